@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <deque>
+#include <string>
+
+#include "engine/core/TextUtils.h"
+
+using Pieces = std::deque<std::string>;
+
+TEST(TextUtils, Splitting) {
+    EXPECT_EQ(SplitString("a,b,,c", ','), (Pieces{"a", "b", "", "c"}));
+    EXPECT_EQ(SplitString(",a", ','), (Pieces{"", "a"}));
+    EXPECT_EQ(SplitString("a,", ','), (Pieces{"a"}));
+    EXPECT_EQ(SplitString("", ','), Pieces{});
+    EXPECT_EQ(SplitString("data/share/x", '/', false), (Pieces{"data/", "share/", "x"}));
+    EXPECT_EQ(SplitStringCopy("1 2  3", ' '), (Pieces{"1", "2", "", "3"}));
+    EXPECT_EQ(SplitStringBy("gameplay::process::undo", "::"), (Pieces{"gameplay", "process", "undo"}));
+    EXPECT_EQ(SplitStringBy("::a::", "::"), (Pieces{"", "a"}));
+    EXPECT_EQ(SplitStringBy("", "::"), Pieces{});
+
+    std::string path = "a\\b\\c";
+    NormalizeSlashes(path);
+    EXPECT_EQ(path, "a/b/c");
+
+    auto pts = SplitPoints("1 2|3|4 5");
+    ASSERT_EQ(pts.size(), 3u);
+    EXPECT_EQ(pts[0], KEL::KS_POINT(1, 2));
+    EXPECT_EQ(pts[1], KEL::KS_POINT(0, 0));
+    EXPECT_EQ(pts[2], KEL::KS_POINT(4, 5));
+}
+
+TEST(TextUtils, NumberConversions) {
+    EXPECT_EQ(FloatToString(0.5f), "0.5");
+    EXPECT_EQ(FloatToString(60.0f), "60");
+    EXPECT_EQ(FloatToString(1.0f / 3.0f), "0.333333");
+    EXPECT_EQ(IntToString(-42), "-42");
+    EXPECT_EQ(UIntToString(4000000000u), "4000000000");
+    EXPECT_EQ(IntToWString(-7), u"-7");
+    EXPECT_EQ(BoolToString(true), "1");
+
+    struct Case { const char* text; int value; };
+    const Case ints[] = {{"12abc", 12}, {"abc", 0}, {"  -5", -5}, {"", 0},
+                         {"99999999999", 2147483647}, {"-99999999999", -2147483647 - 1}};
+    for (const Case& c : ints) EXPECT_EQ(StringToInt(c.text), c.value) << c.text;
+
+    int out = 77;
+    EXPECT_FALSE(ParseInt("x", out));
+    EXPECT_EQ(out, 77);
+    float f = 0;
+    EXPECT_TRUE(ParseFloat("2.5e1x", f));
+    EXPECT_EQ(f, 25.0f);
+    unsigned u = 3;
+    EXPECT_FALSE(ParseUInt("-1", u));
+
+    EXPECT_TRUE(StringToBool("true"));
+    EXPECT_FALSE(StringToBool("TRUE"));
+    EXPECT_TRUE(StringToBool("2"));
+    EXPECT_FALSE(StringToBool("0"));
+    EXPECT_FALSE(StringToBool("false"));
+
+    EXPECT_EQ(ParseHexUInt("ff00ff00"), 0xFF00FF00u);
+    EXPECT_EQ(ParseHexUInt("xyz"), 0u);
+
+    for (const char* t : {"1", "true", "T", "yes", "Y"}) EXPECT_TRUE(IsTrueText(t)) << t;
+    for (const char* t : {"0", "false", "", "n"}) EXPECT_FALSE(IsTrueText(t)) << t;
+    EXPECT_FALSE(IsTrueText(static_cast<const char*>(nullptr)));
+}
+
+TEST(TextUtils, AnchorsAndPlatforms) {
+    const char* names[] = {"HS_UL", "HS_MU", "HS_UR", "HS_ML", "HS_MID", "HS_MR", "HS_DL", "HS_MD", "HS_DR"};
+    for (int i = 0; i < 9; ++i) EXPECT_EQ(ParseHotSpot(names[i]), i);
+    EXPECT_EQ(ParseHotSpot("hs_ul"), 4);
+    EXPECT_EQ(ParseHotSpot(""), 4);
+
+    struct Case { const char* text; int cls; };
+    const Case cases[] = {{"OSX", 1}, {"osx", 1}, {"iPhone", 2}, {"Android", 3}, {"a", 3}, {"Windows", 0}, {"", 0}};
+    for (const Case& c : cases) EXPECT_EQ(ClassifyPlatform(c.text), c.cls) << c.text;
+}
+
+TEST(TextUtils, FormatTime) {
+    EXPECT_EQ(FormatTime(59.9f), u"00:59");
+    EXPECT_EQ(FormatTime(3600.0f), u"01:00:00");
+    EXPECT_EQ(FormatTime(3725.5f), u"01:02:05");
+    EXPECT_EQ(FormatTime(0.0f), u"00:00");
+    EXPECT_EQ(FormatTime(NAN), u"00:00");
+}
+
+TEST(TextUtils, FormatWide) {
+    char16_t buf[64];
+    EXPECT_EQ(FormatWide(buf, 5, u"%d", 123456), -1);
+    EXPECT_EQ(std::u16string(buf), u"1234");
+    EXPECT_EQ(FormatWide(buf, 64, u"%05d", 42), 5);
+    EXPECT_EQ(std::u16string(buf), u"00042");
+    EXPECT_EQ(FormatWide(buf, 64, u"%3s|", u"x"), 4);
+    EXPECT_EQ(std::u16string(buf), u"  x|");
+    EXPECT_EQ(FormatWide(buf, 64, u"100%% %i of %d", 3, 7), 11);
+    EXPECT_EQ(std::u16string(buf), u"100% 3 of 7");
+    EXPECT_EQ(FormatWide(buf, 64, u"%.2f s", 1.5), 6);
+    EXPECT_EQ(std::u16string(buf), u"1.50 s");
+    EXPECT_EQ(FormatWide(buf, 64, u"%ld", -12), 3);
+    EXPECT_EQ(std::u16string(buf), u"-12");
+    // Unknown letters are written as themselves and take no argument.
+    EXPECT_EQ(FormatWide(buf, 64, u"%u-%d", 5), 3);
+    EXPECT_EQ(std::u16string(buf), u"u-5");
+
+    // Capacity 0 or no format: nothing happens.
+    buf[0] = u'Z';
+    EXPECT_EQ(FormatWide(buf, 0, u"abc"), 0);
+    EXPECT_EQ(buf[0], u'Z');
+    EXPECT_EQ(FormatWide(buf, 10, static_cast<const char16_t*>(nullptr)), 0);
+    EXPECT_EQ(buf[0], u'Z');
+
+    // A null text stops formatting where it stands.
+    EXPECT_EQ(FormatWide(buf, 64, u"ab%scd", static_cast<const char16_t*>(nullptr)), 0);
+    EXPECT_EQ(std::u16string(buf), u"ab");
+
+    // A template from data with more conversions than arguments is safe.
+    EXPECT_EQ(FormatWide(buf, 64, u"%d + %d = %s", 1), 7);
+    EXPECT_EQ(std::u16string(buf), u"1 +  = ");
+
+    EXPECT_EQ(FormatWideString(16, u"%s: %d", std::u16string(u"lives"), 3), u"lives: 3");
+}
+
+TEST(TextUtils, Utf8AndWide) {
+    EXPECT_EQ(Utf8ToWide("Ошибка"), u"Ошибка");
+    EXPECT_EQ(WideToUtf8(u"Файл"), "Файл");
+    EXPECT_EQ(Utf8ToWide("\xF0\x9F\x98\x80"), std::u16string(u"\xD83D\xDE00"));
+    EXPECT_EQ(WideToUtf8(std::u16string(u"\xD83D\xDE00")), "\xF0\x9F\x98\x80");
+    // Malformed and truncated sequences become U+FFFD and never read past the end.
+    EXPECT_EQ(Utf8ToWide("a\xC3"), u"a\uFFFD");
+    EXPECT_EQ(Utf8ToWide("\xFF" "b"), u"\uFFFDb");
+    EXPECT_EQ(Utf8ToWide("\xC0\x80"), u"\uFFFD\uFFFD");  // overlong
+    EXPECT_EQ(WideToUtf8(std::u16string(1, char16_t(0xD800))), "\xEF\xBF\xBD");
+}
