@@ -106,26 +106,10 @@ bool IsTrueText(const std::string& text) { return IsTrueText(text.c_str()); }
 
 // ---- splitting -------------------------------------------------------------------
 
-std::deque<std::string> SplitString(const std::string& text, char delimiter, bool dropDelimiter) {
-    std::deque<std::string> pieces;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t pos = text.find(delimiter, start);
-        if (pos == std::string::npos) {
-            pieces.push_back(text.substr(start));
-            break;
-        }
-        pieces.push_back(text.substr(start, pos - start + (dropDelimiter ? 0 : 1)));
-        start = pos + 1;
-    }
-    return pieces;
-}
+namespace {
 
-std::deque<std::string> SplitStringCopy(const std::string& text, char delimiter) {
-    return SplitString(text, delimiter, true);
-}
-
-std::deque<std::string> SplitStringBy(const std::string& text, const std::string& delimiter) {
+// Cuts at every delimiter; keepDelimiter leaves it at the end of its piece.
+std::deque<std::string> SplitAt(const std::string& text, const std::string& delimiter, bool keepDelimiter) {
     std::deque<std::string> pieces;
     if (delimiter.empty()) {
         if (!text.empty()) pieces.push_back(text);
@@ -138,10 +122,24 @@ std::deque<std::string> SplitStringBy(const std::string& text, const std::string
             pieces.push_back(text.substr(start));
             break;
         }
-        pieces.push_back(text.substr(start, pos - start));
+        pieces.push_back(text.substr(start, pos - start + (keepDelimiter ? delimiter.size() : 0)));
         start = pos + delimiter.size();
     }
     return pieces;
+}
+
+}  // namespace
+
+std::deque<std::string> SplitString(const std::string& text, char delimiter, bool dropDelimiter) {
+    return SplitAt(text, std::string(1, delimiter), !dropDelimiter);
+}
+
+std::deque<std::string> SplitStringCopy(const std::string& text, char delimiter) {
+    return SplitAt(text, std::string(1, delimiter), false);
+}
+
+std::deque<std::string> SplitStringBy(const std::string& text, const std::string& delimiter) {
+    return SplitAt(text, delimiter, false);
 }
 
 void NormalizeSlashes(std::string& text) {
