@@ -77,6 +77,8 @@ function(vantor_tests dir)
         VANTOR_BINARY_DIR="${PROJECT_BINARY_DIR}"
         VANTOR_TEST_WORKDIR="${PROJECT_BINARY_DIR}/testrun/${exe}")
       file(MAKE_DIRECTORY "${PROJECT_BINARY_DIR}/testrun/${exe}")
+      # Every test process gets a fresh working folder of its own.
+      set_target_properties(${exe} PROPERTIES CROSSCOMPILING_EMULATOR "${PROJECT_SOURCE_DIR}/cmake/run-in-scratch.sh")
       set(env "")
       if(stem MATCHES "_gl$")
         # Mesa's GL context keeps allocations until process exit.
