@@ -1,0 +1,200 @@
+#include "engine/graphics/BitmapFont.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "engine/graphics/GraphicsBridge.h"
+#include "engine/graphics/Mesh.h"
+
+using namespace KEL;
+
+namespace {
+
+constexpr uint32_t kFastCodes = 0x500;  // Basic Latin to Cyrillic
+
+// Attribute values are decimal; the 32-bit pattern of the number is kept, so a
+// signed amount written as "-2" reads as -2 whether it is taken as signed or
+// unsigned. A missing attribute reads as 0.
+uint32_t AttrBits(const pugi::xml_node& node, const char* name) {
+    const char* text = node.attribute(name).value();
+    return static_cast<uint32_t>(std::strtoll(text, nullptr, 10));
+}
+
+int32_t AttrSigned(const pugi::xml_node& node, const char* name) {
+    return static_cast<int32_t>(AttrBits(node, name));
+}
+
+}  // namespace
+
+KCBitmapFont::KCBitmapFont() : renderState((0u & ~kQuadStateClear) | kQuadStateSet) {}
+
+KCBitmapFont::~KCBitmapFont() { Unload(); }
+
+bool KCBitmapFont::Load(const pugi::xml_document* doc, KCTexture* tex, int maxChars) {
+    if (!doc || !tex) return false;
+    return LoadNode(doc->document_element(), tex, maxChars);
+}
+
+bool KCBitmapFont::LoadNode(const pugi::xml_node& root, KCTexture* tex, int maxChars) {
+    if (!tex) return false;
+    Unload();
+    texture = tex;
+    face = root.child("info").attribute("face").as_string();
+    const pugi::xml_node common = root.child("common");
+    lineHeight = AttrBits(common, "lineHeight");
+    base = AttrBits(common, "base");
+    scaleW = AttrBits(common, "scaleW");
+    scaleH = AttrBits(common, "scaleH");
+
+    // A page size of 0 would divide by zero; the texture's size stands in.
+    float pageW = static_cast<float>(scaleW ? scaleW : static_cast<uint32_t>(std::max(0, GfxTextureWidth(tex))));
+    float pageH = static_cast<float>(scaleH ? scaleH : static_cast<uint32_t>(std::max(0, GfxTextureHeight(tex))));
+    const float invW = pageW > 0.0f ? 1.0f / pageW : 0.0f;
+    const float invH = pageH > 0.0f ? 1.0f / pageH : 0.0f;
+
+    for (pugi::xml_node ch : root.child("chars").children()) {
+        KCBitmapGlyph glyph;
+        glyph.font = this;
+        const uint32_t x = AttrBits(ch, "x");
+        const uint32_t y = AttrBits(ch, "y");
+        const uint32_t w = AttrBits(ch, "width");
+        const uint32_t h = AttrBits(ch, "height");
+        glyph.width = static_cast<int32_t>(w);
+        glyph.height = static_cast<int32_t>(h);
+        glyph.xOffset = AttrSigned(ch, "xoffset");
+        glyph.yOffset = AttrSigned(ch, "yoffset");
+        glyph.xAdvance = static_cast<int32_t>(AttrBits(ch, "xadvance"));
+        glyph.u0 = static_cast<float>(x) * invW;
+        glyph.v0 = static_cast<float>(y) * invH;
+        glyph.u1 = (static_cast<float>(x) + static_cast<float>(w)) * invW;
+        glyph.v1 = (static_cast<float>(y) + static_cast<float>(h)) * invH;
+        glyphs[AttrBits(ch, "id")] = std::move(glyph);  // a later id replaces an earlier one
+    }
+    for (pugi::xml_node k : root.child("kernings").children()) {
+        auto it = glyphs.find(AttrBits(k, "second"));
+        if (it == glyphs.end()) continue;
+        it->second.kerning[AttrBits(k, "first")] = AttrSigned(k, "amount");
+    }
+
+    m_fast.assign(kFastCodes, nullptr);
+    for (const auto& entry : glyphs)
+        if (entry.first < kFastCodes) m_fast[entry.first] = &entry.second;
+
+    Reserve(maxChars);
+    loaded = true;
+    return true;
+}
+
+void KCBitmapFont::Unload() {
+    if (!loaded) return;
+    glyphs.clear();
+    m_fast.clear();
+    color = 0xFFFFFFFFu;
+    hotSpot = 4;
+    loaded = false;
+}
+
+void KCBitmapFont::Reserve(int n) {
+    if (n < 0) n = 0;
+    const std::size_t chars = static_cast<std::size_t>(n) + 1;
+    m_vertices.assign(chars * 4, KS_VERTEX{});
+    m_indices.resize(chars * 6);
+    for (std::size_t k = 0; k < chars; ++k) {
+        const uint16_t b = static_cast<uint16_t>(4 * k);
+        uint16_t* idx = &m_indices[6 * k];
+        idx[0] = b, idx[1] = static_cast<uint16_t>(b + 1), idx[2] = static_cast<uint16_t>(b + 2);
+        idx[3] = b, idx[4] = static_cast<uint16_t>(b + 2), idx[5] = static_cast<uint16_t>(b + 3);
+    }
+    m_text.assign(chars, u'\0');
+}
+
+const KCBitmapGlyph* KCBitmapFont::FindGlyph(uint32_t code) const {
+    if (code < m_fast.size()) return m_fast[code];
+    auto it = glyphs.find(code);
+    return it == glyphs.end() ? nullptr : &it->second;
+}
+
+uint32_t KCBitmapFont::LineWidth(const char16_t* text, std::size_t length) const {
+    if (!loaded) return 0;
+    uint32_t width = 0;
+    for (std::size_t i = 0; i < length && text[i] != u'\n'; ++i)
+        if (const KCBitmapGlyph* g = FindGlyph(text[i])) width += static_cast<uint32_t>(g->xAdvance);
+    return width;
+}
+
+float KCBitmapFont::AlignX(const char16_t* text, std::size_t length) const {
+    const float w = static_cast<float>(LineWidth(text, length));
+    switch (hotSpot) {
+        case 1: case 4: case 7: return -w / 2.0f;
+        case 2: case 5: case 8: return -w;
+        default: return 0.0f;
+    }
+}
+
+float KCBitmapFont::AlignY(const char16_t* text, std::size_t length) const {
+    const std::size_t lines = 1 + static_cast<std::size_t>(std::count(text, text + length, u'\n'));
+    const float h = static_cast<float>(lineHeight) * static_cast<float>(lines);
+    switch (hotSpot) {
+        case 3: case 4: case 5: return -h / 2.0f;
+        case 6: case 7: case 8: return -h;
+        default: return 0.0f;
+    }
+}
+
+int KCBitmapFont::Layout(const char16_t* text, std::size_t length) {
+    if (!loaded || length == 0 || length > Capacity()) return 0;
+    float penX = AlignX(text, length);
+    float penY = AlignY(text, length);
+    uint32_t previous = 0;
+    int quads = 0;
+    for (std::size_t i = 0; i < length; ++i) {
+        const uint32_t code = text[i];
+        if (code == u'\n') {
+            penY += static_cast<float>(lineHeight);
+            penX = AlignX(text + i + 1, length - i - 1);
+            continue;  // the previous character is kept across the line feed
+        }
+        const KCBitmapGlyph* g = FindGlyph(code);
+        if (!g) continue;
+        float kx = penX;
+        if (!g->kerning.empty()) {
+            auto k = g->kerning.find(previous);
+            if (k != g->kerning.end()) kx += static_cast<float>(k->second);
+        }
+        const float x0 = kx + static_cast<float>(g->xOffset);
+        const float y0 = penY + static_cast<float>(g->yOffset);
+        const float x1 = x0 + static_cast<float>(g->width);
+        const float y1 = y0 + static_cast<float>(g->height);
+        KS_VERTEX* v = &m_vertices[4 * static_cast<std::size_t>(quads)];
+        v[0].x = x0, v[0].y = y0, v[0].u = g->u0, v[0].v = g->v0;
+        v[1].x = x1, v[1].y = y0, v[1].u = g->u1, v[1].v = g->v0;
+        v[2].x = x1, v[2].y = y1, v[2].u = g->u1, v[2].v = g->v1;
+        v[3].x = x0, v[3].y = y1, v[3].u = g->u0, v[3].v = g->v1;
+        for (int j = 0; j < 4; ++j) {
+            v[j].z = 0.0f;
+            v[j].color = color;
+        }
+        ++quads;
+        penX += static_cast<float>(g->xAdvance);
+        previous = code;
+    }
+    return quads;
+}
+
+void KCBitmapFont::DrawChars(float x, float y, const char16_t* text, std::size_t length) {
+    const int quads = Layout(text, length);
+    if (quads <= 0) return;
+    transform.position = KS_VECTOR3(x, y, 0.0f);
+    transform.parent = parentTransform;
+    KS_TRANSFORM3 world;
+    transform.ComposeWithParents(world);
+    GfxSetWorld(&world);
+    // One batch per text, split only where the renderer's buffer would overflow;
+    // every chunk reuses the first indices, which are relative to its vertices.
+    const int perBatch = std::max(1, GfxMaxBatchVertices() / 4);
+    for (int first = 0; first < quads; first += perBatch) {
+        const int count = std::min(perBatch, quads - first);
+        GfxQueue(&m_vertices[4 * static_cast<std::size_t>(first)], texture, renderState, 4 * count,
+                 m_indices.data(), 6 * count);
+    }
+}

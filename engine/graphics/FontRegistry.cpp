@@ -1,0 +1,87 @@
+#include "engine/graphics/FontRegistry.h"
+
+#include "engine/core/TextUtils.h"
+#include "engine/graphics/GraphicsBridge.h"
+
+#if __has_include("engine/core/FatalError.h")
+#include "engine/core/FatalError.h"
+#else
+#include <cstdio>
+#include <cstdlib>
+[[noreturn]] static void FatalLoadError(const std::string& fileName) {
+    std::fprintf(stderr, "%s\n", fileName.c_str());
+    std::_Exit(-1);
+}
+#endif
+
+using namespace KEL;
+
+bool KCFontRegistry::Load(const std::string& resourceName) {
+    pugi::xml_document* doc = GfxAcquireDocument(resourceName);
+    if (!doc) return false;
+    pugi::xml_node element = doc->child("fonts");
+    if (!element) element = doc->document_element().child("fonts");
+    if (!element) {
+        GfxReleaseDocument(doc);
+        return false;
+    }
+    ReadFonts(element);
+    GfxReleaseDocument(doc);
+    return true;
+}
+
+void KCFontRegistry::ReadFonts(const pugi::xml_node& element) {
+    for (pugi::xml_node child : element.children()) {
+        const pugi::xml_attribute name = child.attribute("name");
+        const pugi::xml_attribute textureName = child.attribute("texture");
+        const pugi::xml_attribute xmlName = child.attribute("xml");
+        if (!name || !textureName || !xmlName) continue;
+        if (fonts.count(name.as_string())) continue;  // the first registration wins
+
+        pugi::xml_document* doc = GfxAcquireDocument(xmlName.as_string());
+        if (!doc) FatalLoadError(xmlName.as_string());
+
+        KCTexture* tex = GfxAcquireTexture(textureName.as_string());
+        if (!tex) tex = GfxDefaultTexture();
+        auto font = std::make_unique<KCBitmapFont>();
+        if (!font->Load(doc, tex, kMaxChars) && tex && tex != GfxDefaultTexture()) GfxReleaseTexture(tex);
+        GfxReleaseDocument(doc);
+        fonts.emplace(name.as_string(), std::move(font));
+    }
+}
+
+int KCFontRegistry::ReleaseResources() {
+    for (auto& entry : fonts) {
+        KCBitmapFont& font = *entry.second;
+        if (font.texture && font.texture != GfxDefaultTexture()) {
+            GfxReleaseTexture(font.texture);
+            // The page may be freed by the collection below; never keep it.
+            font.SetTexture(GfxDefaultTexture());
+        }
+    }
+    return GfxCollectGarbage();
+}
+
+KCBitmapFont* KCFontRegistry::Find(const std::string& name) const {
+    auto it = fonts.find(name);
+    return it == fonts.end() ? nullptr : it->second.get();
+}
+
+KCBitmapFont* KCTextStyle::Load(const pugi::xml_node& element, const KCFontRegistry::FontMap* map) {
+    if (!element || !map) return nullptr;
+    const pugi::xml_attribute name = element.attribute("fntName");
+    if (!name) return nullptr;
+    fontName = name.as_string();
+    if (auto a = element.attribute("fntColor")) color = ParseHexUInt(a.as_string());
+    if (auto a = element.attribute("fntHotSpot")) hotSpot = ParseHotSpot(a.as_string());
+    auto it = map->find(fontName);
+    font = it == map->end() ? nullptr : it->second.get();
+    return font;
+}
+
+void KCTextStyle::DrawText(float x, float y, const std::u16string& text) const {
+    if (!font) return;
+    font->color = color;
+    font->hotSpot = hotSpot;
+    font->DrawText(x, y, text);
+}

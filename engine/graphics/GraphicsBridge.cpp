@@ -1,0 +1,94 @@
+#include "engine/graphics/GraphicsBridge.h"
+
+#include <algorithm>
+
+#include "engine/core/Globals.h"
+#include "engine/platform/Render.h"
+#include "engine/resources/ResourceManager.h"
+
+#if __has_include("engine/core/Hooks.h")
+#include "engine/core/Hooks.h"
+#define VANTOR_HAVE_HOOKS 1
+#endif
+#if __has_include("engine/platform/Input.h")
+#include "engine/platform/Input.h"
+#define VANTOR_HAVE_INPUT 1
+#endif
+
+namespace KEL {
+
+KCTexture* GfxDefaultTexture() { return g_pRender ? g_pRender->GetDefaultTexture() : nullptr; }
+
+int GfxTextureWidth(const KCTexture* tex) { return tex ? tex->width : 0; }
+
+int GfxTextureHeight(const KCTexture* tex) { return tex ? tex->height : 0; }
+
+void GfxSetWorld(const KS_TRANSFORM3* world) {
+    if (!g_pRender) return;
+    KS_MATRIX& m = g_pRender->ModelMatrix();
+    m.SetIdentity();
+    if (world) m.ApplyTransform(*world);
+}
+
+void GfxQueue(const KS_VERTEX* vertices, KCTexture* tex, uint32_t state, int vertexCount, const uint16_t* indices,
+              int indexCount) {
+    if (!g_pRender || !vertices || vertexCount <= 0) return;
+    g_pRender->DrawBatch(vertices, tex, KCRenderState(state), vertexCount, indices, indexCount);
+}
+
+int GfxMaxBatchVertices() {
+    // Quads: 4 vertices and 6 indices each must fit both buffers.
+    return std::min(KCRender::kVertexCapacity, KCRender::kIndexCapacity / 6 * 4);
+}
+
+KCTexture* GfxAcquireTexture(const std::string& name) {
+    if (!g_pResourceManager || name.empty()) return nullptr;
+    KCResourceFile* file = g_pResourceManager->Get(name);
+    if (!file) return nullptr;
+    KCTexture* tex = file->LoadTexture();
+    // The default texture stands for a failed load; no reference is kept on it.
+    if (!tex || tex == GfxDefaultTexture()) return nullptr;
+    file->useCount += 1;
+    return tex;
+}
+
+void GfxReleaseTexture(KCTexture* tex) {
+    if (g_pResourceManager && tex) g_pResourceManager->ReleaseTexture(tex);
+}
+
+pugi::xml_document* GfxAcquireDocument(const std::string& name) {
+    if (!g_pResourceManager || name.empty()) return nullptr;
+    KCResourceFile* file = g_pResourceManager->Get(name);
+    pugi::xml_document* doc = file ? file->LoadXml() : nullptr;
+    if (doc) file->useCount += 1;
+    return doc;
+}
+
+void GfxReleaseDocument(pugi::xml_document* doc) {
+    if (g_pResourceManager && doc) g_pResourceManager->ReleaseDocument(doc);
+}
+
+int GfxCollectGarbage() { return g_pResourceManager ? g_pResourceManager->CollectGarbage() : 0; }
+
+float GfxFrameStep() {
+#ifdef VANTOR_HAVE_HOOKS
+    return g_EngineHooks.frameStep.load();
+#else
+    return 0.0f;
+#endif
+}
+
+bool GfxPointer(float& x, float& y) {
+#ifdef VANTOR_HAVE_INPUT
+    if (!g_pInput) return false;
+    x = static_cast<float>(g_pInput->PointerX());
+    y = static_cast<float>(g_pInput->PointerY());
+    return true;
+#else
+    (void)x;
+    (void)y;
+    return false;
+#endif
+}
+
+}  // namespace KEL
