@@ -1,50 +1,556 @@
 #include "engine/platform/Render.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
 #include "engine/core/Globals.h"
+#include "engine/platform/render/GlDevice.h"
+#include "engine/platform/render/Image.h"
+#include "engine/platform/render/RecordingDevice.h"
 
 using KEL::KS_MATRIX;
 using KEL::KS_POINT_VERTEX;
+using KEL::KS_VECTOR3;
 using KEL::KS_VERTEX;
 
-void KCCamera::SetupCanvas(float, float) {}
-void KCCamera::UpdateView() {}
+namespace {
+
+constexpr float kPi = 3.14159265358979323846f;
+
+KS_VECTOR3 Cross(const KS_VECTOR3& a, const KS_VECTOR3& b) {
+    return KS_VECTOR3(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
+}
+
+float Dot(const KS_VECTOR3& a, const KS_VECTOR3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+
+KS_VECTOR3 Normalize(const KS_VECTOR3& v) {
+    const float len = std::sqrt(Dot(v, v));
+    if (len <= 0.0f) return v;
+    return KS_VECTOR3(v.x / len, v.y / len, v.z / len);
+}
+
+// The rotation by yaw (about y), pitch (about x) and roll (about z): roll is
+// applied first, then pitch, then yaw (row vectors).
+KS_MATRIX RotationYawPitchRoll(float yaw, float pitch, float roll) {
+    const float cy = std::cos(yaw), sy = std::sin(yaw);
+    const float cp = std::cos(pitch), sp = std::sin(pitch);
+    const float cr = std::cos(roll), sr = std::sin(roll);
+    KS_MATRIX m;
+    m.m[0][0] = cr * cy + sr * sp * sy;
+    m.m[0][1] = sr * cp;
+    m.m[0][2] = sr * sp * cy - cr * sy;
+    m.m[1][0] = cr * sp * sy - sr * cy;
+    m.m[1][1] = cr * cp;
+    m.m[1][2] = sr * sy + cr * sp * cy;
+    m.m[2][0] = cp * sy;
+    m.m[2][1] = -sp;
+    m.m[2][2] = cp * cy;
+    return m;
+}
+
+// Left-handed perspective with depth mapped to 0 (near) .. 1 (far).
+KS_MATRIX PerspectiveFovLH(float fovY, float aspect, float zn, float zf) {
+    const float yScale = 1.0f / std::tan(fovY * 0.5f);
+    const float xScale = yScale / aspect;
+    KS_MATRIX m;
+    m.m[0][0] = xScale;
+    m.m[1][1] = yScale;
+    m.m[2][2] = zf / (zf - zn);
+    m.m[2][3] = 1.0f;
+    m.m[3][2] = -zn * zf / (zf - zn);
+    m.m[3][3] = 0.0f;
+    return m;
+}
+
+inline void TransformInto(KS_VERTEX& out, const KS_VERTEX& in, const KS_MATRIX& m) {
+    out = in;
+    out.x = in.x * m.m[0][0] + in.y * m.m[1][0] + in.z * m.m[2][0] + m.m[3][0];
+    out.y = in.x * m.m[0][1] + in.y * m.m[1][1] + in.z * m.m[2][1] + m.m[3][1];
+    out.z = in.x * m.m[0][2] + in.y * m.m[1][2] + in.z * m.m[2][2] + m.m[3][2];
+}
+
+void ReportMissingDefaultTexture() {
+    // No window may exist yet; the message goes to standard error.
+    std::fprintf(stderr, "error: defaultTexture not exist!!!\n");
+}
+
+}  // namespace
+
+// ---- camera ---------------------------------------------------------------------
+
+void KCCamera::SetupCanvas(float width, float height) {
+    position = KS_VECTOR3(width * 0.5f, height * 0.5f, (height * 0.5f) / std::tan(kPi / 8.0f));
+    look = KS_VECTOR3(0.0f, 0.0f, 1.0f);
+    up = KS_VECTOR3(0.0f, 1.0f, 0.0f);
+    UpdateView();
+}
+
+void KCCamera::UpdateView() {
+    look = Normalize(look);
+    right = Normalize(Cross(up, look));
+    up = Normalize(Cross(look, right));
+    view.SetIdentity();
+    view.m[0][0] = right.x;
+    view.m[1][0] = right.y;
+    view.m[2][0] = right.z;
+    view.m[0][1] = up.x;
+    view.m[1][1] = up.y;
+    view.m[2][1] = up.z;
+    view.m[0][2] = look.x;
+    view.m[1][2] = look.y;
+    view.m[2][2] = look.z;
+    view.m[3][0] = -Dot(position, right);
+    view.m[3][1] = -Dot(position, up);
+    view.m[3][2] = -Dot(position, look);
+}
+
+// ---- life cycle -------------------------------------------------------------------
 
 KCRender::KCRender() { g_pRender = this; }
+
 KCRender::~KCRender() {
+    ProcessReleasedTextures();
+    std::vector<KCTexture*> all;
+    {
+        std::lock_guard<std::mutex> lock(m_textureLock);
+        all.assign(m_textures.begin(), m_textures.end());
+        m_textures.clear();
+    }
+    for (KCTexture* t : all) {
+        if (m_device) m_device->ReleaseTexture(t);
+        delete t;
+    }
+    m_defaultTexture = nullptr;
+    m_currentTexture = nullptr;
+    if (m_device && m_buffersReady) m_device->ReleaseBuffers();
+    m_device.reset();
     if (g_pRender == this) g_pRender = nullptr;
 }
+
 void KCRender::UseDevice(std::unique_ptr<KIRenderDevice> device) { m_pendingDevice = std::move(device); }
+
 int KCRender::Init(void* windowHandle, float nearPlane, float farPlane) {
     m_window = windowHandle;
     m_near = nearPlane;
     m_far = farPlane;
-    return -1;
+    if (m_pendingDevice) {
+        m_device = std::move(m_pendingDevice);
+    } else if (!m_device) {
+        if (windowHandle)
+            m_device = CreateGlDevice();
+        else
+            m_device = std::make_unique<KCRecordingDevice>();
+    }
+    m_deviceCreated = false;
+    SetMode(1024, 768, false, false);
+    if (!m_deviceCreated) ResetDevice();  // the mode may have been set before Init
+    if (!m_defaultTexture) m_defaultTexture = CreateTexture(16, 16);
+    if (!m_defaultTexture) return -1;
+    SelectCamera(true);
+    SetProjection();
+    // A renderer without a device cannot draw; say so instead of reporting
+    // success and failing every frame silently.
+    return m_deviceCreated ? 1 : -1;
 }
-void KCRender::SetMode(int, int, bool, bool) {}
-void KCRender::ResetDevice() {}
-int KCRender::BeginFrame() { return -1; }
-int KCRender::EndFrame() { return -1; }
-bool KCRender::Clear() { return false; }
-bool KCRender::DrawBatch(const KS_VERTEX*, KCTexture*, KCRenderState, int, const uint16_t*, int) { return false; }
-void KCRender::DrawPointSprites(const KS_POINT_VERTEX*, int, KCTexture*, KCRenderState) {}
-void KCRender::Flush() {}
-bool KCRender::ApplyState(KCRenderState) { return false; }
-void KCRender::UseCameraB() {}
-KCTexture* KCRender::CreateTexture(int, int) { return nullptr; }
-KCTexture* KCRender::LoadTextureMemory(const void*, int) { return m_defaultTexture; }
-KCTexture* KCRender::LoadTextureFile(const std::string&) { return m_defaultTexture; }
-int KCRender::ReleaseTexture(KCTexture*) { return -1; }
-bool KCRender::IsKnownTexture(const KCTexture*) const { return false; }
-size_t KCRender::TextureCount() const { return 0; }
-bool KCRender::ReadBackPng(const std::string&) { return false; }
-bool KCRender::BeginPointSprites(KCTexture*, KCRenderState) { return false; }
-void KCRender::AddPointSprite(float, float, float, float, uint32_t) {}
-void KCRender::EndPointSprites() {}
-void KCRender::DrawPointChunk() {}
-bool KCRender::CreateDevice() { return false; }
-void KCRender::SetProjection() {}
-void KCRender::UpdateLetterbox() {}
-void KCRender::SelectCamera(bool) {}
-void KCRender::BindTexture(KCTexture*, KCRenderState) {}
-KCTexture* KCRender::RegisterTexture(std::unique_ptr<KCTexture>) { return nullptr; }
-void KCRender::ProcessReleasedTextures() {}
+
+void KCRender::SetMode(int width, int height, bool fullscreen, bool fit) {
+    if (width <= 0 || height <= 0) return;
+    if (width == m_modeWidth && height == m_modeHeight && fullscreen == m_fullscreen && fit == m_fit) return;
+    m_modeWidth = width;
+    m_modeHeight = height;
+    m_fullscreen = fullscreen;
+    m_fit = fit;
+    m_present.backBufferWidth = width;
+    m_present.backBufferHeight = height;
+    m_present.windowed = !fullscreen;
+    if (fullscreen && fit && m_device) {
+        int dw = 0, dh = 0;
+        m_device->DesktopSize(dw, dh);
+        if (dw > 0 && dh > 0) {
+            m_present.backBufferWidth = dw;
+            m_present.backBufferHeight = dh;
+        }
+    }
+    ResetDevice();
+}
+
+bool KCRender::CreateDevice() {
+    if (!m_device || !m_device->Create(m_window, m_present)) return false;
+    m_deviceCreated = true;
+    m_caps = m_device->Caps();
+    return true;
+}
+
+void KCRender::ResetDevice() {
+    if (!m_device) return;
+    if (m_buffersReady) m_device->ReleaseBuffers();
+    m_buffersReady = false;
+    m_queuedVertices = m_queuedIndices = 0;
+    m_pointCursor = 0;
+    if (m_deviceCreated) {
+        if (!m_device->Reset(m_present)) return;
+    } else if (!CreateDevice()) {
+        return;
+    }
+    if (!m_device->CreateBuffers(kVertexCapacity, kIndexCapacity, kPointCapacity)) return;
+    if (m_vertices.empty()) {
+        m_vertices.resize(kVertexCapacity);
+        m_indices.resize(kIndexCapacity);
+        m_points.resize(kPointCapacity);
+    }
+    m_buffersReady = true;
+
+    m_state = KCRenderState(KCRenderState::AlphaBlend | KCRenderState::CameraB);
+    m_currentTexture = nullptr;
+    KIRenderDevice& d = *m_device;
+    // A reset returns a device to its defaults; set everything the state
+    // word stands for, so device and word agree.
+    d.SetMaxAnisotropy(std::max(1, m_caps.maxAnisotropy));
+    d.SetRenderState(KCDeviceRenderState::PointScale, 0);
+    d.SetRenderState(KCDeviceRenderState::DepthTest, 0);
+    d.SetRenderState(KCDeviceRenderState::Lighting, 0);
+    d.SetRenderState(KCDeviceRenderState::AlphaBlend, 1);
+    d.SetRenderState(KCDeviceRenderState::SrcBlend, KCBlendSrcAlpha);
+    d.SetRenderState(KCDeviceRenderState::DestBlend, KCBlendInvSrcAlpha);
+    d.SetRenderState(KCDeviceRenderState::CullNone, 1);
+    d.SetRenderState(KCDeviceRenderState::PointSprite, 0);
+    d.SetRenderState(KCDeviceRenderState::MultisampleAntialias, 0);
+    d.SetRenderState(KCDeviceRenderState::AntialiasedLine, 0);
+    d.SetFilters(KCFilter::Point, KCFilter::Point);
+    d.SetAddressing(KCAddress::Clamp, KCAddress::Clamp, KCAddress::Clamp);
+    d.SetTexture(nullptr);
+
+    // Turns y and z around, so that y grows downwards on the screen.
+    m_view = RotationYawPitchRoll(kPi, 0.0f, kPi);
+    d.SetTransform(KCTransformKind::View, m_view);
+    UpdateLetterbox();
+    SetProjection();
+    // renderer: device restored hook
+}
+
+void KCRender::UpdateLetterbox() {
+    m_letterbox.SetIdentity();
+    if (!m_fullscreen || !m_fit || m_modeWidth <= 0 || m_modeHeight <= 0) return;
+    const int bw = m_present.backBufferWidth, bh = m_present.backBufferHeight;
+    if (bw == m_modeWidth && bh == m_modeHeight) return;
+    const float rx = static_cast<float>(bw) / static_cast<float>(m_modeWidth);
+    const float ry = static_cast<float>(bh) / static_cast<float>(m_modeHeight);
+    if (rx > ry)
+        m_letterbox.m[0][0] = ry / rx;
+    else if (rx < ry)
+        m_letterbox.m[1][1] = rx / ry;
+}
+
+void KCRender::SetProjection() {
+    const float w = static_cast<float>(m_modeWidth), h = static_cast<float>(m_modeHeight);
+    const float aspect = (w + 1.0f) / (h + 1.0f);
+    if (m_far == 0.0f) m_far = ((h + 1.0f) * 0.5f / std::tan(kPi / 8.0f)) * 2.0f;
+    const KS_MATRIX perspective = PerspectiveFovLH(kPi / 4.0f, aspect, m_near, m_far);
+    perspective.Multiply(m_projection, m_letterbox);  // letterbox x perspective
+    m_cameraA.SetupCanvas(w, h);
+    m_cameraB.SetupCanvas(w, h);
+    if (m_device && m_deviceCreated) m_device->SetTransform(KCTransformKind::Projection, m_projection);
+}
+
+void KCRender::SelectCamera(bool cameraB) { m_selectedCamera = cameraB ? &m_cameraB : &m_cameraA; }
+
+void KCRender::UseCameraB() {
+    Flush();
+    SelectCamera(true);
+    SetProjection();
+}
+
+// ---- frames -----------------------------------------------------------------------
+
+int KCRender::BeginFrame() {
+    if (m_inScene) return -1;
+    if (!m_device) return -1;
+    ProcessReleasedTextures();
+    switch (m_device->TestCooperativeLevel()) {
+        case KCDeviceStatus::Lost: return -1;
+        case KCDeviceStatus::NotReset: ResetDevice(); return -110;
+        case KCDeviceStatus::Ok: break;
+    }
+    if (!m_buffersReady) {
+        // An earlier creation or reset failed: try again, skip this frame.
+        ResetDevice();
+        return m_buffersReady ? -110 : -1;
+    }
+    if (!m_device->BeginScene()) return 0;
+    if (!Clear()) {
+        m_device->EndScene();
+        return -1;
+    }
+    m_inScene = true;
+    return 1;
+}
+
+int KCRender::EndFrame() {
+    if (!m_inScene) return -1;
+    Flush();
+    m_device->EndScene();
+    m_device->Present();
+    m_inScene = false;
+    ProcessReleasedTextures();
+    return 0;
+}
+
+bool KCRender::Clear() { return m_device && m_device->Clear(m_clearColor, 1.0f, 0); }
+
+// ---- batching ---------------------------------------------------------------------
+
+void KCRender::BindTexture(KCTexture* texture, KCRenderState state) {
+    KCTexture* bound = (state.word & KCRenderState::Textured) ? texture : nullptr;
+    m_device->SetTexture(bound);
+    m_currentTexture = bound;
+}
+
+bool KCRender::DrawBatch(const KS_VERTEX* vertices, KCTexture* texture, KCRenderState state, int vertexCount,
+                         const uint16_t* indices, int indexCount) {
+    if (state.word == 0) return true;
+    if (!indices) indexCount = 0;
+    if (!vertices || vertexCount <= 0) return vertexCount == 0 && indexCount == 0;
+    if (!m_buffersReady || vertexCount > kVertexCapacity || indexCount < 0 || indexCount > kIndexCapacity)
+        return false;
+    // An index past the batch's own vertices would read outside what is queued.
+    for (int i = 0; i < indexCount; ++i)
+        if (indices[i] >= vertexCount) return false;
+    if (m_hasReleased.load(std::memory_order_acquire)) ProcessReleasedTextures();
+
+    KCTexture* effective = (state.word & KCRenderState::Textured) ? texture : nullptr;
+    // Indexed and non-indexed geometry cannot share one device draw.
+    const bool mixed = m_queuedVertices > 0 && ((m_queuedIndices > 0) != (indexCount > 0));
+    if (KCRenderState::Differs(state.word, m_state.word) || effective != m_currentTexture || mixed ||
+        m_queuedVertices + vertexCount > kVertexCapacity || m_queuedIndices + indexCount > kIndexCapacity) {
+        Flush();
+        BindTexture(texture, state);
+        ApplyState(state);
+    }
+
+    const KS_MATRIX& m = m_model;
+    KS_VERTEX* out = m_vertices.data() + m_queuedVertices;
+    for (int i = 0; i < vertexCount; ++i) TransformInto(out[i], vertices[i], m);
+    if (indexCount > 0) {
+        uint16_t* outIndex = m_indices.data() + m_queuedIndices;
+        const uint16_t base = static_cast<uint16_t>(m_queuedVertices);
+        for (int i = 0; i < indexCount; ++i) outIndex[i] = static_cast<uint16_t>(indices[i] + base);
+    }
+    m_queuedVertices += vertexCount;
+    m_queuedIndices += indexCount;
+    return true;
+}
+
+void KCRender::Flush() {
+    if (m_queuedVertices <= 0 || !m_device) return;
+    const bool indexed = m_queuedIndices > 0;
+    const int n = indexed ? m_queuedIndices : m_queuedVertices;
+    KCPrimitive primitive = KCPrimitive::Triangles;
+    int count = 0;
+    switch (m_state.PrimitiveKind()) {
+        case KCRenderState::Points:
+        case KCRenderState::PointSprites: primitive = KCPrimitive::Points; count = n; break;
+        case KCRenderState::Lines: primitive = KCPrimitive::Lines; count = n / 2; break;
+        case KCRenderState::Triangles: primitive = KCPrimitive::Triangles; count = n / 3; break;
+        default: break;  // kinds 4 to 7 draw nothing
+    }
+    if (count > 0) {
+        m_device->SetTransform(KCTransformKind::World, m_selectedCamera->view);
+        m_device->Draw(primitive, count, m_vertices.data(), m_queuedVertices, indexed ? m_indices.data() : nullptr,
+                       m_queuedIndices, m_state.word);
+    }
+    m_queuedVertices = 0;
+    m_queuedIndices = 0;
+}
+
+bool KCRender::ApplyState(KCRenderState next) {
+    const uint32_t cur = m_state.word, n = next.word;
+    if (!KCRenderState::Differs(cur, n) || !m_device) return false;
+    KIRenderDevice& d = *m_device;
+    const uint32_t changed = cur ^ n;
+
+    // Blending is on when bit 1 asks for it and bit 0 does not force it off.
+    const bool blendWas = (cur & KCRenderState::AlphaBlend) && !(cur & KCRenderState::NoBlend);
+    const bool blendNow = (n & KCRenderState::AlphaBlend) && !(n & KCRenderState::NoBlend);
+    if (blendWas != blendNow || ((n & KCRenderState::NoBlend) && !(cur & KCRenderState::NoBlend)))
+        d.SetRenderState(KCDeviceRenderState::AlphaBlend, blendNow ? 1 : 0);
+    if (changed & KCRenderState::Additive)
+        d.SetRenderState(KCDeviceRenderState::DestBlend,
+                         (n & KCRenderState::Additive) ? KCBlendOne : KCBlendInvSrcAlpha);
+    if (changed & KCRenderState::DepthTest)
+        d.SetRenderState(KCDeviceRenderState::DepthTest, (n & KCRenderState::DepthTest) ? 1 : 0);
+    if (changed & KCRenderState::Lighting) {
+        d.SetRenderState(KCDeviceRenderState::Lighting, (n & KCRenderState::Lighting) ? 1 : 0);
+        d.SetRenderState(KCDeviceRenderState::NormalizeNormals, 0);
+        d.SetRenderState(KCDeviceRenderState::Specular, 1);
+    }
+    const uint32_t oldFilter = m_state.Filter(), newFilter = next.Filter();
+    if (oldFilter != newFilter && newFilter <= 3) {
+        if (newFilter == 2) {
+            d.SetFilters(KCFilter::Linear, KCFilter::Linear);
+        } else if (newFilter == 3) {
+            d.SetFilters(m_caps.anisotropicMag ? KCFilter::Anisotropic : KCFilter::Linear,
+                         m_caps.anisotropicMin ? KCFilter::Anisotropic : KCFilter::Linear);
+        } else if (oldFilter > 1) {
+            d.SetFilters(KCFilter::Point, KCFilter::Point);
+        }
+    }
+    if (changed & KCRenderState::PrimitiveMask)
+        d.SetRenderState(KCDeviceRenderState::PointSprite,
+                         next.PrimitiveKind() == KCRenderState::PointSprites ? 1 : 0);
+    if (changed & KCRenderState::CameraB) {
+        if (n & KCRenderState::CameraB) {
+            UseCameraB();
+        } else {
+            Flush();
+            SelectCamera(false);
+            SetProjection();
+        }
+    }
+    static const KCAddress kAddressU[4] = {KCAddress::Clamp, KCAddress::Wrap, KCAddress::Clamp, KCAddress::Wrap};
+    static const KCAddress kAddressV[4] = {KCAddress::Clamp, KCAddress::Clamp, KCAddress::Wrap, KCAddress::Wrap};
+    const uint32_t addressing = next.Addressing();
+    d.SetAddressing(kAddressU[addressing], kAddressV[addressing], addressing ? KCAddress::Wrap : KCAddress::Clamp);
+    const uint32_t aa = (n & KCRenderState::Antialias) ? 1 : 0;
+    d.SetRenderState(KCDeviceRenderState::MultisampleAntialias, aa);
+    d.SetRenderState(KCDeviceRenderState::AntialiasedLine, aa);
+    m_state = next;
+    return true;
+}
+
+// ---- point sprites ----------------------------------------------------------------
+
+void KCRender::DrawPointSprites(const KS_POINT_VERTEX* points, int count, KCTexture* texture,
+                                KCRenderState state) {
+    if (!points || count <= 0 || !BeginPointSprites(texture, state)) return;
+    for (int i = 0; i < count; ++i) AddPointSprite(points[i]);
+    EndPointSprites();
+}
+
+bool KCRender::BeginPointSprites(KCTexture* texture, KCRenderState state) {
+    if (!m_buffersReady) return false;
+    // Queued triangles belong to the state they were queued under; draw them
+    // before the state changes for the points.
+    Flush();
+    if (m_hasReleased.load(std::memory_order_acquire)) ProcessReleasedTextures();
+    ApplyState(state);
+    BindTexture(texture, state);
+    if (m_pointCursor >= kPointCapacity) m_pointCursor = 0;
+    m_pointsInChunk = 0;
+    m_pointState = state.word;
+    return true;
+}
+
+void KCRender::AddPointSprite(const KS_POINT_VERTEX& p) {
+    KS_POINT_VERTEX& out = m_points[static_cast<size_t>(m_pointCursor + m_pointsInChunk)];
+    const KS_MATRIX& m = m_model;
+    out.x = p.x * m.m[0][0] + p.y * m.m[1][0] + p.z * m.m[2][0] + m.m[3][0];
+    out.y = p.x * m.m[0][1] + p.y * m.m[1][1] + p.z * m.m[2][1] + m.m[3][1];
+    out.z = p.x * m.m[0][2] + p.y * m.m[1][2] + p.z * m.m[2][2] + m.m[3][2];
+    out.size = p.size;
+    out.color = p.color;
+    if (++m_pointsInChunk == kPointChunk) DrawPointChunk();
+}
+
+void KCRender::EndPointSprites() {
+    if (m_pointsInChunk > 0) DrawPointChunk();
+}
+
+void KCRender::DrawPointChunk() {
+    m_device->SetTransform(KCTransformKind::World, m_selectedCamera->view);
+    m_device->DrawPoints(m_points.data() + m_pointCursor, m_pointsInChunk, m_pointState);
+    m_pointsInChunk = 0;
+    m_pointCursor += kPointChunk;
+    if (m_pointCursor >= kPointCapacity) m_pointCursor = 0;
+}
+
+// ---- textures ---------------------------------------------------------------------
+
+KCTexture* KCRender::RegisterTexture(std::unique_ptr<KCTexture> texture) {
+    KCTexture* t = texture.release();
+    std::lock_guard<std::mutex> lock(m_textureLock);
+    m_textures.insert(t);
+    return t;
+}
+
+KCTexture* KCRender::CreateTexture(int width, int height) {
+    if (width <= 0 || height <= 0 || width > kMaxImageSide || height > kMaxImageSide) return nullptr;
+    return RegisterTexture(std::make_unique<KCTexture>(width, height));
+}
+
+KCTexture* KCRender::LoadTextureMemory(const void* bytes, int size) {
+    KCImage image;
+    if (size > 0 && DecodeImage(bytes, static_cast<size_t>(size), image)) {
+        auto texture = std::make_unique<KCTexture>(image.width, image.height);
+        texture->MutablePixels().swap(image.rgba);
+        return RegisterTexture(std::move(texture));
+    }
+    if (!m_defaultTexture) ReportMissingDefaultTexture();
+    return m_defaultTexture;
+}
+
+KCTexture* KCRender::LoadTextureFile(const std::string& path) {
+    if (path.empty()) return m_defaultTexture;
+    std::vector<uint8_t> bytes;
+    if (!ReadWholeFile(path, bytes) || bytes.size() > static_cast<size_t>(INT32_MAX)) {
+        if (!m_defaultTexture) ReportMissingDefaultTexture();
+        return m_defaultTexture;
+    }
+    return LoadTextureMemory(bytes.data(), static_cast<int>(bytes.size()));
+}
+
+int KCRender::ReleaseTexture(KCTexture* texture) {
+    if (!texture || texture == m_defaultTexture) return -1;
+    std::lock_guard<std::mutex> lock(m_textureLock);
+    if (m_textures.erase(texture) == 0) return -1;
+    m_released.push_back(texture);
+    m_hasReleased.store(true, std::memory_order_release);
+    return 1;
+}
+
+void KCRender::ProcessReleasedTextures() {
+    std::vector<KCTexture*> released;
+    {
+        std::lock_guard<std::mutex> lock(m_textureLock);
+        released.swap(m_released);
+        m_hasReleased.store(false, std::memory_order_release);
+    }
+    if (released.empty()) return;
+    for (KCTexture* t : released) {
+        if (t == m_currentTexture) {
+            Flush();  // the queue still draws with it
+            m_currentTexture = nullptr;
+            if (m_device) m_device->SetTexture(nullptr);
+        }
+        if (m_device) m_device->ReleaseTexture(t);
+        delete t;
+    }
+}
+
+bool KCRender::IsKnownTexture(const KCTexture* texture) const {
+    std::lock_guard<std::mutex> lock(m_textureLock);
+    return m_textures.count(const_cast<KCTexture*>(texture)) != 0;
+}
+
+size_t KCRender::TextureCount() const {
+    std::lock_guard<std::mutex> lock(m_textureLock);
+    return m_textures.size();
+}
+
+bool KCRender::ReadBackPng(const std::string& path) {
+    if (!m_device) return false;
+    int w = 0, h = 0;
+    std::vector<uint32_t> argb;
+    if (!m_device->ReadBack(w, h, argb) || w <= 0 || h <= 0 ||
+        argb.size() != static_cast<size_t>(w) * static_cast<size_t>(h))
+        return false;
+    std::vector<uint8_t> rgba(argb.size() * 4u);
+    for (size_t i = 0; i < argb.size(); ++i) {
+        rgba[i * 4 + 0] = static_cast<uint8_t>(argb[i] >> 16);
+        rgba[i * 4 + 1] = static_cast<uint8_t>(argb[i] >> 8);
+        rgba[i * 4 + 2] = static_cast<uint8_t>(argb[i]);
+        rgba[i * 4 + 3] = 255;
+    }
+    return WritePngFile(path, w, h, rgba.data());
+}

@@ -19,11 +19,13 @@
 // LoadTextureMemory, LoadTextureFile and ReleaseTexture may be called from any
 // thread; uploads and deletions on the device happen on the main thread
 // before the next draw.
+#include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <mutex>
-#include <atomic>
 #include <string>
+#include <type_traits>
 #include <unordered_set>
 #include <vector>
 
@@ -126,13 +128,22 @@ public:
     bool DrawBatch(const KEL::KS_VERTEX* vertices, KCTexture* texture, KCRenderState state, int vertexCount,
                    const uint16_t* indices, int indexCount);
 
-    // Draws a list of particles as point sprites. P is any record that starts
-    // with the point-vertex fields (x, y, z, size, color) and has a `next`
-    // pointer to the following record (null ends the list).
+    // Draws a list of particles as point sprites, in chunks of 512 through a
+    // ring of 4096 points. P is any standard-layout record that begins with
+    // the five point-vertex values (x, y, z, size, colour 0xAARRGGBB, laid out
+    // as KS_POINT_VERTEX) and has a `next` pointer to the following record
+    // (null ends the list). Queued triangles are drawn first. An empty list
+    // draws nothing.
     template <class P>
     void DrawPointSprites(const P* first, KCTexture* texture, KCRenderState state) {
-        if (!BeginPointSprites(texture, state)) return;
-        for (const P* p = first; p; p = p->next) AddPointSprite(p->x, p->y, p->z, p->size, p->color);
+        static_assert(std::is_standard_layout<P>::value && sizeof(P) >= sizeof(KEL::KS_POINT_VERTEX),
+                      "a particle record begins with the point-vertex values");
+        if (!first || !BeginPointSprites(texture, state)) return;
+        for (const P* p = first; p; p = p->next) {
+            KEL::KS_POINT_VERTEX v;
+            std::memcpy(&v, static_cast<const void*>(p), sizeof v);
+            AddPointSprite(v);
+        }
         EndPointSprites();
     }
     // The same for a plain array of point vertices.
@@ -195,7 +206,7 @@ public:
 
 private:
     bool BeginPointSprites(KCTexture* texture, KCRenderState state);
-    void AddPointSprite(float x, float y, float z, float size, uint32_t color);
+    void AddPointSprite(const KEL::KS_POINT_VERTEX& p);
     void EndPointSprites();
     void DrawPointChunk();
 

@@ -6,7 +6,6 @@
 // the OpenGL 3.3 core device (render/GlDevice.h) and the recording device
 // (render/RecordingDevice.h) that keeps every draw for tests.
 #include <cstdint>
-#include <string>
 #include <vector>
 
 #include "engine/core/Values.h"
@@ -94,8 +93,6 @@ public:
                       const uint16_t* indices, int indexCount, uint32_t stateWord) = 0;
     virtual void DrawPoints(const KEL::KS_POINT_VERTEX* points, int count, uint32_t stateWord) = 0;
 
-    // Writes the back buffer as a PNG (alpha 255); false when not supported.
-    virtual bool ReadBackPng(const std::string& path) = 0;
     // Reads the back buffer as 0xAARRGGBB words, rows top first; false when
     // not supported.
     virtual bool ReadBack(int& width, int& height, std::vector<uint32_t>& pixels) = 0;

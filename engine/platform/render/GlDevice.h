@@ -1,0 +1,12 @@
+#pragma once
+// The OpenGL 3.3 core device. The window handle given to Create is an
+// SDL_Window* made with SDL_WINDOW_OPENGL; the device makes its GL context on
+// it and draws into an off-screen back buffer of the present size (colour
+// RGBA8, depth 24 / stencil 8), which Present stretches onto the window and
+// swaps with vertical sync (waiting for the next 1/60 s boundary when the
+// swap returns early).
+#include <memory>
+
+#include "engine/platform/render/RenderDevice.h"
+
+std::unique_ptr<KIRenderDevice> CreateGlDevice();
