@@ -1,0 +1,39 @@
+// The game context: a fresh context holds an empty bus and no services, and
+// listeners joined to its bus may outlive it.
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include "engine/core/GameContext.h"
+
+namespace {
+
+class Counter : public KEL::gListener {
+public:
+    Counter() { RegisterHandler<&Counter::On>(4, this); }
+    void On() { ++count; }
+    int count = 0;
+};
+
+}  // namespace
+
+TEST(GameContextTest, FreshContextHasAnEmptyBusAndNoServices) {
+    auto context = std::make_unique<KCGameContext>();
+    EXPECT_FALSE(context->eventBus.IsDispatching());
+    EXPECT_EQ(context->eventBus.ListenerCount(), 0u);
+    EXPECT_EQ(context->eventBus.QueuedCount(), 0u);
+    EXPECT_TRUE(context->shopItems.empty());
+    EXPECT_EQ(context->stringTable, nullptr);
+    EXPECT_EQ(context->windowManager, nullptr);
+    EXPECT_EQ(context->game, nullptr);
+    EXPECT_EQ(context->languageManager, nullptr);
+
+    Counter listener;
+    context->eventBus.AddListener(&listener);
+    context->eventBus.Post(4);
+    context->eventBus.Post(4, true);
+    EXPECT_EQ(listener.count, 1);
+    context.reset();  // the queued id is dropped, the listener is detached
+    EXPECT_EQ(listener.GetEventBus(), nullptr);
+    EXPECT_EQ(listener.count, 1);
+}
