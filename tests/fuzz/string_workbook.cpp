@@ -1,0 +1,27 @@
+// Fuzzes the string table on arbitrary "strings.xml" workbooks.
+#include <cstdint>
+#include <string>
+
+#include <pugixml.hpp>
+
+#include "engine/resources/StringTable.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    pugi::xml_document doc;
+    if (!doc.load_buffer(data, size, pugi::parse_default, pugi::encoding_auto)) return 0;
+    KCStringTable table;
+    table.LoadWorkbook(doc);
+    // Find answers the first row's text of a key, or the key itself.
+    auto expected = [&](const std::string& key) -> const std::string& {
+        for (const KCStringEntry& entry : table.entries)
+            if (entry.key == key) return entry.text;
+        return key;
+    };
+    const std::string absent = "no such key";
+    for (const std::string* key : {&absent, table.entries.empty() ? &absent : &table.entries.back().key}) {
+        if (table.Find(*key) != expected(*key)) __builtin_trap();
+        table.GetText(*key);
+    }
+    if (table.entryCount != int32_t(table.entries.size())) __builtin_trap();
+    return 0;
+}
