@@ -3,17 +3,11 @@
 #include <algorithm>
 
 #include "engine/core/Globals.h"
+#include "engine/core/Hooks.h"
+#include "engine/platform/Input.h"
 #include "engine/platform/Render.h"
 #include "engine/resources/ResourceManager.h"
 
-#if __has_include("engine/core/Hooks.h")
-#include "engine/core/Hooks.h"
-#define VANTOR_HAVE_HOOKS 1
-#endif
-#if __has_include("engine/platform/Input.h")
-#include "engine/platform/Input.h"
-#define VANTOR_HAVE_INPUT 1
-#endif
 
 namespace KEL {
 
@@ -70,25 +64,13 @@ void GfxReleaseDocument(pugi::xml_document* doc) {
 
 int GfxCollectGarbage() { return g_pResourceManager ? g_pResourceManager->CollectGarbage() : 0; }
 
-float GfxFrameStep() {
-#ifdef VANTOR_HAVE_HOOKS
-    return g_EngineHooks.frameStep.load();
-#else
-    return 0.0f;
-#endif
-}
+float GfxFrameStep() { return g_EngineHooks.frameStep.load(); }
 
 bool GfxPointer(float& x, float& y) {
-#ifdef VANTOR_HAVE_INPUT
     if (!g_pInput) return false;
-    x = static_cast<float>(g_pInput->PointerX());
-    y = static_cast<float>(g_pInput->PointerY());
+    x = static_cast<float>(g_pInput->pointer.x);
+    y = static_cast<float>(g_pInput->pointer.y);
     return true;
-#else
-    (void)x;
-    (void)y;
-    return false;
-#endif
 }
 
 }  // namespace KEL

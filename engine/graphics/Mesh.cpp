@@ -238,12 +238,7 @@ void KCQuad::SetGridCell(int columns, int /*rows*/, int index, int /*unused*/) {
         SetQuadTexels(u0 + c0 * du, v0 + row * dv, u0 + c1 * du, v0 + (row + 1) * dv, false);
     } else {
         // Turned: u takes the row range, v the column range from the other end.
-        const float ua = u0 + row * du, ub = u0 + (row + 1) * du;
-        const float va = v0 + (1.0f - c1) * dv, vb = v0 + (1.0f - c0) * dv;
-        vertices[0].u = ua, vertices[0].v = vb;
-        vertices[1].u = ua, vertices[1].v = va;
-        vertices[2].u = ub, vertices[2].v = va;
-        vertices[3].u = ub, vertices[3].v = vb;
+        SetQuadTexels(v0 + row * dv, v0 + (1.0f - c1) * dv, v0 + (row + 1) * dv, v0 + (1.0f - c0) * dv, true);
     }
 }
 
