@@ -1,41 +1,443 @@
-// Stub bodies; the OpenAL and Vorbis work follows.
 #include "engine/platform/Sound.h"
 
+#include <AL/al.h>
+#include <AL/alc.h>
+#include <vorbis/vorbisfile.h>
+
+#include <climits>
+#include <cstdio>
+#include <mutex>
+
 #include "engine/core/Globals.h"
+#include "engine/core/Hooks.h"
+#include "engine/platform/Thread.h"
+
+namespace {
+
+// Sources in use over all sounds; changed only under the sound lock.
+std::atomic<int> s_sourcesInUse{0};
+
+using SoundGuard = std::lock_guard<KCSoundLock>;
+
+KCSoundLock& SoundLock() { return g_SoundLock; }
+
+// The global frame step, written by the main thread.
+float FrameStep() { return g_EngineHooks.frameStep.load(); }
+
+std::size_t ReadCallback(void* buffer, std::size_t size, std::size_t count, void* stream) {
+    return MemoryStreamRead(buffer, size, count, stream);
+}
+int SeekCallback(void* stream, ogg_int64_t offset, int whence) {
+    return MemoryStreamSeek(stream, offset, whence);
+}
+long TellCallback(void* stream) { return MemoryStreamTell(stream); }
+
+// Drops a pending OpenAL error; true when there was one.
+bool ClearAlError() { return alGetError() != AL_NO_ERROR; }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// KCSound
 
 KCSound::KCSound() = default;
-KCSound::~KCSound() = default;
+
+KCSound::~KCSound() {
+    SoundGuard guard(SoundLock());
+    // A playing sound hands its source back before it goes.
+    Stop();
+    if (m_decoder) {
+        if (m_decoderOpen) ov_clear(m_decoder);
+        delete m_decoder;
+        m_decoder = nullptr;
+    }
+    if (m_context && m_buffer1 != 0) {
+        alDeleteBuffers(1, &m_buffer1);
+        ClearAlError();
+    }
+    m_buffer1 = 0;
+}
+
 int KCSound::Open(void* data, int length, int bufferCount, bool wholeBuffer) {
+    m_bufferCount = bufferCount;
     m_data = data;
     m_length = length;
-    m_bufferCount = bufferCount;
+    m_stream.data = static_cast<const unsigned char*>(data);
+    m_stream.length = (data && length > 0) ? length : 0;
+    m_stream.position = 0;
     m_wholeBuffer = wholeBuffer;
-    return -112;
+
+    m_decoder = new OggVorbis_File();
+    const ov_callbacks callbacks = {ReadCallback, SeekCallback, nullptr, TellCallback};
+    if (!m_stream.data || ov_open_callbacks(&m_stream, m_decoder, nullptr, 0, callbacks) < 0) {
+        std::fprintf(stderr, "sound: not an Ogg Vorbis stream (%d bytes)\n", m_length);
+        return -112;
+    }
+    m_decoderOpen = true;
+    m_comment = ov_comment(m_decoder, -1);
+    m_info = ov_info(m_decoder, -1);
+    m_channels = m_info ? m_info->channels : 0;
+    m_rate = m_info ? static_cast<int>(m_info->rate) : 0;
+    if (m_channels < 1 || m_channels > 2 || m_rate <= 0) {
+        std::fprintf(stderr, "sound: %d channels at %d Hz; only mono and stereo play\n", m_channels,
+                     m_rate);
+        return -112;
+    }
+    m_format = m_channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16;
+    m_playing = false;
+    m_playTime = 0.0f;
+
+    // The whole-buffer size comes from the stream's length, so a stream that
+    // does not know it (or is too long for one buffer) is refused.
+    const ogg_int64_t frames = ov_pcm_total(m_decoder, -1);
+    if (frames < 0 || frames > INT_MAX / 4) {
+        std::fprintf(stderr, "sound: stream length unknown or too long\n");
+        return -112;
+    }
+    m_bufferSize = m_wholeBuffer ? static_cast<int>(frames) * 4 : kChunkBytes;
+    m_pcm.assign(static_cast<std::size_t>(m_bufferSize), 0);
+
+    SoundGuard guard(SoundLock());
+    m_context = alcGetCurrentContext();
+    if (!m_context) return 1;  // no device: the sound never plays
+    ClearAlError();
+    if (m_wholeBuffer) {
+        alGenBuffers(1, &m_buffer1);
+        if (ClearAlError()) {
+            m_buffer1 = 0;
+            std::fprintf(stderr, "sound: no OpenAL buffer\n");
+            return -112;
+        }
+        if (FillBuffer(m_buffer1) < 0 || ClearAlError()) {
+            std::fprintf(stderr, "sound: the stream does not decode\n");
+            return -112;
+        }
+        // The samples live in the OpenAL buffer from now on.
+        std::vector<char>().swap(m_pcm);
+    }
+    return 1;
 }
-void KCSound::Play() {}
-void KCSound::Stop() {}
-bool KCSound::IsPlaying() { return false; }
-void KCSound::Update() {}
-int KCSound::FillBuffer(unsigned int) { return 0; }
-bool KCSound::CheckError() { return false; }
-bool KCSound::SetGain(float) { return false; }
-float KCSound::Gain() { return -1.0f; }
-int KCSound::SampleOffset() { return -1; }
+
+int KCSound::FillBuffer(unsigned int buffer) {
+    int total = 0;
+    while (total < static_cast<int>(m_pcm.size())) {
+        int link = 0;
+        const long got = ov_read(m_decoder, m_pcm.data() + total,
+                                 static_cast<int>(m_pcm.size()) - total, 0, 2, 1, &link);
+        if (got == OV_HOLE) continue;  // a gap in the data; decoding goes on after it
+        if (got < 0) return static_cast<int>(got);
+        if (got == 0) break;
+        // A chained link in another format cannot go into this sound's buffers.
+        const vorbis_info* info = ov_info(m_decoder, link);
+        if (!info || info->channels != m_channels || info->rate != m_rate) break;
+        total += static_cast<int>(got);
+    }
+    alBufferData(buffer, m_format, m_pcm.data(), total, m_rate);
+    NoteFill(total);
+    return total;
+}
+
+void KCSound::NoteFill(int bytes) {
+    if (m_fillCount < kFillLog) {
+        m_fills[m_fillCount++] = bytes;
+    } else {
+        for (int i = 1; i < kFillLog; ++i) m_fills[i - 1] = m_fills[i];
+        m_fills[kFillLog - 1] = bytes;
+    }
+}
+
+std::vector<int> KCSound::RecentFills() const {
+    SoundGuard guard(SoundLock());
+    return std::vector<int>(m_fills.begin(), m_fills.begin() + m_fillCount);
+}
+
+void KCSound::Rewind() {
+    if (m_decoderOpen) ov_pcm_seek(m_decoder, 0);
+    m_draining = false;
+}
+
+void KCSound::Play() {
+    if (!m_context) return;
+    SoundGuard guard(SoundLock());
+    if (m_playing.load() || m_source.load() != 0) return;
+    if (s_sourcesInUse.load() >= kMaxSources) return;
+    ClearAlError();
+    ALuint source = 0;
+    alGenSources(1, &source);
+    if (ClearAlError() || source == 0) return;
+    ++s_sourcesInUse;
+    m_source = source;
+    m_playing = true;
+    m_fillCount = 0;
+    m_draining = false;
+
+    if (m_wholeBuffer) {
+        alSourcei(source, AL_BUFFER, static_cast<ALint>(m_buffer1));
+    } else if (!QueueInitialChunks()) {
+        return;
+    }
+    if (CheckError()) return;
+    alSourcePlay(source);
+    CheckError();
+}
+
+// Both chunk buffers get data before the first play: a buffer that was never
+// filled cannot be queued behind a filled one.
+bool KCSound::QueueInitialChunks() {
+    ALuint buffers[2] = {0, 0};
+    alGenBuffers(2, buffers);
+    if (CheckError()) return false;
+    m_buffer1 = buffers[0];
+    m_buffer2 = buffers[1];
+    const ALuint source = m_source.load();
+    int queued = 0;
+    for (ALuint buffer : buffers) {
+        if (FillBuffer(buffer) <= 0) {
+            m_draining = true;
+            break;
+        }
+        alSourceQueueBuffers(source, 1, &buffer);
+        if (CheckError()) return false;
+        ++queued;
+    }
+    if (queued == 0) {
+        // Nothing to play at all.
+        Stop();
+        return false;
+    }
+    return true;
+}
+
+void KCSound::ReleaseSource() {
+    ALuint source = m_source.load();
+    alSourceStop(source);
+    alDeleteSources(1, &source);
+    --s_sourcesInUse;
+    m_source = 0;
+    if (!m_wholeBuffer) {
+        ALuint buffers[2] = {m_buffer1, m_buffer2};
+        alDeleteBuffers(2, buffers);
+        m_buffer1 = m_buffer2 = 0;
+    }
+}
+
+void KCSound::Stop() {
+    if (!m_context || m_source.load() == 0) return;
+    SoundGuard guard(SoundLock());
+    if (m_source.load() == 0) return;
+    Rewind();
+    ReleaseSource();
+    // An error here is dropped: stopping again could only fail again.
+    ClearAlError();
+    m_playing = false;
+}
+
+bool KCSound::CheckError() {
+    if (alGetError() == AL_NO_ERROR) return false;
+    Stop();
+    return true;
+}
+
+bool KCSound::IsPlaying() {
+    if (!m_context) return false;
+    SoundGuard guard(SoundLock());
+    const ALuint source = m_source.load();
+    if (source == 0 || !m_playing.load()) return false;
+    ALint state = AL_STOPPED;
+    alGetSourcei(source, AL_SOURCE_STATE, &state);
+    if (ClearAlError()) return false;
+    return state == AL_PLAYING;
+}
+
+void KCSound::RefillProcessed(int count) {
+    const ALuint source = m_source.load();
+    for (int i = 0; i < count; ++i) {
+        ALuint buffer = 0;
+        alSourceUnqueueBuffers(source, 1, &buffer);
+        if (CheckError()) return;
+        // After the end of the data a processed buffer just leaves the queue.
+        if (m_draining) continue;
+        const int got = FillBuffer(buffer);
+        if (got > 0) {
+            alSourceQueueBuffers(source, 1, &buffer);
+            if (CheckError()) return;
+        } else {
+            // End of the data (or a decoder error): what is queued plays out.
+            m_draining = true;
+        }
+    }
+}
+
+void KCSound::Update() {
+    const ALuint source = m_source.load();
+    if (!m_context || source == 0 || !m_playing.load()) return;
+    if (m_wholeBuffer) {
+        if (!IsPlaying()) Stop();
+        return;
+    }
+    ALint state = AL_STOPPED;
+    alGetSourcei(source, AL_SOURCE_STATE, &state);
+    if (CheckError()) return;
+    if (m_draining) {
+        if (state != AL_PLAYING) Stop();
+        else m_playTime += FrameStep();
+        return;
+    }
+    ALint processed = 0;
+    alGetSourcei(source, AL_BUFFERS_PROCESSED, &processed);
+    if (CheckError()) return;
+    if (processed > 0) {
+        // One buffer per pass while the source plays. A source that ran dry
+        // would replay whatever stays queued, so it gets all of them fresh.
+        RefillProcessed(state == AL_PLAYING ? 1 : processed);
+        if (m_source.load() == 0) return;
+    }
+    if (state != AL_PLAYING) {
+        ALint queued = 0;
+        alGetSourcei(source, AL_BUFFERS_QUEUED, &queued);
+        if (CheckError()) return;
+        // Every buffer still queued is fresh: the processed ones left above.
+        if (queued == 0 && m_draining) {
+            Stop();
+            return;
+        }
+        if (queued > 0) {
+            alSourcePlay(source);
+            if (CheckError()) return;
+        }
+    }
+    m_playTime += FrameStep();
+}
+
+bool KCSound::SetGain(float gain) {
+    if (!m_context) return false;
+    SoundGuard guard(SoundLock());
+    const ALuint source = m_source.load();
+    if (source == 0) return false;
+    alSourcef(source, AL_GAIN, gain);
+    return !ClearAlError();
+}
+
+float KCSound::Gain() {
+    if (!m_context) return -1.0f;
+    SoundGuard guard(SoundLock());
+    const ALuint source = m_source.load();
+    if (source == 0) return -1.0f;
+    ALfloat gain = -1.0f;
+    alGetSourcef(source, AL_GAIN, &gain);
+    return ClearAlError() ? -1.0f : gain;
+}
+
+int KCSound::SampleOffset() {
+    if (!m_context) return -1;
+    SoundGuard guard(SoundLock());
+    const ALuint source = m_source.load();
+    if (source == 0) return -1;
+    ALint offset = -1;
+    alGetSourcei(source, AL_SAMPLE_OFFSET, &offset);
+    return ClearAlError() ? -1 : offset;
+}
+
 void* KCSound::TakeData() {
     void* data = m_data;
     m_data = nullptr;
     return data;
 }
-std::vector<int> KCSound::RecentFills() const { return {}; }
-int KCSound::SourcesInUse() { return 0; }
+
+int KCSound::SourcesInUse() { return s_sourcesInUse.load(); }
+
+// ---------------------------------------------------------------------------
+// KCSoundSystem
 
 KCSoundSystem::KCSoundSystem() { g_pSoundSystem = this; }
+
 KCSoundSystem::~KCSoundSystem() {
+    {
+        SoundGuard guard(SoundLock());
+        for (KCSound* sound : m_sounds) delete sound;
+        m_sounds.clear();
+        m_soundCount = 0;
+        m_hasDevice = false;
+    }
+    if (m_device) {
+        alcMakeContextCurrent(nullptr);
+        if (m_context) alcDestroyContext(static_cast<ALCcontext*>(m_context));
+        alcCloseDevice(static_cast<ALCdevice*>(m_device));
+    }
+    m_context = nullptr;
+    m_device = nullptr;
     if (g_pSoundSystem == this) g_pSoundSystem = nullptr;
 }
-int KCSoundSystem::Init() { return -1; }
-KCSound* KCSoundSystem::CreateSound(void*, int, int, bool) { return nullptr; }
-int KCSoundSystem::DestroySound(KCSound*) { return -1; }
-void KCSoundSystem::UpdateAll() {}
 
-int SoundThreadProc(void*) { return -113; }
+int KCSoundSystem::Init() {
+    if (m_device) return 1;
+    ALCdevice* device = alcOpenDevice(nullptr);
+    if (!device) return -1;
+    ALCcontext* context = alcCreateContext(device, nullptr);
+    m_lastDeviceError = alcGetError(device);
+    if (!context) {
+        // Without a context nothing could ever play: report it like no device.
+        alcCloseDevice(device);
+        return -1;
+    }
+    alcMakeContextCurrent(context);
+    m_device = device;
+    m_context = context;
+
+    const float position[3] = {1.0f, 1.0f, 1.0f};
+    const float velocity[3] = {0.0f, 0.0f, 0.0f};
+    const float orientation[6] = {1.0f, 1.0f, 2.0f, 0.0f, 0.0f, 0.0f};
+    for (int i = 0; i < 3; ++i) m_listenerPosition[i] = position[i];
+    for (int i = 0; i < 3; ++i) m_listenerVelocity[i] = velocity[i];
+    for (int i = 0; i < 6; ++i) m_listenerOrientation[i] = orientation[i];
+    alListenerfv(AL_POSITION, m_listenerPosition);
+    alListenerfv(AL_VELOCITY, m_listenerVelocity);
+    alListenerfv(AL_ORIENTATION, m_listenerOrientation);
+    m_lastDeviceError = alcGetError(device);
+    ClearAlError();
+    m_hasDevice = true;
+    return 1;
+}
+
+KCSound* KCSoundSystem::CreateSound(void* data, int length, int bufferCount, bool wholeBuffer) {
+    auto* sound = new KCSound();
+    if (sound->Open(data, length, bufferCount, wholeBuffer) != 1) {
+        sound->TakeData();  // the bytes stay the caller's
+        delete sound;
+        return nullptr;
+    }
+    SoundGuard guard(SoundLock());
+    m_sounds.push_back(sound);
+    m_soundCount = static_cast<int>(m_sounds.size());
+    return sound;
+}
+
+int KCSoundSystem::DestroySound(KCSound* sound) {
+    SoundGuard guard(SoundLock());
+    for (auto it = m_sounds.begin(); it != m_sounds.end(); ++it) {
+        if (*it != sound) continue;
+        m_sounds.erase(it);
+        m_soundCount = static_cast<int>(m_sounds.size());
+        delete sound;  // stops it first, so its source goes back to the pool
+        return 1;
+    }
+    return -1;
+}
+
+void KCSoundSystem::UpdateAll() {
+    SoundGuard guard(SoundLock());
+    // The size is read again at every step: an update may stop a sound, and
+    // the list can only change under this lock.
+    for (std::size_t i = 0; i < m_sounds.size(); ++i) m_sounds[i]->Update();
+}
+
+int SoundThreadProc(void*) {
+    // A stop is only looked at between passes, so the thread never ends
+    // while it holds the sound lock.
+    while (!KCThread::StopRequestedForCurrent()) {
+        KCSoundSystem* system = g_pSoundSystem;
+        if (system && system->HasDevice() && system->SoundCount() > 0) system->UpdateAll();
+        if (KCThread::WaitForStopCurrent(10)) break;
+    }
+    return -113;
+}

@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/platform/sound/MemoryStream.h"
+
 struct OggVorbis_File;
 struct vorbis_comment;
 struct vorbis_info;
@@ -105,18 +107,9 @@ private:
     vorbis_comment* m_comment = nullptr;
     vorbis_info* m_info = nullptr;
 
-public:
-    // The in-memory image read by the decoder's callbacks.
-    struct MemoryStream {
-        const unsigned char* data = nullptr;
-        std::int64_t length = 0;
-        std::int64_t position = 0;
-    };
-
-private:
     void* m_data = nullptr;
     int m_length = 0;
-    MemoryStream m_stream;
+    KCMemoryStream m_stream;
     int m_format = 0;
     std::atomic<unsigned int> m_source{0};
     unsigned int m_buffer1 = 0;

@@ -1,0 +1,69 @@
+#pragma once
+// Shared pieces of the sound tests: choosing OpenAL Soft's output before the
+// first device is opened, generated Ogg fixtures kept alive for the sounds
+// made over them, and a pump that runs the sound thread's pass by hand.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "engine/core/Globals.h"
+#include "engine/platform/Sound.h"
+#include "tools/tonegen/ToneEncoder.h"
+
+// OpenAL Soft reads its driver list once, at its first call in the process.
+inline void UseSoundDriver(const char* driver) { setenv("ALSOFT_DRIVERS", driver, 1); }
+
+inline KCToneSpec Tone(int channels, int rate, long frames, double frequency = 440.0) {
+    KCToneSpec spec;
+    spec.channels = channels;
+    spec.rate = rate;
+    spec.frames = frames;
+    spec.frequency = frequency;
+    return spec;
+}
+
+// A sound system on the null device (the test's driver choice is made by
+// the fixture's SetUpTestSuite) with helpers to make sounds and pump them.
+class SoundFixture : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { UseSoundDriver("null"); }
+
+    void SetUp() override {
+        m_system = std::make_unique<KCSoundSystem>();
+        ASSERT_EQ(1, m_system->Init()) << "the null device did not open";
+    }
+    void TearDown() override {
+        m_system.reset();
+        EXPECT_EQ(0, KCSound::SourcesInUse());
+    }
+
+    // The image is kept by the fixture for as long as the sound lives.
+    KCSound* MakeSound(const KCToneSpec& spec, bool wholeBuffer) {
+        m_images.push_back(EncodeTone(spec));
+        std::vector<unsigned char>& image = m_images.back();
+        EXPECT_FALSE(image.empty());
+        return m_system->CreateSound(image.data(), static_cast<int>(image.size()), 1, wholeBuffer);
+    }
+
+    // Runs the sound thread's pass every 10 ms until done() or the limit.
+    bool PumpUntil(const std::function<bool()>& done, int limitMs = 3000) {
+        for (int waited = 0; waited <= limitMs; waited += 10) {
+            m_system->UpdateAll();
+            if (done()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+    void PumpFor(int ms) {
+        PumpUntil([] { return false; }, ms);
+    }
+
+    std::unique_ptr<KCSoundSystem> m_system;
+    std::deque<std::vector<unsigned char>> m_images;
+};

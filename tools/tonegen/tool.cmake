@@ -1,0 +1,2 @@
+set(VANTOR_ENCODER_TARGET ${VANTOR_TOOL})
+include(${CMAKE_CURRENT_LIST_DIR}/encoder.cmake)
