@@ -1,0 +1,69 @@
+#include "game/gameplay/LevelSettings.h"
+
+#include "engine/core/TextUtils.h"
+
+namespace {
+
+bool ReadPair(const pugi::xml_node& node, const char* name, int32_t& a, int32_t& b) {
+    const pugi::xml_attribute attr = node.attribute(name);
+    if (!attr) return false;
+    KEL::KS_POINT p;
+    p.Parse(attr.value());
+    a = p.x;
+    b = p.y;
+    return true;
+}
+
+// Blocks along one axis: a partial last block counts; without blocks the
+// whole line is one block.
+int32_t BlockCount(int32_t cells, int32_t perBlock) {
+    if (perBlock <= 0) return 1;
+    return cells / perBlock + (cells % perBlock != 0 ? 1 : 0);
+}
+
+}  // namespace
+
+bool gcLevelSettings::Load(const pugi::xml_node& settings) {
+    if (!settings) return false;
+    if (!ReadPair(settings, "elSize", cellWidth, cellHeight)) return false;
+    if (!ReadPair(settings, "grid", columns, rows)) return false;
+    if (!ReadPair(settings, "block", cellsPerBlockX, cellsPerBlockY)) return false;
+    if (!ReadPair(settings, "shiftBlock", shiftBlockX, shiftBlockY)) return false;
+    const pugi::xml_attribute position = settings.attribute("position");
+    const pugi::xml_attribute bonusCount = settings.attribute("bonuses");
+    if (!position || !bonusCount) return false;
+    KEL::KS_VECTOR2 centre;
+    centre.Parse(position.value());
+    positionX = centre.x;
+    positionY = centre.y;
+    unsigned count = 0;
+    ParseUInt(bonusCount.value(), count);
+    bonuses = count;
+    const pugi::xml_node blockNode = settings.child("block");
+    const pugi::xml_node yesNode = settings.child("selection_yes");
+    const pugi::xml_node noNode = settings.child("selection_no");
+    if (!blockNode || !yesNode || !noNode) return false;
+    block = KEL::G_SPRITE(blockNode);
+    selectionYes = KEL::G_SPRITE(yesNode);
+    selectionNo = KEL::G_SPRITE(noNode);
+    Derive();
+    return true;
+}
+
+void gcLevelSettings::Derive() {
+    blocksAcross = BlockCount(columns, cellsPerBlockX);
+    blocksDown = BlockCount(rows, cellsPerBlockY);
+    const int32_t blockCellsX = cellsPerBlockX > 0 ? cellsPerBlockX : columns;
+    const int32_t blockCellsY = cellsPerBlockY > 0 ? cellsPerBlockY : rows;
+    boardWidth = blocksAcross * (cellWidth * blockCellsX) - (blocksAcross + 1) * shiftBlockX;
+    boardHeight = blocksDown * (cellHeight * blockCellsY) - (blocksDown + 1) * shiftBlockY;
+    frameCornerX = positionX - static_cast<float>(boardWidth) * 0.5f;
+    frameCornerY = positionY - static_cast<float>(boardHeight) * 0.5f;
+    gridOriginX = frameCornerX - static_cast<float>(shiftBlockX);
+    gridOriginY = frameCornerY - static_cast<float>(shiftBlockY);
+}
+
+const KEL::G_ANIMATION* gcLevelSettings::FindAnimation(const std::string& name) const {
+    auto it = animations.find(name);
+    return it != animations.end() ? &it->second : nullptr;
+}
