@@ -1,6 +1,636 @@
 #include "engine/platform/render/GlDevice.h"
 
-#include "engine/platform/render/RecordingDevice.h"
+#include <SDL.h>
+#include <GL/glcorearb.h>
 
-// Placeholder until the GL device lands: a recording device.
-std::unique_ptr<KIRenderDevice> CreateGlDevice() { return std::make_unique<KCRecordingDevice>(); }
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "engine/platform/render/Texture.h"
+
+using KEL::KS_MATRIX;
+using KEL::KS_POINT_VERTEX;
+using KEL::KS_VERTEX;
+
+namespace {
+
+// The GL entry points the device uses, loaded through SDL.
+#define VANTOR_GL_FUNCTIONS(X)                                  \
+    X(PFNGLGETSTRINGPROC, GetString)                            \
+    X(PFNGLGETSTRINGIPROC, GetStringi)                          \
+    X(PFNGLGETINTEGERVPROC, GetIntegerv)                        \
+    X(PFNGLGETFLOATVPROC, GetFloatv)                            \
+    X(PFNGLGETERRORPROC, GetError)                              \
+    X(PFNGLENABLEPROC, Enable)                                  \
+    X(PFNGLDISABLEPROC, Disable)                                \
+    X(PFNGLBLENDFUNCPROC, BlendFunc)                            \
+    X(PFNGLDEPTHFUNCPROC, DepthFunc)                            \
+    X(PFNGLDEPTHMASKPROC, DepthMask)                            \
+    X(PFNGLCLEARCOLORPROC, ClearColor)                          \
+    X(PFNGLCLEARDEPTHPROC, ClearDepth)                          \
+    X(PFNGLCLEARSTENCILPROC, ClearStencil)                      \
+    X(PFNGLCLEARPROC, Clear)                                    \
+    X(PFNGLVIEWPORTPROC, Viewport)                              \
+    X(PFNGLPIXELSTOREIPROC, PixelStorei)                        \
+    X(PFNGLGENTEXTURESPROC, GenTextures)                        \
+    X(PFNGLDELETETEXTURESPROC, DeleteTextures)                  \
+    X(PFNGLBINDTEXTUREPROC, BindTexture)                        \
+    X(PFNGLTEXIMAGE2DPROC, TexImage2D)                          \
+    X(PFNGLTEXPARAMETERIPROC, TexParameteri)                    \
+    X(PFNGLACTIVETEXTUREPROC, ActiveTexture)                    \
+    X(PFNGLGENSAMPLERSPROC, GenSamplers)                        \
+    X(PFNGLDELETESAMPLERSPROC, DeleteSamplers)                  \
+    X(PFNGLBINDSAMPLERPROC, BindSampler)                        \
+    X(PFNGLSAMPLERPARAMETERIPROC, SamplerParameteri)            \
+    X(PFNGLSAMPLERPARAMETERFPROC, SamplerParameterf)            \
+    X(PFNGLGENBUFFERSPROC, GenBuffers)                          \
+    X(PFNGLDELETEBUFFERSPROC, DeleteBuffers)                    \
+    X(PFNGLBINDBUFFERPROC, BindBuffer)                          \
+    X(PFNGLBUFFERDATAPROC, BufferData)                          \
+    X(PFNGLGENVERTEXARRAYSPROC, GenVertexArrays)                \
+    X(PFNGLDELETEVERTEXARRAYSPROC, DeleteVertexArrays)          \
+    X(PFNGLBINDVERTEXARRAYPROC, BindVertexArray)                \
+    X(PFNGLENABLEVERTEXATTRIBARRAYPROC, EnableVertexAttribArray) \
+    X(PFNGLVERTEXATTRIBPOINTERPROC, VertexAttribPointer)        \
+    X(PFNGLVERTEXATTRIB1FPROC, VertexAttrib1f)                  \
+    X(PFNGLVERTEXATTRIB2FPROC, VertexAttrib2f)                  \
+    X(PFNGLCREATESHADERPROC, CreateShader)                      \
+    X(PFNGLSHADERSOURCEPROC, ShaderSource)                      \
+    X(PFNGLCOMPILESHADERPROC, CompileShader)                    \
+    X(PFNGLGETSHADERIVPROC, GetShaderiv)                        \
+    X(PFNGLGETSHADERINFOLOGPROC, GetShaderInfoLog)              \
+    X(PFNGLDELETESHADERPROC, DeleteShader)                      \
+    X(PFNGLCREATEPROGRAMPROC, CreateProgram)                    \
+    X(PFNGLATTACHSHADERPROC, AttachShader)                      \
+    X(PFNGLBINDATTRIBLOCATIONPROC, BindAttribLocation)          \
+    X(PFNGLLINKPROGRAMPROC, LinkProgram)                        \
+    X(PFNGLGETPROGRAMIVPROC, GetProgramiv)                      \
+    X(PFNGLGETPROGRAMINFOLOGPROC, GetProgramInfoLog)            \
+    X(PFNGLDELETEPROGRAMPROC, DeleteProgram)                    \
+    X(PFNGLUSEPROGRAMPROC, UseProgram)                          \
+    X(PFNGLGETUNIFORMLOCATIONPROC, GetUniformLocation)          \
+    X(PFNGLUNIFORM1IPROC, Uniform1i)                            \
+    X(PFNGLUNIFORMMATRIX4FVPROC, UniformMatrix4fv)              \
+    X(PFNGLDRAWARRAYSPROC, DrawArrays)                          \
+    X(PFNGLDRAWELEMENTSPROC, DrawElements)                      \
+    X(PFNGLGENFRAMEBUFFERSPROC, GenFramebuffers)                \
+    X(PFNGLDELETEFRAMEBUFFERSPROC, DeleteFramebuffers)          \
+    X(PFNGLBINDFRAMEBUFFERPROC, BindFramebuffer)                \
+    X(PFNGLFRAMEBUFFERRENDERBUFFERPROC, FramebufferRenderbuffer) \
+    X(PFNGLCHECKFRAMEBUFFERSTATUSPROC, CheckFramebufferStatus)  \
+    X(PFNGLGENRENDERBUFFERSPROC, GenRenderbuffers)              \
+    X(PFNGLDELETERENDERBUFFERSPROC, DeleteRenderbuffers)        \
+    X(PFNGLBINDRENDERBUFFERPROC, BindRenderbuffer)              \
+    X(PFNGLRENDERBUFFERSTORAGEPROC, RenderbufferStorage)        \
+    X(PFNGLBLITFRAMEBUFFERPROC, BlitFramebuffer)                \
+    X(PFNGLREADBUFFERPROC, ReadBuffer)                          \
+    X(PFNGLREADPIXELSPROC, ReadPixels)                          \
+    X(PFNGLFINISHPROC, Finish)
+
+struct GlApi {
+#define VANTOR_GL_MEMBER(type, name) type name = nullptr;
+    VANTOR_GL_FUNCTIONS(VANTOR_GL_MEMBER)
+#undef VANTOR_GL_MEMBER
+
+    bool Load() {
+        bool ok = true;
+#define VANTOR_GL_LOAD(type, name)                                                        \
+    name = reinterpret_cast<type>(SDL_GL_GetProcAddress("gl" #name));                     \
+    if (!name) {                                                                          \
+        std::fprintf(stderr, "renderer: OpenGL function gl%s is missing\n", #name);      \
+        ok = false;                                                                       \
+    }
+        VANTOR_GL_FUNCTIONS(VANTOR_GL_LOAD)
+#undef VANTOR_GL_LOAD
+        return ok;
+    }
+};
+
+// Anisotropic filtering (GL_EXT_texture_filter_anisotropic).
+constexpr GLenum kTextureMaxAnisotropy = 0x84FE;
+constexpr GLenum kMaxTextureMaxAnisotropy = 0x84FF;
+
+// One program for every draw: texture x vertex colour, or vertex colour alone;
+// points take their size (clamped to 1..64 like the designed device's
+// default maximum) and, as point sprites, their texture coordinates from the
+// point. Depth is remapped from the projection's 0..1 to GL's -1..1.
+const char* const kVertexShader = R"(#version 330 core
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec4 aColor;
+layout(location = 2) in vec2 aTexCoord;
+layout(location = 3) in float aSize;
+uniform mat4 uWorldViewProjection;
+out vec4 vColor;
+out vec2 vTexCoord;
+void main() {
+    vec4 p = uWorldViewProjection * vec4(aPosition, 1.0);
+    p.z = p.z * 2.0 - p.w;
+    gl_Position = p;
+    gl_PointSize = clamp(aSize, 1.0, 64.0);
+    vColor = aColor;
+    vTexCoord = aTexCoord;
+}
+)";
+
+const char* const kFragmentShader = R"(#version 330 core
+in vec4 vColor;
+in vec2 vTexCoord;
+uniform sampler2D uTexture;
+uniform int uTextured;
+uniform int uPointSprite;
+uniform int uLighting;
+out vec4 fragColor;
+void main() {
+    vec4 c = vColor;
+    // Lighting without lights leaves only the vertex alpha.
+    if (uLighting != 0) c.rgb = vec3(0.0);
+    if (uTextured != 0) c *= texture(uTexture, uPointSprite != 0 ? gl_PointCoord : vTexCoord);
+    fragColor = c;
+}
+)";
+
+GLenum GlBlend(uint32_t b) {
+    switch (b) {
+        case KCBlendOne: return GL_ONE;
+        case KCBlendSrcAlpha: return GL_SRC_ALPHA;
+        default: return GL_ONE_MINUS_SRC_ALPHA;
+    }
+}
+
+GLenum GlPrimitive(KCPrimitive p) {
+    switch (p) {
+        case KCPrimitive::Points: return GL_POINTS;
+        case KCPrimitive::Lines: return GL_LINES;
+        default: return GL_TRIANGLES;
+    }
+}
+
+int VerticesPer(KCPrimitive p) { return p == KCPrimitive::Points ? 1 : p == KCPrimitive::Lines ? 2 : 3; }
+
+class KCGlDevice final : public KIRenderDevice {
+public:
+    ~KCGlDevice() override { Destroy(); }
+
+    bool Create(void* windowHandle, const KCPresentParams& params) override;
+    bool Reset(const KCPresentParams& params) override { return MakeBackBuffer(params); }
+    KCDeviceStatus TestCooperativeLevel() override { return KCDeviceStatus::Ok; }
+    KCDeviceCaps Caps() const override { return m_caps; }
+    void DesktopSize(int& width, int& height) const override;
+    bool CreateBuffers(int, int, int) override { return m_context != nullptr; }
+    void ReleaseBuffers() override {}
+    void SetRenderState(KCDeviceRenderState state, uint32_t value) override;
+    void SetFilters(KCFilter mag, KCFilter min) override;
+    void SetMaxAnisotropy(int value) override { m_maxAnisotropy = value < 1 ? 1 : value; }
+    void SetAddressing(KCAddress u, KCAddress v, KCAddress w) override;
+    void SetTransform(KCTransformKind kind, const KS_MATRIX& matrix) override;
+    void SetTexture(KCTexture* texture) override;
+    void ReleaseTexture(KCTexture* texture) override;
+    bool BeginScene() override;
+    bool EndScene() override;
+    bool Clear(uint32_t argb, float depth, uint32_t stencil) override;
+    bool Present() override;
+    void Draw(KCPrimitive primitive, int primitiveCount, const KS_VERTEX* vertices, int vertexCount,
+              const uint16_t* indices, int indexCount, uint32_t stateWord) override;
+    void DrawPoints(const KS_POINT_VERTEX* points, int count, uint32_t stateWord) override;
+    bool ReadBack(int& width, int& height, std::vector<uint32_t>& pixels) override;
+
+private:
+    bool BuildProgram();
+    bool MakeBackBuffer(const KCPresentParams& params);
+    void Upload(KCTexture* texture);
+    void PrepareDraw();
+    void Destroy();
+
+    GlApi gl;
+    SDL_Window* m_window = nullptr;
+    SDL_GLContext m_context = nullptr;
+    KCDeviceCaps m_caps;
+    KCPresentParams m_params;
+    GLuint m_program = 0, m_vao = 0, m_vbo = 0, m_ibo = 0, m_pointVao = 0, m_pointVbo = 0, m_sampler = 0;
+    GLuint m_fbo = 0, m_colorRb = 0, m_depthRb = 0;
+    GLint m_uWvp = -1, m_uTexture = -1, m_uTextured = -1, m_uPointSprite = -1, m_uLighting = -1;
+    KS_MATRIX m_world, m_view, m_projection;
+    bool m_matrixDirty = true;
+    KCTexture* m_bound = nullptr;
+    std::array<uint32_t, static_cast<size_t>(KCDeviceRenderState::Count)> m_states{};
+    KCFilter m_mag = KCFilter::Point, m_min = KCFilter::Point;
+    int m_maxAnisotropy = 1;
+    bool m_inScene = false;
+    std::chrono::steady_clock::time_point m_paceBase;
+};
+
+bool KCGlDevice::Create(void* windowHandle, const KCPresentParams& params) {
+    Destroy();
+    m_window = static_cast<SDL_Window*>(windowHandle);
+    if (!m_window) return false;
+    m_context = SDL_GL_CreateContext(m_window);
+    if (!m_context) {
+        std::fprintf(stderr, "renderer: cannot create an OpenGL context: %s\n", SDL_GetError());
+        return false;
+    }
+    SDL_GL_MakeCurrent(m_window, m_context);
+    if (!gl.Load() || !BuildProgram()) {
+        Destroy();
+        return false;
+    }
+    SDL_GL_SetSwapInterval(1);  // best effort; Present paces itself as well
+    m_paceBase = std::chrono::steady_clock::now();
+
+    GLint extensions = 0;
+    gl.GetIntegerv(GL_NUM_EXTENSIONS, &extensions);
+    for (GLint i = 0; i < extensions; ++i) {
+        const char* name = reinterpret_cast<const char*>(gl.GetStringi(GL_EXTENSIONS, static_cast<GLuint>(i)));
+        if (name && (std::strcmp(name, "GL_EXT_texture_filter_anisotropic") == 0 ||
+                     std::strcmp(name, "GL_ARB_texture_filter_anisotropic") == 0)) {
+            GLfloat maxAniso = 1.0f;
+            gl.GetFloatv(kMaxTextureMaxAnisotropy, &maxAniso);
+            m_caps.anisotropicMag = m_caps.anisotropicMin = maxAniso > 1.0f;
+            m_caps.maxAnisotropy = static_cast<int>(maxAniso);
+        }
+    }
+
+    gl.GenVertexArrays(1, &m_vao);
+    gl.GenBuffers(1, &m_vbo);
+    gl.GenBuffers(1, &m_ibo);
+    gl.BindVertexArray(m_vao);
+    gl.BindBuffer(GL_ARRAY_BUFFER, m_vbo);
+    gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_ibo);
+    const GLsizei stride = sizeof(KS_VERTEX);
+    gl.EnableVertexAttribArray(0);
+    gl.VertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(KS_VERTEX, x)));
+    // 0xAARRGGBB read as bytes is blue, green, red, alpha.
+    gl.EnableVertexAttribArray(1);
+    gl.VertexAttribPointer(1, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                           reinterpret_cast<void*>(offsetof(KS_VERTEX, color)));
+    gl.EnableVertexAttribArray(2);
+    gl.VertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(KS_VERTEX, u)));
+    gl.VertexAttrib1f(3, 1.0f);
+
+    gl.GenVertexArrays(1, &m_pointVao);
+    gl.GenBuffers(1, &m_pointVbo);
+    gl.BindVertexArray(m_pointVao);
+    gl.BindBuffer(GL_ARRAY_BUFFER, m_pointVbo);
+    const GLsizei pstride = sizeof(KS_POINT_VERTEX);
+    gl.EnableVertexAttribArray(0);
+    gl.VertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, pstride, reinterpret_cast<void*>(offsetof(KS_POINT_VERTEX, x)));
+    gl.EnableVertexAttribArray(1);
+    gl.VertexAttribPointer(1, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, pstride,
+                           reinterpret_cast<void*>(offsetof(KS_POINT_VERTEX, color)));
+    gl.EnableVertexAttribArray(3);
+    gl.VertexAttribPointer(3, 1, GL_FLOAT, GL_FALSE, pstride,
+                           reinterpret_cast<void*>(offsetof(KS_POINT_VERTEX, size)));
+    gl.VertexAttrib2f(2, 0.0f, 0.0f);
+    gl.BindVertexArray(0);
+
+    gl.GenSamplers(1, &m_sampler);
+    gl.BindSampler(0, m_sampler);
+    SetFilters(KCFilter::Point, KCFilter::Point);
+    SetAddressing(KCAddress::Wrap, KCAddress::Wrap, KCAddress::Wrap);
+    gl.ActiveTexture(GL_TEXTURE0);
+    gl.Disable(GL_CULL_FACE);
+    gl.Enable(GL_PROGRAM_POINT_SIZE);
+    gl.DepthFunc(GL_LEQUAL);
+    gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    gl.PixelStorei(GL_PACK_ALIGNMENT, 1);
+    gl.UseProgram(m_program);
+    gl.Uniform1i(m_uTexture, 0);
+    gl.Uniform1i(m_uTextured, 0);
+    gl.Uniform1i(m_uPointSprite, 0);
+    gl.Uniform1i(m_uLighting, 0);
+    if (!MakeBackBuffer(params)) {
+        Destroy();
+        return false;
+    }
+    return true;
+}
+
+bool KCGlDevice::BuildProgram() {
+    auto compile = [&](GLenum kind, const char* source) -> GLuint {
+        GLuint s = gl.CreateShader(kind);
+        gl.ShaderSource(s, 1, &source, nullptr);
+        gl.CompileShader(s);
+        GLint ok = 0;
+        gl.GetShaderiv(s, GL_COMPILE_STATUS, &ok);
+        if (!ok) {
+            char log[1024] = {0};
+            gl.GetShaderInfoLog(s, sizeof log - 1, nullptr, log);
+            std::fprintf(stderr, "renderer: shader does not compile: %s\n", log);
+            gl.DeleteShader(s);
+            return 0;
+        }
+        return s;
+    };
+    const GLuint vs = compile(GL_VERTEX_SHADER, kVertexShader);
+    const GLuint fs = compile(GL_FRAGMENT_SHADER, kFragmentShader);
+    if (!vs || !fs) {
+        if (vs) gl.DeleteShader(vs);
+        if (fs) gl.DeleteShader(fs);
+        return false;
+    }
+    m_program = gl.CreateProgram();
+    gl.AttachShader(m_program, vs);
+    gl.AttachShader(m_program, fs);
+    gl.LinkProgram(m_program);
+    gl.DeleteShader(vs);
+    gl.DeleteShader(fs);
+    GLint ok = 0;
+    gl.GetProgramiv(m_program, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char log[1024] = {0};
+        gl.GetProgramInfoLog(m_program, sizeof log - 1, nullptr, log);
+        std::fprintf(stderr, "renderer: shader program does not link: %s\n", log);
+        return false;
+    }
+    m_uWvp = gl.GetUniformLocation(m_program, "uWorldViewProjection");
+    m_uTexture = gl.GetUniformLocation(m_program, "uTexture");
+    m_uTextured = gl.GetUniformLocation(m_program, "uTextured");
+    m_uPointSprite = gl.GetUniformLocation(m_program, "uPointSprite");
+    m_uLighting = gl.GetUniformLocation(m_program, "uLighting");
+    return true;
+}
+
+// The back buffer is an off-screen colour and depth-stencil target of the
+// present size; Present stretches it onto the window as the designed device
+// does when the back buffer and the window differ.
+bool KCGlDevice::MakeBackBuffer(const KCPresentParams& params) {
+    if (!m_context) return false;
+    if (params.backBufferWidth <= 0 || params.backBufferHeight <= 0) return false;
+    if (!m_fbo) {
+        gl.GenFramebuffers(1, &m_fbo);
+        gl.GenRenderbuffers(1, &m_colorRb);
+        gl.GenRenderbuffers(1, &m_depthRb);
+    }
+    gl.BindRenderbuffer(GL_RENDERBUFFER, m_colorRb);
+    gl.RenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, params.backBufferWidth, params.backBufferHeight);
+    gl.BindRenderbuffer(GL_RENDERBUFFER, m_depthRb);
+    gl.RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, params.backBufferWidth, params.backBufferHeight);
+    gl.BindRenderbuffer(GL_RENDERBUFFER, 0);
+    gl.BindFramebuffer(GL_FRAMEBUFFER, m_fbo);
+    gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_colorRb);
+    gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, m_depthRb);
+    if (gl.CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        std::fprintf(stderr, "renderer: the back buffer %dx%d cannot be made\n", params.backBufferWidth,
+                     params.backBufferHeight);
+        return false;
+    }
+    gl.Viewport(0, 0, params.backBufferWidth, params.backBufferHeight);
+    m_params = params;
+    return true;
+}
+
+void KCGlDevice::DesktopSize(int& width, int& height) const {
+    SDL_DisplayMode mode;
+    const int display = m_window ? SDL_GetWindowDisplayIndex(m_window) : 0;
+    if (SDL_GetDesktopDisplayMode(display < 0 ? 0 : display, &mode) == 0) {
+        width = mode.w;
+        height = mode.h;
+    } else {
+        width = m_params.backBufferWidth;
+        height = m_params.backBufferHeight;
+    }
+}
+
+void KCGlDevice::SetRenderState(KCDeviceRenderState state, uint32_t value) {
+    m_states[static_cast<size_t>(state)] = value;
+    if (!m_context) return;
+    auto toggle = [&](GLenum cap) { value ? gl.Enable(cap) : gl.Disable(cap); };
+    switch (state) {
+        case KCDeviceRenderState::AlphaBlend: toggle(GL_BLEND); break;
+        case KCDeviceRenderState::SrcBlend:
+        case KCDeviceRenderState::DestBlend: {
+            const uint32_t src = m_states[static_cast<size_t>(KCDeviceRenderState::SrcBlend)];
+            const uint32_t dst = m_states[static_cast<size_t>(KCDeviceRenderState::DestBlend)];
+            gl.BlendFunc(GlBlend(src ? src : KCBlendSrcAlpha), GlBlend(dst ? dst : KCBlendInvSrcAlpha));
+            break;
+        }
+        case KCDeviceRenderState::DepthTest:
+            toggle(GL_DEPTH_TEST);
+            gl.DepthMask(value ? GL_TRUE : GL_FALSE);
+            break;
+        case KCDeviceRenderState::Lighting: gl.Uniform1i(m_uLighting, value ? 1 : 0); break;
+        case KCDeviceRenderState::PointSprite: gl.Uniform1i(m_uPointSprite, value ? 1 : 0); break;
+        case KCDeviceRenderState::MultisampleAntialias: toggle(GL_MULTISAMPLE); break;
+        case KCDeviceRenderState::AntialiasedLine: toggle(GL_LINE_SMOOTH); break;
+        case KCDeviceRenderState::CullNone: gl.Disable(GL_CULL_FACE); break;
+        default: break;  // no effect here (normalisation, specular, point scaling)
+    }
+}
+
+void KCGlDevice::SetFilters(KCFilter mag, KCFilter min) {
+    m_mag = mag;
+    m_min = min;
+    if (!m_sampler) return;
+    // No mipmaps: both filters are plain nearest or linear.
+    gl.SamplerParameteri(m_sampler, GL_TEXTURE_MAG_FILTER, mag == KCFilter::Point ? GL_NEAREST : GL_LINEAR);
+    gl.SamplerParameteri(m_sampler, GL_TEXTURE_MIN_FILTER, min == KCFilter::Point ? GL_NEAREST : GL_LINEAR);
+    if (m_caps.anisotropicMag || m_caps.anisotropicMin) {
+        const bool aniso = mag == KCFilter::Anisotropic || min == KCFilter::Anisotropic;
+        gl.SamplerParameterf(m_sampler, kTextureMaxAnisotropy, aniso ? static_cast<float>(m_maxAnisotropy) : 1.0f);
+    }
+}
+
+void KCGlDevice::SetAddressing(KCAddress u, KCAddress v, KCAddress w) {
+    if (!m_sampler) return;
+    auto mode = [](KCAddress a) { return a == KCAddress::Wrap ? GL_REPEAT : GL_CLAMP_TO_EDGE; };
+    gl.SamplerParameteri(m_sampler, GL_TEXTURE_WRAP_S, mode(u));
+    gl.SamplerParameteri(m_sampler, GL_TEXTURE_WRAP_T, mode(v));
+    gl.SamplerParameteri(m_sampler, GL_TEXTURE_WRAP_R, mode(w));
+}
+
+void KCGlDevice::SetTransform(KCTransformKind kind, const KS_MATRIX& matrix) {
+    switch (kind) {
+        case KCTransformKind::World: m_world = matrix; break;
+        case KCTransformKind::View: m_view = matrix; break;
+        case KCTransformKind::Projection: m_projection = matrix; break;
+    }
+    m_matrixDirty = true;
+}
+
+void KCGlDevice::Upload(KCTexture* t) {
+    if (!t->deviceHandle) {
+        GLuint name = 0;
+        gl.GenTextures(1, &name);
+        t->deviceHandle = name;
+        gl.BindTexture(GL_TEXTURE_2D, name);
+        gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
+        gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    } else {
+        gl.BindTexture(GL_TEXTURE_2D, t->deviceHandle);
+    }
+    if (t->TakeDirty() && t->width > 0 && t->height > 0)
+        gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t->width, t->height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                      t->Pixels().data());
+}
+
+void KCGlDevice::SetTexture(KCTexture* texture) {
+    m_bound = texture;
+    if (!m_context) return;
+    if (texture) {
+        Upload(texture);
+    } else {
+        gl.BindTexture(GL_TEXTURE_2D, 0);
+    }
+    gl.Uniform1i(m_uTextured, texture ? 1 : 0);
+}
+
+void KCGlDevice::ReleaseTexture(KCTexture* texture) {
+    if (!texture) return;
+    if (m_bound == texture) SetTexture(nullptr);
+    if (m_context && texture->deviceHandle) {
+        GLuint name = texture->deviceHandle;
+        gl.DeleteTextures(1, &name);
+    }
+    texture->deviceHandle = 0;
+}
+
+bool KCGlDevice::BeginScene() {
+    if (!m_context || m_inScene) return false;
+    gl.BindFramebuffer(GL_FRAMEBUFFER, m_fbo);
+    gl.Viewport(0, 0, m_params.backBufferWidth, m_params.backBufferHeight);
+    m_inScene = true;
+    return true;
+}
+
+bool KCGlDevice::EndScene() {
+    if (!m_inScene) return false;
+    m_inScene = false;
+    return true;
+}
+
+bool KCGlDevice::Clear(uint32_t argb, float depth, uint32_t stencil) {
+    if (!m_context) return false;
+    gl.BindFramebuffer(GL_FRAMEBUFFER, m_fbo);
+    gl.ClearColor(static_cast<float>((argb >> 16) & 0xFF) / 255.0f, static_cast<float>((argb >> 8) & 0xFF) / 255.0f,
+                  static_cast<float>(argb & 0xFF) / 255.0f, static_cast<float>(argb >> 24) / 255.0f);
+    gl.ClearDepth(depth);
+    gl.ClearStencil(static_cast<GLint>(stencil));
+    // A clear writes depth even while the depth test is off.
+    gl.DepthMask(GL_TRUE);
+    gl.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    gl.DepthMask(m_states[static_cast<size_t>(KCDeviceRenderState::DepthTest)] ? GL_TRUE : GL_FALSE);
+    return gl.GetError() == GL_NO_ERROR;
+}
+
+bool KCGlDevice::Present() {
+    if (!m_context) return false;
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(m_window, &w, &h);
+    gl.BindFramebuffer(GL_READ_FRAMEBUFFER, m_fbo);
+    gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    gl.BlitFramebuffer(0, 0, m_params.backBufferWidth, m_params.backBufferHeight, 0, 0, w, h, GL_COLOR_BUFFER_BIT,
+                       GL_LINEAR);
+    gl.BindFramebuffer(GL_FRAMEBUFFER, m_fbo);
+    using clock = std::chrono::steady_clock;
+    const auto before = clock::now();
+    SDL_GL_SwapWindow(m_window);
+    const auto after = clock::now();
+    // A swap that did not wait for the display (no vertical sync, as under
+    // Xvfb) is followed by a wait for the next 1/60 s boundary.
+    const auto period = std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(1.0 / 60.0));
+    if (after - before < period / 4) {
+        const auto sinceBase = after - m_paceBase;
+        const auto next = m_paceBase + period * (sinceBase / period + 1);
+        std::this_thread::sleep_until(next);
+    }
+    return true;
+}
+
+void KCGlDevice::PrepareDraw() {
+    if (m_matrixDirty) {
+        KS_MATRIX worldView, wvp;
+        m_view.Multiply(worldView, m_world);
+        m_projection.Multiply(wvp, worldView);
+        // Row-vector matrices read column-major are the transposes GL wants.
+        gl.UniformMatrix4fv(m_uWvp, 1, GL_FALSE, &wvp.m[0][0]);
+        m_matrixDirty = false;
+    }
+    // Pixels written after the texture was bound still reach the draw.
+    if (m_bound && m_bound->IsDirty()) Upload(m_bound);
+}
+
+void KCGlDevice::Draw(KCPrimitive primitive, int primitiveCount, const KS_VERTEX* vertices, int vertexCount,
+                      const uint16_t* indices, int indexCount, uint32_t) {
+    if (!m_context || primitiveCount <= 0 || vertexCount <= 0) return;
+    PrepareDraw();
+    gl.BindVertexArray(m_vao);
+    gl.BindBuffer(GL_ARRAY_BUFFER, m_vbo);
+    gl.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertexCount) * static_cast<GLsizeiptr>(sizeof(KS_VERTEX)),
+                  vertices, GL_STREAM_DRAW);
+    const int count = primitiveCount * VerticesPer(primitive);
+    if (indices && indexCount > 0) {
+        gl.BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indexCount) * 2, indices, GL_STREAM_DRAW);
+        gl.DrawElements(GlPrimitive(primitive), count < indexCount ? count : indexCount, GL_UNSIGNED_SHORT, nullptr);
+    } else {
+        gl.DrawArrays(GlPrimitive(primitive), 0, count < vertexCount ? count : vertexCount);
+    }
+    gl.BindVertexArray(0);
+}
+
+void KCGlDevice::DrawPoints(const KS_POINT_VERTEX* points, int count, uint32_t) {
+    if (!m_context || count <= 0) return;
+    PrepareDraw();
+    gl.BindVertexArray(m_pointVao);
+    gl.BindBuffer(GL_ARRAY_BUFFER, m_pointVbo);
+    gl.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(count) * static_cast<GLsizeiptr>(sizeof(KS_POINT_VERTEX)),
+                  points, GL_STREAM_DRAW);
+    gl.DrawArrays(GL_POINTS, 0, count);
+    gl.BindVertexArray(0);
+}
+
+bool KCGlDevice::ReadBack(int& width, int& height, std::vector<uint32_t>& pixels) {
+    if (!m_context || !m_fbo) return false;
+    width = m_params.backBufferWidth;
+    height = m_params.backBufferHeight;
+    std::vector<uint8_t> rgba(static_cast<size_t>(width) * static_cast<size_t>(height) * 4u);
+    gl.BindFramebuffer(GL_READ_FRAMEBUFFER, m_fbo);
+    gl.ReadBuffer(GL_COLOR_ATTACHMENT0);
+    gl.ReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    gl.BindFramebuffer(GL_FRAMEBUFFER, m_fbo);
+    if (gl.GetError() != GL_NO_ERROR) return false;
+    pixels.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+    // GL rows run bottom up; ours top down.
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* row = rgba.data() + static_cast<size_t>(height - 1 - y) * static_cast<size_t>(width) * 4u;
+        uint32_t* out = pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(width);
+        for (int x = 0; x < width; ++x) {
+            const uint8_t* p = row + x * 4;
+            out[x] = (static_cast<uint32_t>(p[3]) << 24) | (static_cast<uint32_t>(p[0]) << 16) |
+                     (static_cast<uint32_t>(p[1]) << 8) | p[2];
+        }
+    }
+    return true;
+}
+
+void KCGlDevice::Destroy() {
+    if (m_context) {
+        SDL_GL_MakeCurrent(m_window, m_context);
+        if (gl.DeleteProgram && m_program) gl.DeleteProgram(m_program);
+        if (gl.DeleteBuffers) {
+            const GLuint buffers[3] = {m_vbo, m_ibo, m_pointVbo};
+            gl.DeleteBuffers(3, buffers);
+        }
+        if (gl.DeleteVertexArrays) {
+            const GLuint arrays[2] = {m_vao, m_pointVao};
+            gl.DeleteVertexArrays(2, arrays);
+        }
+        if (gl.DeleteSamplers && m_sampler) gl.DeleteSamplers(1, &m_sampler);
+        if (gl.DeleteFramebuffers && m_fbo) gl.DeleteFramebuffers(1, &m_fbo);
+        if (gl.DeleteRenderbuffers) {
+            const GLuint rbs[2] = {m_colorRb, m_depthRb};
+            gl.DeleteRenderbuffers(2, rbs);
+        }
+        SDL_GL_DeleteContext(m_context);
+    }
+    m_context = nullptr;
+    m_program = m_vao = m_vbo = m_ibo = m_pointVao = m_pointVbo = m_sampler = m_fbo = m_colorRb = m_depthRb = 0;
+    m_bound = nullptr;
+    m_inScene = false;
+}
+
+}  // namespace
+
+std::unique_ptr<KIRenderDevice> CreateGlDevice() { return std::make_unique<KCGlDevice>(); }

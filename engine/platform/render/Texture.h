@@ -36,6 +36,7 @@ public:
     // Device side, used by the device implementations only.
     uint32_t deviceHandle = 0;             // e.g. the GL texture name; 0 = not uploaded
     bool TakeDirty() { return dirty.exchange(false, std::memory_order_acq_rel); }
+    bool IsDirty() const { return dirty.load(std::memory_order_acquire); }
 
 private:
     std::vector<uint8_t> pixels;

@@ -1,0 +1,142 @@
+// The OpenGL device under Xvfb: clear, a coloured quad, a textured quad, a
+// blended quad and point sprites, read back and checked pixel by pixel.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "engine/platform/Render.h"
+#include "engine/platform/render/Image.h"
+
+using KEL::KS_POINT_VERTEX;
+using KEL::KS_VERTEX;
+
+namespace {
+
+constexpr uint32_t kUntextured =
+    KCRenderState::AlphaBlend | (KCRenderState::Triangles << KCRenderState::PrimitiveShift) | KCRenderState::CameraB;
+constexpr uint32_t kTextured = kUntextured | KCRenderState::Textured;
+const uint16_t kQuadIndices[6] = {0, 1, 2, 0, 2, 3};
+
+void Quad(KCRender& r, float x, float y, float w, float h, uint32_t color, KCTexture* t, uint32_t state) {
+    KS_VERTEX q[4];
+    const float xs[4] = {x, x + w, x + w, x}, ys[4] = {y, y, y + h, y + h};
+    const float us[4] = {0, 1, 1, 0}, vs[4] = {0, 0, 1, 1};
+    for (int i = 0; i < 4; ++i) {
+        q[i].x = xs[i];
+        q[i].y = ys[i];
+        q[i].color = color;
+        q[i].u = us[i];
+        q[i].v = vs[i];
+    }
+    ASSERT_TRUE(r.DrawBatch(q, t, state, 4, kQuadIndices, 6));
+}
+
+bool Near(uint32_t a, uint32_t b, int tolerance) {
+    for (int shift = 0; shift < 32; shift += 8) {
+        const int d = static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF);
+        if (d > tolerance || d < -tolerance) return false;
+    }
+    return true;
+}
+
+class RenderGlTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << "no display: " << SDL_GetError();
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+        window = SDL_CreateWindow("render_gl", 0, 0, 1024, 768, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+        ASSERT_NE(window, nullptr) << SDL_GetError();
+    }
+    void TearDown() override {
+        render.reset();
+        if (window) SDL_DestroyWindow(window);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+
+    SDL_Window* window = nullptr;
+    std::unique_ptr<KCRender> render;
+};
+
+TEST_F(RenderGlTest, DrawsAndReadsBackTheBackBuffer) {
+    render = std::make_unique<KCRender>();
+    ASSERT_EQ(render->Init(window, 0.1f, 0.0f), 1);
+    KCRender& r = *render;
+    r.SetClearColor(0xFF204060u);
+
+    KCTexture* checker = r.CreateTexture(2, 2);
+    ASSERT_NE(checker, nullptr);
+    checker->SetPixel(0, 0, 0xFFFF0000u);
+    checker->SetPixel(1, 0, 0xFF00FF00u);
+    checker->SetPixel(0, 1, 0xFF0000FFu);
+    checker->SetPixel(1, 1, 0xFFFFFFFFu);
+    KCTexture* doomed = r.CreateTexture(4, 4);
+    doomed->Fill(0xFFFFFF00u);
+
+    ASSERT_EQ(r.BeginFrame(), 1);
+    Quad(r, 100, 100, 100, 100, 0xFFFF0000u, nullptr, kUntextured);
+    Quad(r, 300, 100, 64, 64, 0xFFFFFFFFu, checker, kTextured);                          // point filter
+    Quad(r, 500, 100, 100, 100, 0x80FFFFFFu, nullptr, kUntextured);                      // half transparent
+    Quad(r, 700, 100, 50, 50, 0xFFFFFFFFu, doomed, kTextured);
+    EXPECT_EQ(r.ReleaseTexture(doomed), 1);  // drawn first, then freed on the device
+    Quad(r, 300, 400, 20, 20, 0xFF00FFFFu, checker, kTextured | KCRenderState::Additive);  // tinted, additive
+    const KS_POINT_VERTEX points[2] = {{700.0f, 300.0f, 0.0f, 10.0f, 0xFF00FF00u},
+                                       {800.0f, 300.0f, 0.0f, 200.0f, 0xFF00FF00u}};
+    r.DrawPointSprites(points, 2, nullptr,
+                       KCRenderState::AlphaBlend | (KCRenderState::PointSprites << 12) | KCRenderState::CameraB);
+    const KS_POINT_VERTEX textured[1] = {{900.0f, 300.0f, 0.0f, 16.0f, 0xFFFFFFFFu}};
+    r.DrawPointSprites(textured, 1, checker, 0x3402);  // textured point sprite, alpha blending
+    ASSERT_EQ(r.EndFrame(), 0);
+
+    int w = 0, h = 0;
+    std::vector<uint32_t> px;
+    ASSERT_TRUE(r.Device()->ReadBack(w, h, px));
+    ASSERT_EQ(w, 1024);
+    ASSERT_EQ(h, 768);
+    auto at = [&](int x, int y) { return px[static_cast<size_t>(y) * 1024u + static_cast<size_t>(x)] | 0xFF000000u; };
+    const uint32_t blended = 0xFF000000u | (0x8F << 16) | (0x9F << 8) | 0xAF;  // white at 128/255 over the clear colour
+    struct Probe {
+        int x, y;
+        uint32_t expected;
+        const char* what;
+    } probes[] = {{10, 10, 0xFF204060u, "clear colour"},
+                  {150, 150, 0xFFFF0000u, "coloured quad"},
+                  {100, 100, 0xFFFF0000u, "first pixel of the quad"},
+                  {199, 199, 0xFFFF0000u, "last pixel of the quad"},
+                  {200, 150, 0xFF204060u, "right of the quad"},
+                  {150, 99, 0xFF204060u, "above the quad"},
+                  {316, 116, 0xFFFF0000u, "texel 0,0"},
+                  {348, 116, 0xFF00FF00u, "texel 1,0"},
+                  {316, 148, 0xFF0000FFu, "texel 0,1"},
+                  {348, 148, 0xFFFFFFFFu, "texel 1,1"},
+                  {550, 150, blended, "blended quad"},
+                  {725, 125, 0xFFFFFF00u, "released texture drawn before release"},
+                  {315, 402, 0xFF20FF60u, "additive tinted texel"},  // green texel x cyan, plus the clear colour
+                  {305, 402, 0xFF204060u, "additive black texel"},   // red texel x cyan is black
+                  {700, 300, 0xFF00FF00u, "point sprite"},
+                  {704, 296, 0xFF00FF00u, "corner of the point sprite"},
+                  {706, 300, 0xFF204060u, "beside the point sprite"},
+                  {895, 295, 0xFFFF0000u, "textured point sprite, upper left texel"},
+                  {905, 305, 0xFFFFFFFFu, "textured point sprite, lower right texel"},
+                  {800 + 31, 300, 0xFF00FF00u, "large point clamped to 64: inside"},
+                  {800 + 34, 300, 0xFF204060u, "large point clamped to 64: outside"}};
+    for (const Probe& p : probes)
+        EXPECT_TRUE(Near(at(p.x, p.y), p.expected, 3))
+            << p.what << " at " << p.x << "," << p.y << ": " << std::hex << at(p.x, p.y) << " expected " << p.expected;
+
+    // The PNG read-back has opaque pixels and the same colours.
+    ASSERT_TRUE(r.ReadBackPng("frame.png"));
+    KCImage image;
+    ASSERT_TRUE(DecodeImageFile("frame.png", image));
+    ASSERT_EQ(image.width, 1024);
+    const uint8_t* p = image.rgba.data() + (150u * 1024u + 150u) * 4u;
+    EXPECT_EQ(p[0], 255);
+    EXPECT_EQ(p[1], 0);
+    EXPECT_EQ(p[3], 255);
+}
+
+}  // namespace
