@@ -1,0 +1,10 @@
+#pragma once
+// The one fatal report: a loader that cannot find or parse its XML file
+// shows a message box naming the file, then the process ends at once with
+// exit code -1 (no shutdown, no saving).
+#include <string>
+
+// The box's text for a file name (caption = the file name).
+std::string FatalLoadErrorText(const std::string& fileName);
+
+[[noreturn]] void FatalLoadError(const std::string& fileName);

@@ -1,0 +1,40 @@
+#include "engine/core/Loader.h"
+
+#include "engine/platform/Thread.h"
+
+namespace KEL {
+
+KC_LOADER* g_pCurrentLoader = nullptr;
+
+namespace {
+int RunLoaderWork(void* argument) {
+    KC_LOADER* loader = static_cast<KC_LOADER*>(argument);
+    return loader->threadFunction ? loader->threadFunction(loader) : 0;
+}
+}  // namespace
+
+KC_LOADER::~KC_LOADER() {
+    if (threadRecord) {
+        threadRecord->Join();
+        KCThread::Remove(threadRecord);
+        threadRecord = nullptr;
+    }
+    if (g_pCurrentLoader == this) g_pCurrentLoader = nullptr;
+}
+
+void KC_LOADER::Start() {
+    if (threadRecord) return;  // one work thread per loader
+    threadRecord = KCThread::Start(&RunLoaderWork, this);
+}
+
+bool KC_LOADER::WorkEnded() const { return threadRecord && threadRecord->HasFinished(); }
+
+void KC_LOADER::WaitForWork() {
+    if (threadRecord) threadRecord->Join();
+}
+
+int32_t KC_LOADER::ExitCode() const { return threadRecord ? threadRecord->ExitCode() : 0; }
+
+}  // namespace KEL
+
+int32_t GetLoaderExitCode() { return KEL::g_pCurrentLoader ? KEL::g_pCurrentLoader->ExitCode() : 0; }

@@ -1,0 +1,53 @@
+#pragma once
+// KC_LOADER: base of a loading screen. It runs one work function on a second
+// thread while the main thread keeps updating and drawing the screen; the
+// work function raises the progress (100 or more = finished) and reports
+// success or failure through its result, the thread's exit code.
+#include <atomic>
+#include <cstdint>
+
+class KCThread;
+
+namespace KEL {
+
+class KC_LOADER {
+public:
+    using ThreadFunction = int32_t (*)(KC_LOADER* loader);
+
+    // Percent, written by the work thread and read by the main thread.
+    std::atomic<int32_t> progress{0};
+    // The work; set by the subclass's constructor.
+    ThreadFunction threadFunction = nullptr;
+    // The running or finished work thread; null until started.
+    KCThread* threadRecord = nullptr;
+
+    KC_LOADER() = default;
+    // Waits for a started work function to return and frees its record. A
+    // subclass whose members the work uses must wait (WaitForWork) in its
+    // own destructor already.
+    virtual ~KC_LOADER();
+    KC_LOADER(const KC_LOADER&) = delete;
+    KC_LOADER& operator=(const KC_LOADER&) = delete;
+
+    // Starts the work thread (raised priority) with this loader as argument.
+    virtual void Start();
+    virtual bool IsFinished() const { return progress.load() >= 100; }
+    virtual void Draw() = 0;
+    virtual void Update() = 0;
+
+    // The work thread was started and its function has returned.
+    bool WorkEnded() const;
+    // Blocks until the work function has returned (nothing when not started).
+    void WaitForWork();
+    // 0 before Start, 259 while the work runs, the work's result afterwards.
+    int32_t ExitCode() const;
+};
+
+// The application's current loader (set by the game while it loads).
+extern KC_LOADER* g_pCurrentLoader;
+
+}  // namespace KEL
+
+// About the current loader's work thread: 0 when there is no loader or it
+// was not started, 259 while the work runs, the work's result afterwards.
+int32_t GetLoaderExitCode();

@@ -1,0 +1,160 @@
+#include "engine/platform/MainWindow.h"
+
+#include <SDL.h>
+
+#include <cstdlib>
+
+#include "engine/core/TextUtils.h"
+
+int32_t g_DesktopWidth = 0;
+int32_t g_DesktopHeight = 0;
+
+KCLetterbox KCLetterbox::Compute(int desktopWidth, int desktopHeight, int width, int height) {
+    KCLetterbox box;
+    if ((width == desktopWidth && height == desktopHeight) || width <= 0 || height <= 0) return box;
+    const float sx = static_cast<float>(desktopWidth) / static_cast<float>(width);
+    const float sy = static_cast<float>(desktopHeight) / static_cast<float>(height);
+    box.scale = sx < sy ? sx : sy;
+    box.offsetX = (static_cast<float>(desktopWidth) - static_cast<float>(width) * box.scale) * 0.5f;
+    box.offsetY = (static_cast<float>(desktopHeight) - static_cast<float>(height) * box.scale) * 0.5f;
+    return box;
+}
+
+void KCLetterbox::ToCanvas(int x, int y, int& outX, int& outY) const {
+    if (scale <= 0.0f) {
+        outX = x;
+        outY = y;
+        return;
+    }
+    outX = static_cast<int>((static_cast<float>(x) - offsetX) / scale);
+    outY = static_cast<int>((static_cast<float>(y) - offsetY) / scale);
+}
+
+KCMainWindow::KCMainWindow(int width, int height) : m_width(width), m_height(height) {
+    g_pMainWindow = this;
+    // SDL has no window classes; on X11 the class name becomes WM_CLASS.
+    setenv("SDL_VIDEO_X11_WMCLASS", kClassName, 1);
+    // One close request per click on the close button: the window's own
+    // close event, no extra quit event when the last window "closes".
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    m_videoStarted = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    SDL_DisplayMode mode;
+    if (m_videoStarted && SDL_GetDesktopDisplayMode(0, &mode) == 0 && mode.w > 0 && mode.h > 0) {
+        g_DesktopWidth = mode.w;
+        g_DesktopHeight = mode.h;
+    } else {
+        // No display: behave as if the desktop were exactly the window.
+        g_DesktopWidth = width;
+        g_DesktopHeight = height;
+    }
+}
+
+KCMainWindow::~KCMainWindow() {
+    if (m_window) {
+        SDL_StopTextInput();
+        SDL_DestroyWindow(static_cast<SDL_Window*>(m_window));
+        m_window = nullptr;
+    }
+    if (m_videoStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (g_pMainWindow == this) g_pMainWindow = nullptr;
+}
+
+bool KCMainWindow::Create(const std::string& title) {
+    if (!m_videoStarted || m_window) return m_window != nullptr;
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_Window* window = SDL_CreateWindow(title.c_str(), 0, 0, m_width, m_height, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    if (!window) return false;
+    m_window = window;
+    m_windowId = SDL_GetWindowID(window);
+    SDL_StartTextInput();
+    ApplyStyle();
+    SetMode(m_width, m_height, m_fullscreen, m_fitToDesktop);
+    SDL_ShowWindow(window);
+    return true;
+}
+
+void KCMainWindow::SetMode(int width, int height, bool fullscreen, bool fitToDesktop) {
+    m_width = width;
+    m_height = height;
+    m_fullscreen = fullscreen;
+    m_fitToDesktop = fitToDesktop;
+    ++m_modeChanges;
+    SDL_Window* window = static_cast<SDL_Window*>(m_window);
+    if (window) {
+        if (fullscreen) {
+            if (fitToDesktop) {
+                SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+            } else {
+                SDL_DisplayMode mode{};
+                mode.w = width;
+                mode.h = height;
+                SDL_SetWindowDisplayMode(window, &mode);
+                SDL_SetWindowSize(window, width, height);
+                SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN);
+            }
+            SDL_ShowWindow(window);
+            SDL_RaiseWindow(window);
+        } else {
+            SDL_SetWindowFullscreen(window, 0);
+            ApplyStyle();
+            SDL_SetWindowSize(window, width, height);
+            int top = 0, left = 0, bottom = 0, right = 0;
+            if (SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right) != 0) top = left = bottom = right = 0;
+            const int outerWidth = width + left + right;
+            const int outerHeight = height + top + bottom;
+            // SDL places the client area; the frame's corner goes to the centre formula.
+            const int x = g_DesktopWidth / 2 - outerWidth / 2 + left;
+            const int y = g_DesktopHeight / 2 - outerHeight / 2 + top;
+            SDL_SetWindowPosition(window, x, y);
+            SDL_ShowWindow(window);
+            SDL_SetWindowGrab(window, SDL_FALSE);
+        }
+    }
+    UpdateLetterbox();
+}
+
+void KCMainWindow::UpdateLetterbox() {
+    if (!m_fullscreen) return;
+    m_letterbox = KCLetterbox::Compute(g_DesktopWidth, g_DesktopHeight, m_width, m_height);
+    if (m_letterbox.scale == 1.0f && m_window) SDL_SetWindowGrab(static_cast<SDL_Window*>(m_window), SDL_FALSE);
+}
+
+void KCMainWindow::ApplyStyle() {
+    SDL_Window* window = static_cast<SDL_Window*>(m_window);
+    if (!window || m_fullscreen) return;
+    SDL_SetWindowBordered(window, caption ? SDL_TRUE : SDL_FALSE);
+    SDL_SetWindowResizable(window, (caption && resizable) ? SDL_TRUE : SDL_FALSE);
+}
+
+void KCMainWindow::SetTitle(const std::string& utf8Title) {
+    if (m_window) SDL_SetWindowTitle(static_cast<SDL_Window*>(m_window), utf8Title.c_str());
+}
+
+void KCMainWindow::SetTitle(const std::u16string& title) { SetTitle(WideToUtf8(title)); }
+
+std::string KCMainWindow::GetTitle() const {
+    return m_window ? std::string(SDL_GetWindowTitle(static_cast<SDL_Window*>(m_window))) : std::string();
+}
+
+void KCMainWindow::MapPointer(int x, int y, int& outX, int& outY) const {
+    if (m_fullscreen && m_fitToDesktop) {
+        m_letterbox.ToCanvas(x, y, outX, outY);
+    } else {
+        outX = x;
+        outY = y;
+    }
+}
+
+int ShowSystemCursor(bool show) {
+    static int counter = 0;
+    counter += show ? 1 : -1;
+    if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_ShowCursor(counter >= 0 ? SDL_ENABLE : SDL_DISABLE);
+    return counter;
+}
+
+std::string GetSystemLanguage() { return "no locale"; }
