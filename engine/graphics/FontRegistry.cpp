@@ -1,18 +1,8 @@
 #include "engine/graphics/FontRegistry.h"
 
+#include "engine/core/FatalError.h"
 #include "engine/core/TextUtils.h"
 #include "engine/graphics/GraphicsBridge.h"
-
-#if __has_include("engine/core/FatalError.h")
-#include "engine/core/FatalError.h"
-#else
-#include <cstdio>
-#include <cstdlib>
-[[noreturn]] static void FatalLoadError(const std::string& fileName) {
-    std::fprintf(stderr, "%s\n", fileName.c_str());
-    std::_Exit(-1);
-}
-#endif
 
 using namespace KEL;
 
