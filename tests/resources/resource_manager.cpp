@@ -1,0 +1,348 @@
+// Mounting, resource names, shadowing, reference counts and deferred
+// freeing, unmounting, and the typed loaders of the resource manager.
+#include <gtest/gtest.h>
+
+#include <pugixml.hpp>
+
+#include "engine/core/Hooks.h"
+#include "engine/platform/Render.h"
+#include "engine/resources/Repository.h"
+#include "tests/resources/ResourceTestSupport.h"
+
+using restest::WriteResource;
+
+namespace {
+
+class ResourceManager : public restest::ManagerTest {
+protected:
+    // Get, load as XML and take one reference, as every user does.
+    pugi::xml_document* Acquire(const std::string& name) {
+        KCResourceFile* file = rm().Get(name);
+        if (!file) return nullptr;
+        pugi::xml_document* doc = file->LoadXml();
+        if (doc) ++file->useCount;
+        return doc;
+    }
+    std::string RootName(const std::string& name) {
+        KCResourceFile* file = rm().Get(name);
+        pugi::xml_document* doc = file ? file->LoadXml() : nullptr;
+        return doc ? doc->document_element().name() : "";
+    }
+};
+
+TEST_F(ResourceManager, MountAnswers) {
+    WriteResource("folder/a.xml", "<a/>");
+    std::filesystem::create_directories(restest::ResourcesDir() + "empty");
+    WriteResource("plain.bin", "not an archive");
+    WriteResource("fake.zip", std::string("PK\x03\x04 garbage", 12));
+    WriteResource("../outside/b.xml", "<b/>");
+    std::filesystem::create_symlink(restest::ResourcesDir() + "../outside", restest::ResourcesDir() + "linked");
+    struct Case {
+        const char* name;
+        int32_t answer;
+    } cases[] = {
+        {"missing", -1},   {"empty", -1},  {"plain.bin", -1},  {"fake.zip", -1},     {"folder", 1},
+        {"folder", -110},  {"../outside", -1}, {"folder/../../outside", -1}, {"linked", -1},
+    };
+    for (const Case& c : cases) EXPECT_EQ(KCResourceManager::Mount(c.name), c.answer) << c.name;
+    EXPECT_EQ(KCResourceManager::Mount(static_cast<const char*>(nullptr)), -1);
+    ASSERT_EQ(rm().repositories.size(), 1u);
+    EXPECT_EQ(rm().FindRepository("folder")->entries.size(), 1u);
+    EXPECT_EQ(rm().Get("b.xml"), nullptr);
+
+    // A new file: mounting again adds it and keeps the loaded record.
+    KCResourceFile* a = rm().Get("a.xml");
+    ASSERT_NE(Acquire("a.xml"), nullptr);
+    pugi::xml_document* doc = static_cast<pugi::xml_document*>(a->data);
+    WriteResource("folder/c.xml", "<c/>");
+    EXPECT_EQ(KCResourceManager::Mount("folder"), 1);
+    EXPECT_EQ(rm().Get("a.xml"), a);
+    EXPECT_EQ(a->data, doc);
+    EXPECT_EQ(a->useCount, 1);
+    EXPECT_NE(rm().Get("c.xml"), nullptr);
+    EXPECT_EQ(rm().Get("c.xml")->repositoryName, "folder");
+    EXPECT_EQ(KCResourceManager::Mount("folder"), -110);
+}
+
+int g_ready = 0;
+int32_t CountReady(std::intptr_t) {
+    ++g_ready;
+    return 0;
+}
+
+TEST_F(ResourceManager, MainRepositoryAndShadowing) {
+    WriteResource("one/same.xml", "<one/>");
+    WriteResource("two/same.xml", "<two/>");
+    WriteResource("two/only_two.xml", "<two/>");
+    WriteResource("one/under_main.xml", "<one/>");
+    WriteResource("under_main.xml", "<main/>");
+    WriteResource("same.xml", "<main/>");
+
+    // Mounted before the main repository: a main file of a mounted name is not added.
+    ASSERT_EQ(KCResourceManager::Mount("one"), 1);
+    KCCallback* old = g_EngineHooks.Set(KCHookId::ResourcesReady, nullptr);
+    KCCallback* mine = g_EngineHooks.Register(KCHookId::ResourcesReady, CountReady);
+    EXPECT_EQ(KCResourceManager::Mount(""), 1);
+    g_EngineHooks.Set(KCHookId::ResourcesReady, old);
+    delete mine;
+    EXPECT_EQ(g_ready, 1);
+    EXPECT_EQ(rm().mainRepository.count("under_main.xml"), 0u);
+    EXPECT_EQ(RootName("under_main.xml"), "one");
+    EXPECT_EQ(RootName("same.xml"), "one");
+
+    // Mounted after it: the main repository wins, then mount order.
+    ASSERT_TRUE(KCResourceManager::Unmount(""));
+    ASSERT_EQ(KCResourceManager::Unmount("one"), true);
+    rm().CollectGarbage();  // the documents loaded above were still cached
+    ASSERT_TRUE(rm().mainRepository.empty() && rm().repositories.empty());
+    EXPECT_EQ(KCResourceManager::Mount(""), 1);
+    ASSERT_EQ(KCResourceManager::Mount("two"), 1);
+    ASSERT_EQ(KCResourceManager::Mount("one"), 1);
+    EXPECT_EQ(RootName("same.xml"), "main");
+    EXPECT_EQ(RootName("two same.xml"), "two");
+    EXPECT_EQ(RootName("one same.xml"), "one");
+    rm().mainRepository.erase("same.xml");
+    EXPECT_EQ(RootName("same.xml"), "two") << "the repository mounted first wins";
+    EXPECT_EQ(RootName("one/same.xml"), "") << "folder repositories hold bare file names";
+}
+
+TEST_F(ResourceManager, ResourceNameGrammar) {
+    WriteResource("game.xml", "<game/>");
+    WriteResource("with blank.xml", "<blank/>");
+    WriteResource("a b c", "<three/>");
+    WriteResource("rep/file.xml", "<rep/>");
+    WriteResource("rep/with blank.xml", "<nested/>");
+    ASSERT_EQ(KCResourceManager::Mount(""), 1);
+    ASSERT_EQ(KCResourceManager::Mount("rep"), 1);
+    struct Case {
+        const char* name;
+        const char* root;  // "" = not found
+    } cases[] = {
+        {"game.xml", "game"},
+        {"file.xml", "rep"},
+        {"rep file.xml", "rep"},
+        {"rep game.xml", ""},            // the repository has no such entry
+        {"with blank.xml", "blank"},     // "with" is not mounted: looked up whole
+        {"rep with blank.xml", ""},      // two blanks
+        {"a b c", ""},                   // two blanks, though the file exists
+        {"", ""},
+        {" ", ""},
+        {"missing.xml", ""},
+    };
+    for (const Case& c : cases) {
+        KCResourceFile* file = rm().Get(c.name);
+        EXPECT_EQ(file ? RootName(c.name) : "", c.root) << '"' << c.name << '"';
+        EXPECT_EQ(rm().lastFound, file);
+    }
+    // An unmounted repository's name is just part of a plain name.
+    ASSERT_TRUE(KCResourceManager::Unmount("rep"));
+    EXPECT_EQ(rm().Get("rep file.xml"), nullptr);
+    EXPECT_EQ(rm().Get("file.xml"), nullptr);
+}
+
+TEST_F(ResourceManager, FolderBytesGetATerminator) {
+    WriteResource("ten.txt", "0123456789");
+    ASSERT_EQ(KCResourceManager::Mount(""), 1);
+    KCResourceFile* file = rm().Get("ten.txt");
+    ASSERT_EQ(KCPaths::ReadResource(*file), 1);
+    EXPECT_EQ(file->size, 11);
+    EXPECT_EQ(file->kind, KCResourceKind::Bytes);
+    EXPECT_FALSE(file->loaded) << "reading the bytes is not loading";
+    EXPECT_EQ(restest::Bytes(file->data, 11), std::string("0123456789\0", 11));
+    ASSERT_EQ(KCPaths::ReadResource(*file), 1) << "reading again replaces the bytes";
+    file->FreeBytes();
+    EXPECT_EQ(file->data, nullptr);
+
+    std::filesystem::remove(restest::ResourcesDir() + "ten.txt");
+    EXPECT_EQ(KCPaths::ReadResource(*file), -108);
+    file->repositoryName = "gone";
+    EXPECT_EQ(KCPaths::ReadResource(*file), -1);
+    KCResourceFile* packed = NewResourceFile("bad.kellzo");
+    WriteResource("bad.kellzo", std::string("kellzo\x05\0\0\0\x01\x02\x03", 13));
+    EXPECT_EQ(KCPaths::ReadResource(*packed), -109);
+    EXPECT_EQ(packed->data, nullptr);
+    delete packed;
+}
+
+TEST_F(ResourceManager, ReferenceCountsAndDeferredFreeing) {
+    WriteResource("doc.xml", "<doc/>");
+    WriteResource("broken.xml", "<doc>");
+    ASSERT_EQ(KCResourceManager::Mount(""), 1);
+    KCResourceFile* file = rm().Get("doc.xml");
+    pugi::xml_document* first = Acquire("doc.xml");
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(Acquire("doc.xml"), first);
+    EXPECT_EQ(file->useCount, 2);
+    EXPECT_FALSE(rm().ReleaseDocument(first));
+    EXPECT_TRUE(rm().ReleaseDocument(first));
+    EXPECT_EQ(file->useCount, 0);
+    EXPECT_TRUE(file->loaded) << "a release frees nothing";
+    EXPECT_EQ(Acquire("doc.xml"), first) << "still cached until the collection";
+    EXPECT_TRUE(rm().ReleaseDocument(first));
+    EXPECT_TRUE(rm().ReleaseDocument(first)) << "count -1";
+    EXPECT_EQ(file->useCount, -1);
+    EXPECT_EQ(rm().CollectGarbage(), 2) << "every record nobody uses is counted";
+    EXPECT_FALSE(file->loaded);
+    EXPECT_EQ(file->data, nullptr);
+    EXPECT_EQ(file->useCount, 0);
+    EXPECT_EQ(rm().FindByData(first), nullptr);
+    EXPECT_FALSE(rm().ReleaseDocument(first));
+    ASSERT_NE(Acquire("doc.xml"), nullptr) << "loaded again after the collection";
+
+    // A record in use is not freed.
+    EXPECT_EQ(rm().CollectGarbage(), 1);
+    EXPECT_TRUE(file->loaded);
+    EXPECT_FALSE(file->Free());
+
+    KCResourceFile* broken = rm().Get("broken.xml");
+    EXPECT_EQ(broken->LoadXml(), nullptr);
+    EXPECT_EQ(broken->data, nullptr);
+    EXPECT_EQ(broken->kind, KCResourceKind::None);
+    EXPECT_FALSE(rm().ReleaseByData(nullptr));
+}
+
+TEST_F(ResourceManager, UnmountWaitsForLoadedResources) {
+    WriteResource("lang/strings.xml", "<lang/>");
+    WriteResource("lang/other.xml", "<other/>");
+    WriteResource("later/strings.xml", "<later/>");
+    WriteResource("idle/x.xml", "<x/>");
+    ASSERT_EQ(KCResourceManager::Mount("lang"), 1);
+    ASSERT_EQ(KCResourceManager::Mount("idle"), 1);
+    pugi::xml_document* held = Acquire("other.xml");
+    ASSERT_NE(held, nullptr);
+    ASSERT_NE(Acquire("strings.xml"), nullptr);
+
+    EXPECT_TRUE(KCResourceManager::Unmount("idle"));
+    EXPECT_EQ(rm().FindRepository("idle"), nullptr) << "nothing loaded: gone at once";
+
+    EXPECT_TRUE(KCResourceManager::Unmount("lang"));
+    KCRepository* lang = rm().FindRepository("lang");
+    ASSERT_NE(lang, nullptr) << "a loaded resource keeps it mounted";
+    EXPECT_TRUE(lang->unmountRequested);
+    EXPECT_EQ(held->document_element().name(), std::string("other"));
+    // Its names no longer answer, so what is mounted next is found.
+    ASSERT_EQ(KCResourceManager::Mount("later"), 1);
+    EXPECT_EQ(RootName("strings.xml"), "later");
+    EXPECT_EQ(rm().Get("lang other.xml"), nullptr);
+
+    EXPECT_TRUE(rm().ReleaseByData(held));
+    EXPECT_NE(rm().FindRepository("lang"), nullptr);
+    rm().ReleaseDocument(static_cast<pugi::xml_document*>(lang->Find("strings.xml")->data));
+    rm().CollectGarbage();
+    EXPECT_EQ(rm().FindRepository("lang"), nullptr) << "gone once the last resource was collected";
+    ASSERT_EQ(KCResourceManager::Mount("lang"), 1);
+    EXPECT_EQ(RootName("lang other.xml"), "other");
+}
+
+TEST_F(ResourceManager, RemountCallsOffAPendingUnmount) {
+    WriteResource("pend/a.xml", "<a/>");
+    ASSERT_EQ(KCResourceManager::Mount("pend"), 1);
+    pugi::xml_document* doc = Acquire("a.xml");
+    KCResourceManager::Unmount("pend");
+    EXPECT_EQ(rm().Get("a.xml"), nullptr);
+    EXPECT_EQ(KCResourceManager::Mount("pend"), 1);
+    EXPECT_EQ(Acquire("a.xml"), doc);
+    rm().ReleaseDocument(doc);
+    rm().ReleaseDocument(doc);
+    rm().CollectGarbage();
+    EXPECT_NE(rm().FindRepository("pend"), nullptr);
+    EXPECT_FALSE(rm().Get("a.xml")->releaseRequested);
+}
+
+TEST_F(ResourceManager, UnmountMainDefersLoadedRecords) {
+    WriteResource("m1.xml", "<m1/>");
+    WriteResource("m2.xml", "<m2/>");
+    ASSERT_EQ(KCResourceManager::Mount(""), 1);
+    pugi::xml_document* doc = Acquire("m1.xml");
+    EXPECT_FALSE(KCResourceManager::Unmount(""));
+    EXPECT_EQ(rm().mainRepository.size(), 1u);
+    EXPECT_TRUE(rm().Get("m1.xml")->releaseRequested);
+    rm().ReleaseDocument(doc);
+    EXPECT_EQ(rm().CollectGarbage(), 1);
+    EXPECT_TRUE(rm().mainRepository.empty());
+    EXPECT_EQ(rm().lastFound, nullptr);
+}
+
+TEST_F(ResourceManager, ReleaseHookDropsOneReference) {
+    WriteResource("h.xml", "<h/>");
+    WriteResource("lent.bin", "lent");
+    ASSERT_EQ(KCResourceManager::Mount(""), 1);
+    pugi::xml_document* doc = Acquire("h.xml");
+    EXPECT_EQ(ReleaseResourceData(doc), 0);
+    EXPECT_EQ(rm().Get("h.xml")->useCount, 0);
+    KCResourceFile* lent = rm().Get("lent.bin");
+    ASSERT_EQ(KCPaths::ReadResource(*lent), 1);
+    lent->kind = KCResourceKind::LentBytes;
+    lent->loaded = true;
+    lent->useCount = 1;
+    ReleaseResourceData(lent->data);
+    EXPECT_EQ(lent->useCount, 0);
+    EXPECT_EQ(rm().pendingFree, 1);
+    ReleaseResourceData(nullptr);
+    rm().CollectGarbage();
+    EXPECT_EQ(lent->data, nullptr);
+}
+
+// A 2 x 2 24-bit BMP with the given blue channel.
+std::string TinyBmp(uint8_t blue) {
+    std::string b(70, '\0');
+    auto put32 = [&](std::size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) b[at + i] = char(v >> (8 * i));
+    };
+    b[0] = 'B';
+    b[1] = 'M';
+    put32(2, 70);
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, 2);
+    put32(22, 2);
+    b[26] = 1;
+    b[28] = 24;
+    put32(34, 16);
+    for (std::size_t row = 0; row < 2; ++row)
+        for (std::size_t px = 0; px < 2; ++px) b[54 + row * 8 + px * 3] = char(blue);
+    return b;
+}
+
+TEST_F(ResourceManager, TexturesThroughTheRecordingRenderer) {
+    KCRender render;
+    ASSERT_EQ(render.Init(nullptr, 0.1f, 0.0f), 1);
+    WriteResource("tex/a.bmp", TinyBmp(200));
+    WriteResource("tex/junk.png", "not an image");
+    WriteResource("tex/doc.xml", "<doc/>");
+    ASSERT_EQ(KCResourceManager::Mount("tex"), 1);
+    KCTexture* fallback = render.GetDefaultTexture();
+    const size_t before = render.TextureCount();
+
+    KCResourceFile* a = rm().Get("a.bmp");
+    KCTexture* texture = a->LoadTexture();
+    ASSERT_NE(texture, fallback);
+    EXPECT_EQ(texture->width, 2);
+    EXPECT_EQ(a->LoadTexture(), texture);
+    EXPECT_EQ(a->kind, KCResourceKind::Texture);
+    EXPECT_EQ(rm().Get("junk.png")->LoadTexture(), fallback) << "undecodable: the default texture";
+    EXPECT_FALSE(rm().ReleaseTexture(fallback));
+    // A record loaded as one kind is not loaded over as another.
+    KCResourceFile* doc = rm().Get("doc.xml");
+    ASSERT_NE(doc->LoadXml(), nullptr);
+    EXPECT_EQ(doc->LoadTexture(), fallback);
+    EXPECT_EQ(a->LoadXml(), nullptr);
+    KCResourceFile* missing = NewResourceFile("nowhere.bmp");
+    missing->repositoryName = "no such folder";
+    EXPECT_EQ(missing->LoadTexture(), fallback);
+    EXPECT_FALSE(missing->loaded);
+    delete missing;
+
+    ++a->useCount;
+    EXPECT_TRUE(rm().ReleaseTexture(texture));
+    EXPECT_TRUE(rm().ReleaseTexture(texture)) << "count -1";
+    rm().CollectGarbage();
+    EXPECT_FALSE(a->loaded);
+    EXPECT_FALSE(render.IsKnownTexture(texture));
+    EXPECT_EQ(render.TextureCount(), before);
+    EXPECT_TRUE(render.IsKnownTexture(fallback));
+    delete g_pResourceManager;  // before the renderer goes
+    g_pResourceManager = nullptr;
+}
+
+}  // namespace

@@ -1,0 +1,190 @@
+// The string table read from a "strings.xml" workbook, and the language
+// manager that mounts the language folder and caches its workbook.
+#include <gtest/gtest.h>
+
+#include "engine/resources/Repository.h"
+#include "engine/resources/StringTable.h"
+#include "tests/resources/ResourceTestSupport.h"
+
+using restest::WriteResource;
+
+namespace {
+
+// A workbook of rows; each row is a list of cell texts ("" = an empty cell
+// element without data, "@N:text" = a cell with ss:Index="N").
+std::string Workbook(const std::vector<std::vector<std::string>>& rows, const std::string& second = "") {
+    std::string x =
+        "<?xml version=\"1.0\"?>\n<Workbook xmlns=\"urn:schemas-microsoft-com:office:spreadsheet\" "
+        "xmlns:ss=\"urn:schemas-microsoft-com:office:spreadsheet\">\n<Worksheet ss:Name=\"Texts\"><Table>\n";
+    for (const auto& row : rows) {
+        x += "<Row>";
+        for (const std::string& cell : row) {
+            if (cell.empty()) {
+                x += "<Cell/>";
+            } else if (cell[0] == '@') {
+                x += "<Cell ss:Index=\"" + cell.substr(1, 1) + "\"><Data ss:Type=\"String\">" + cell.substr(3) + "</Data></Cell>";
+            } else {
+                x += "<Cell><Data ss:Type=\"String\">" + cell + "</Data></Cell>";
+            }
+        }
+        x += "</Row>\n";
+    }
+    x += "</Table></Worksheet>";
+    if (!second.empty())
+        x += "<Worksheet><Table><Row><Cell><Data>" + second + "</Data></Cell><Cell><Data>second sheet</Data></Cell></Row></Table></Worksheet>";
+    return x + "</Workbook>\n";
+}
+
+KCStringTable TableOf(const std::string& xml) {
+    pugi::xml_document doc;
+    EXPECT_TRUE(doc.load_string(xml.c_str()));
+    KCStringTable table;
+    table.LoadWorkbook(doc);
+    return table;
+}
+
+TEST(StringTable, RowsAndCells) {
+    KCStringTable table = TableOf(Workbook(
+        {
+            {"title_txt", "Nonogram"},
+            {"only_key"},
+            {"title_txt", "Second title"},
+            {"@3:shifted", "after the index"},  // counted by position, not by index
+            {"", "no key"},
+            {"greeting", "Привет, &lt;мир&gt;", "third column"},
+            {},
+        },
+        "second_only"));
+    ASSERT_EQ(table.entryCount, 7);
+    EXPECT_EQ(table.entries[0].id, 1);
+    EXPECT_EQ(table.entries[6].id, 7);
+    EXPECT_EQ(table.Find("title_txt"), "Nonogram") << "the first row of a key wins";
+    EXPECT_EQ(table.Find("only_key"), "Value not loaded");
+    EXPECT_EQ(table.Find("shifted"), "after the index");
+    EXPECT_EQ(table.entries[4].key, "");
+    EXPECT_EQ(table.Find(""), "no key");
+    EXPECT_EQ(table.entries[6].key, "Value not loaded");
+    EXPECT_EQ(table.Find("missing_txt"), "missing_txt");
+    EXPECT_EQ(table.Find("second_only"), "second_only") << "only the first worksheet is read";
+    EXPECT_EQ(table.Find("Title_txt"), "Title_txt") << "keys are case-sensitive";
+    EXPECT_EQ(table.GetText("greeting"), u"Привет, <мир>");
+    EXPECT_EQ(table.GetTextByString("missing"), u"missing");
+
+    table.Clear();
+    EXPECT_EQ(table.entryCount, 0);
+    EXPECT_EQ(table.Find("title_txt"), "title_txt");
+}
+
+TEST(StringTable, OtherColumnsAndOddNodes) {
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_string(
+        "<Workbook><Worksheet><Table><Column/>"
+        "<Row><!-- note --><Cell><Data>a</Data></Cell> <Cell>loose text<Data>k</Data></Cell><Cell><Data><B>bold</B>v</Data></Cell></Row>"
+        "</Table></Worksheet></Workbook>"));
+    KCStringTable table;
+    table.keyColumn = 2;
+    table.valueColumn = 3;
+    table.Load(doc.child("Workbook").child("Worksheet").child("Table").child("Row"));
+    ASSERT_EQ(table.entryCount, 1);
+    EXPECT_EQ(table.Find("k"), "v");
+
+    KCStringTable empty;
+    empty.LoadWorkbook(pugi::xml_document());
+    EXPECT_EQ(empty.entryCount, 0);
+}
+
+class LanguageManager : public restest::ManagerTest {
+protected:
+    void SetUp() override {
+        restest::ManagerTest::SetUp();
+        WriteResource("data/en/strings.xml", Workbook({{"hello", "Hello"}}));
+        WriteResource("data/en/flag.xml", "<en/>");
+        WriteResource("data/de/strings.xml", Workbook({{"hello", "Hallo"}}));
+        WriteResource("data/ru/strings.xml", "<Workbook><Worksheet>");  // does not parse
+        WriteResource("data/empty/readme.txt", "no workbook here");
+        languages.folderPrefix = "data/";
+        languages.defaultLanguage = "en";
+        languages.fallbackLanguage = "en";
+    }
+    void TearDown() override {
+        languages.UnmountLanguage();
+        restest::ManagerTest::TearDown();
+    }
+    std::string Hello(pugi::xml_document* doc) {
+        if (!doc) return "(none)";
+        KCStringTable table;
+        table.LoadWorkbook(*doc);
+        return table.Find("hello");
+    }
+    KCLanguageManager languages;
+};
+
+TEST_F(LanguageManager, DefaultSwitchAndFallback) {
+    pugi::xml_document* en = languages.SelectLanguage("");
+    EXPECT_EQ(languages.currentLanguage, "en");
+    EXPECT_EQ(Hello(en), "Hello");
+    EXPECT_EQ(languages.LanguagePath("en"), "data/en");
+    EXPECT_EQ(languages.SelectLanguage("en"), en) << "the current language changes nothing";
+    EXPECT_EQ(rm().Get("strings.xml")->useCount, 1);
+
+    // Something of the old language is still in use while switching.
+    KCResourceFile* flag = rm().Get("flag.xml");
+    ASSERT_NE(flag->LoadXml(), nullptr);
+    ++flag->useCount;
+    EXPECT_EQ(Hello(languages.SelectLanguage("de")), "Hallo") << "the switch really switches";
+    EXPECT_EQ(languages.currentLanguage, "de");
+    ASSERT_NE(rm().FindRepository("data/en"), nullptr);
+    rm().ReleaseByData(flag->data);
+    rm().CollectGarbage();
+    EXPECT_EQ(rm().FindRepository("data/en"), nullptr);
+
+    struct Case {
+        const char* language;
+        const char* current;
+        const char* hello;
+    } cases[] = {
+        {"fr", "en", "Hello"},             // no folder: the default
+        {"../../outside", "en", "Hello"},  // not a name below Resources
+        {"/etc", "en", "Hello"},
+        {"de", "de", "Hallo"},
+        {"ru", "ru", "(none)"},            // a workbook that does not parse
+        {"empty", "empty", "(none)"},      // no workbook at all
+        {"", "en", "Hello"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        EXPECT_EQ(Hello(languages.SelectLanguage(c.language)), c.hello);
+        EXPECT_EQ(languages.currentLanguage, c.current);
+        EXPECT_EQ(rm().repositories.size(), 1u) << "the old language went";
+    }
+
+    languages.defaultLanguage = "xx";
+    languages.fallbackLanguage = "de";
+    EXPECT_EQ(Hello(languages.SelectLanguage("yy")), "Hallo");
+    EXPECT_EQ(languages.currentLanguage, "de");
+}
+
+TEST_F(LanguageManager, NothingMountedWithoutAnyFolder) {
+    languages.defaultLanguage = "xx";
+    languages.fallbackLanguage = "yy";
+    EXPECT_EQ(languages.SelectLanguage(""), nullptr);
+    EXPECT_EQ(languages.currentLanguage, "");
+    EXPECT_TRUE(rm().repositories.empty());
+    // Without a language folder the workbook is whatever else is mounted.
+    WriteResource("strings.xml", Workbook({{"hello", "Main"}}));
+    ASSERT_EQ(KCResourceManager::Mount(""), 1);
+    EXPECT_EQ(Hello(languages.SelectLanguage("")), "Main");
+}
+
+TEST_F(LanguageManager, DestructorUnmounts) {
+    {
+        KCLanguageManager scoped;
+        scoped.folderPrefix = "data/";
+        scoped.defaultLanguage = "de";
+        ASSERT_NE(scoped.SelectLanguage(""), nullptr);
+        EXPECT_NE(rm().FindRepository("data/de"), nullptr);
+    }
+    EXPECT_EQ(rm().FindRepository("data/de"), nullptr);
+}
+
+}  // namespace
