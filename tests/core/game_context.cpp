@@ -1,4 +1,4 @@
-// The game context: a fresh context holds an empty bus and no services, and
+// The game context: a fresh context holds an empty bus, its string table and language manager, and
 // listeners joined to its bus may outlive it.
 #include <memory>
 
@@ -17,16 +17,16 @@ public:
 
 }  // namespace
 
-TEST(GameContextTest, FreshContextHasAnEmptyBusAndNoServices) {
+TEST(GameContextTest, FreshContextHasAnEmptyBusAndItsTextServices) {
     auto context = std::make_unique<KCGameContext>();
     EXPECT_FALSE(context->eventBus.IsDispatching());
     EXPECT_EQ(context->eventBus.ListenerCount(), 0u);
     EXPECT_EQ(context->eventBus.QueuedCount(), 0u);
     EXPECT_TRUE(context->shopItems.empty());
-    EXPECT_EQ(context->stringTable, nullptr);
+    EXPECT_NE(context->stringTable, nullptr);
+    EXPECT_NE(context->languageManager, nullptr);
     EXPECT_EQ(context->windowManager, nullptr);
     EXPECT_EQ(context->game, nullptr);
-    EXPECT_EQ(context->languageManager, nullptr);
 
     Counter listener;
     context->eventBus.AddListener(&listener);
