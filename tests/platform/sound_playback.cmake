@@ -1,2 +1,1 @@
-set(VANTOR_ENCODER_TARGET ${VANTOR_TEST})
-include(${PROJECT_SOURCE_DIR}/tools/tonegen/encoder.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/sound_common.cmake)
