@@ -26,10 +26,12 @@ inline std::string FixturePath(const std::string& name) {
 
 inline void SetFrameStep(float seconds) { g_EngineHooks.frameStep.store(seconds); }
 
-// An animation of `frames` frames, read as the effects file would give it.
+// An animation of `frames` frames, read as the effects file would give it
+// (40 x 40 pixels, centred on its transform).
 inline KEL::G_ANIMATION MakeAnimation(int frames, float fps, bool loop) {
     pugi::xml_document doc;
     auto node = doc.append_child("anim");
+    node.append_child("SIZE").text().set("40 40");
     auto a = node.append_child("ANIMATION");
     a.append_attribute("frames") = frames;
     a.append_attribute("fps") = fps;
@@ -123,6 +125,11 @@ protected:
         settings.animations["cross"] = MakeAnimation(2, 10.0f, false);
         settings.animations["flash"] = MakeAnimation(3, 10.0f, true);
         settings.effects.SetFloat("open_delay", 0.1f);
+        MakeBoard();
+    }
+    // A new board, joining the bus after every listener made so far.
+    void MakeBoard() {
+        board.reset();
         board = std::make_unique<gcProcess>(&bus, &settings);
         board->SetFileReader([this](const std::string& key, const std::function<bool(const pugi::xml_node&)>& read) {
             readKeys.push_back(key);
