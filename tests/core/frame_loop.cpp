@@ -1,0 +1,315 @@
+// The program entry, hook firing rules, the update and render limiters on
+// the manual clock, the frame timer and engine creation and shutdown.
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/core/AppSettings.h"
+#include "engine/core/Callback.h"
+#include "engine/core/Engine.h"
+#include "engine/core/FrameTimer.h"
+#include "engine/core/Globals.h"
+#include "engine/core/Hooks.h"
+#include "engine/core/Property.h"
+#include "engine/platform/Clock.h"
+#include "engine/platform/Input.h"
+#include "engine/platform/MainWindow.h"
+#include "engine/platform/Render.h"
+
+namespace {
+
+std::vector<int> g_events;  // hook ids in firing order
+int g_stopAfterUpdates = 0;
+KCManualClock* g_manual = nullptr;
+
+int32_t Record(int id) {
+    g_events.push_back(id);
+    return 1;
+}
+int32_t OnLoopStart(std::intptr_t) { return Record(4); }
+int32_t OnLoopEnd(std::intptr_t) { return Record(7); }
+int32_t OnRender(std::intptr_t) { return Record(8); }
+int32_t OnUpdate(std::intptr_t) {
+    Record(6);
+    if (g_manual) g_manual->Advance(17);
+    if (--g_stopAfterUpdates <= 0) g_pAppSettings->running = false;
+    return 1;
+}
+int32_t OnInit(std::intptr_t) { return 42; }
+int32_t AppEntry(std::intptr_t) { return 100500; }
+int32_t Echo(std::intptr_t v) { return static_cast<int32_t>(v); }
+
+class EngineTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SetClock(&clock);
+        g_manual = &clock;
+        g_events.clear();
+        EngineInitSettings();
+        for (int id : {4, 6, 7, 8, 9}) saved.push_back(g_EngineHooks.Set(static_cast<KCHookId>(id), nullptr));
+    }
+    void TearDown() override {
+        EngineShutdown();
+        delete g_pRender;
+        g_pRender = nullptr;
+        int i = 0;
+        for (int id : {4, 6, 7, 8, 9}) delete g_EngineHooks.Set(static_cast<KCHookId>(id), saved[i++]);
+        g_manual = nullptr;
+        SetClock(nullptr);
+    }
+    // The renderer's own place in engine creation may still be empty; a
+    // recording-device renderer stands in then.
+    void EnsureRenderer() {
+        if (!g_pRender) {
+            new KCRender;
+            g_pRender->Init(nullptr, 0.1f, 0.0f);
+        }
+    }
+    KCManualClock clock{1000};
+    std::vector<KCCallback*> saved;
+};
+
+}  // namespace
+
+TEST(CommandLine, PairsOfNameAndValue) {
+    struct Case {
+        std::vector<const char*> args;
+        std::vector<std::pair<std::string, std::string>> expected;
+    };
+    const Case cases[] = {
+        {{"prog", "-a", "5", "-b", "7"}, {{"a", "5"}, {"b", "7"}}},
+        {{"prog", "-a", "-b", "7"}, {{"a", "1"}, {"b", "7"}}},
+        {{"prog", "x", "-a"}, {}},
+        {{"prog", "-a", "5", "6"}, {{"a", "5"}}},
+        {{"prog", "-a", "5", "-a", "9"}, {{"a", "9"}}},
+        {{"-p", "v"}, {{"p", "v"}}},  // the program path takes part like any argument
+        {{"prog"}, {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<char*> argv;
+        for (const char* a : c.args) argv.push_back(const_cast<char*>(a));
+        CollectCommandLine(static_cast<int>(argv.size()), argv.data());
+        ASSERT_NE(g_pCommandLine, nullptr);
+        std::string shown;
+        for (const char* a : c.args) shown += std::string(a) + " ";
+        EXPECT_EQ(g_pCommandLine->size(), c.expected.size()) << shown;
+        for (const auto& [key, value] : c.expected) EXPECT_EQ(g_pCommandLine->GetString(key), value) << shown;
+    }
+    delete g_pCommandLine;
+    g_pCommandLine = nullptr;
+}
+
+TEST(Callback, InvokeRules) {
+    EXPECT_EQ(KCCallback::Invoke(nullptr, 5), -108);
+    KCCallback empty;
+    EXPECT_EQ(KCCallback::Invoke(&empty, 5), 0);
+    KCCallback* echo = KCCallback::Create(&Echo);
+    EXPECT_EQ(echo->userValue, 0);
+    EXPECT_TRUE(echo->name.empty());
+    echo->userValue = 77;
+    EXPECT_EQ(KCCallback::Invoke(echo, 5), 5);
+    EXPECT_EQ(KCCallback::Invoke(echo, 0), 77);  // no argument: the user value
+    delete echo;
+}
+
+TEST(ProgramEntry, AnswersTheApplicationEntrysResult) {
+    KCCallback* registered = g_EngineHooks.Set(KCHookId::AppEntry, nullptr);
+    char prog[] = "prog";
+    char* argv[] = {prog};
+    EXPECT_EQ(EngineMain(1, argv), -108);  // no application entry
+    KCCallback noFunction;
+    g_EngineHooks.Set(KCHookId::AppEntry, &noFunction);
+    EXPECT_EQ(EngineMain(1, argv), 0);
+    KCCallback entry(&AppEntry);
+    g_EngineHooks.Set(KCHookId::AppEntry, &entry);
+    EXPECT_EQ(EngineMain(1, argv), 100500);
+    g_EngineHooks.Set(KCHookId::AppEntry, registered);
+    delete g_pCommandLine;
+    g_pCommandLine = nullptr;
+}
+
+TEST(StaticHooks, DefaultCloseHandlerIsRegisteredBeforeMain) {
+    const KCCallback* close = g_EngineHooks.Get(KCHookId::Close);
+    ASSERT_NE(close, nullptr);
+    EXPECT_EQ(close->function, &DefaultCloseHandler);
+    EXPECT_EXIT(KCCallback::Invoke(close, 0), ::testing::ExitedWithCode(static_cast<uint8_t>(-100500)), "");
+}
+
+TEST(UpdateLimiter, SleepsForTheRestOfTheSlot) {
+    struct Case {
+        int cap;
+        int updateCount;
+        uint32_t elapsedMs;
+        bool runs;
+        int sleeps;
+        uint32_t sleptMs;
+    };
+    const Case cases[] = {
+        {0, 0, 0, true, 0, 0},     // no cap: always runs, never sleeps
+        {0, 500, 1, true, 0, 0},
+        {60, 0, 10, false, 1, 6},  // 1/60 s not reached after 10 ms: sleep 6 ms, skip
+        {60, 0, 17, true, 0, 0},
+        {60, 1, 17, false, 1, 16},  // the second update waits for 2/60 s
+        {30, 0, 0, false, 1, 33},
+    };
+    for (const Case& c : cases) {
+        KCManualClock manual(5000);
+        SetClock(&manual);
+        KCAppSettings s;
+        s.Reset();
+        s.updateCap = c.cap;
+        s.updateCount = c.updateCount;
+        manual.Advance(c.elapsedMs);
+        EXPECT_EQ(s.LimitUpdate(), c.runs) << c.cap << " " << c.elapsedMs;
+        EXPECT_EQ(manual.SleepCount(), c.sleeps) << c.cap << " " << c.elapsedMs;
+        EXPECT_EQ(manual.TotalSlept(), c.sleptMs) << c.cap << " " << c.elapsedMs;
+        SetClock(nullptr);
+    }
+}
+
+TEST(UpdateLimiter, SkippedTurnRunsAfterItsSleep) {
+    KCManualClock manual(0);
+    SetClock(&manual);
+    KCAppSettings s;
+    s.Reset();
+    s.updateCap = 60;
+    manual.Advance(10);
+    EXPECT_FALSE(s.LimitUpdate());  // sleeps 6 ms: the clock is now at 16 ms
+    manual.Advance(1);
+    EXPECT_TRUE(s.LimitUpdate());
+    EXPECT_NEAR(s.updateAccumulator, 0.017f, 1e-6f);
+    SetClock(nullptr);
+}
+
+TEST(FrameTimer, ClampWrapAndOutput) {
+    struct Case {
+        uint32_t start;
+        uint32_t now;
+        float largest;
+        float expected;
+    };
+    const Case cases[] = {
+        {1000, 1200, 1.0f / 30.0f, 1.0f / 30.0f},  // a 200 ms pause is clamped
+        {1000, 1200, 0.0f, 0.2f},                  // no limit
+        {0xFFFFFFFFu - 5u, 10, 0.0f, 0.016f},      // the clock wrapped
+        {1000, 1010, 1.0f / 30.0f, 0.01f},
+    };
+    for (const Case& c : cases) {
+        KCManualClock manual(c.start);
+        SetClock(&manual);
+        std::atomic<float> out{-1.0f};
+        KCFrameTimer timer(&out);
+        timer.Start();
+        timer.largestStep = c.largest;
+        manual.Set(c.now);
+        EXPECT_FLOAT_EQ(timer.Step(), c.expected) << c.start << " -> " << c.now;
+        EXPECT_FLOAT_EQ(out.load(), c.expected);
+        EXPECT_EQ(timer.lastTime, c.now);
+        EXPECT_FLOAT_EQ(timer.total, c.expected);
+        SetClock(nullptr);
+    }
+}
+
+TEST_F(EngineTest, CreationWithoutInitFunctionAnswersZeroAndTheLoopRuns) {
+    KCCallback noFunction;
+    g_EngineHooks.Set(KCHookId::Init, &noFunction);
+    EXPECT_EQ(EngineCreate("title"), 0);
+    g_EngineHooks.Set(KCHookId::Init, nullptr);
+    EXPECT_EQ(g_pAppSettings->title, "title");
+    EXPECT_NE(g_pInput, nullptr);
+    EXPECT_NE(g_pMainWindow, nullptr);
+    ASSERT_NE(g_pFrameTimer, nullptr);
+    EXPECT_EQ(g_pFrameTimer->outputTarget, &g_EngineHooks.frameStep);
+    EXPECT_EQ(g_pAppSettings->desktopWidth, g_DesktopWidth);
+    ASSERT_NE(g_EngineHooks.Get(KCHookId::Step), nullptr);
+    ASSERT_NE(g_EngineHooks.Get(KCHookId::ReleaseResource), nullptr);
+
+    EnsureRenderer();
+    g_pAppSettings->renderCap = 0;
+    g_stopAfterUpdates = 3;
+    KCCallback start(&OnLoopStart), update(&OnUpdate), render(&OnRender), end(&OnLoopEnd);
+    g_EngineHooks.Set(KCHookId::LoopStart, &start);
+    g_EngineHooks.Set(KCHookId::Update, &update);
+    g_EngineHooks.Set(KCHookId::Render, &render);
+    g_EngineHooks.Set(KCHookId::LoopEnd, &end);
+    EngineRun();
+    // The turn whose update clears the running flag draws nothing.
+    EXPECT_EQ(g_events, (std::vector<int>{4, 6, 8, 6, 8, 6, 7}));
+    EXPECT_FLOAT_EQ(g_EngineHooks.frameStep.load(), 0.017f);
+    for (int id : {4, 6, 7, 8}) g_EngineHooks.Set(static_cast<KCHookId>(id), nullptr);
+
+    EXPECT_EQ(EngineShutdown(), 1);
+    EXPECT_EQ(g_pInput, nullptr);
+    EXPECT_EQ(g_pMainWindow, nullptr);
+    EXPECT_EQ(g_pFrameTimer, nullptr);
+    EXPECT_EQ(g_EngineHooks.Get(KCHookId::Step), nullptr);
+    EXPECT_EQ(g_EngineHooks.Get(KCHookId::ReleaseResource), nullptr);
+}
+
+TEST_F(EngineTest, CreationAnswersTheInitHooksResult) {
+    EXPECT_EQ(EngineCreate(""), -108);  // empty slot 9
+    EngineShutdown();
+    KCCallback init(&OnInit);
+    g_EngineHooks.Set(KCHookId::Init, &init);
+    EXPECT_EQ(EngineCreate(""), 42);
+    g_EngineHooks.Set(KCHookId::Init, nullptr);
+}
+
+TEST_F(EngineTest, RunReturnsAtOnceWithoutInputOrRenderer) {
+    KCCallback start(&OnLoopStart);
+    g_EngineHooks.Set(KCHookId::LoopStart, &start);
+    EngineRun();  // nothing exists
+    new KCInput;
+    EngineRun();  // no renderer
+    EXPECT_TRUE(g_events.empty());
+    EXPECT_FALSE(g_pAppSettings->running);
+    g_EngineHooks.Set(KCHookId::LoopStart, nullptr);
+}
+
+TEST_F(EngineTest, RenderCapSkipsTurnsUntilTheSlotIsReached) {
+    new KCInput;
+    EnsureRenderer();
+    g_pFrameTimer = new KCFrameTimer(&g_EngineHooks.frameStep);
+    g_pFrameTimer->Start();
+    g_pAppSettings->renderCap = 30;  // a frame every 33.3 ms; each turn lasts 17 ms
+    g_stopAfterUpdates = 7;
+    KCCallback update(&OnUpdate), render(&OnRender);
+    g_EngineHooks.Set(KCHookId::Update, &update);
+    g_EngineHooks.Set(KCHookId::Render, &render);
+    g_pAppSettings->running = true;
+    while (g_pAppSettings->running) EngineStep(0);
+    g_EngineHooks.Set(KCHookId::Update, nullptr);
+    g_EngineHooks.Set(KCHookId::Render, nullptr);
+    // Steps: the first measures 0 s (timer just started), then 17 ms each.
+    // Accumulated 0, .017, .034 (frame 1), .051, .068 (frame 2), .085; the last turn stops.
+    EXPECT_EQ(std::count(g_events.begin(), g_events.end(), 8), 2);
+    EXPECT_EQ(g_pAppSettings->renderCount, 2);
+    EXPECT_EQ(EngineStep(0), -109);  // not running
+}
+
+TEST_F(EngineTest, SetFullscreenTwiceChangesTheModeOnce) {
+    KCMainWindow* window = new KCMainWindow;  // no system window: the mode is only stored
+    EnsureRenderer();
+    const int before = window->ModeChanges();
+    EngineSetFullscreen(true);
+    EngineSetFullscreen(true);
+    EXPECT_EQ(window->ModeChanges(), before + 1);
+    EXPECT_TRUE(window->Fullscreen());
+    EXPECT_TRUE(window->FitToDesktop());
+    EXPECT_TRUE(g_pRender->Fullscreen());
+    EXPECT_TRUE(g_pAppSettings->fullscreen);
+    EXPECT_TRUE(g_pAppSettings->fitToDesktop);
+    EngineSetFullscreen(false);
+    EXPECT_EQ(window->ModeChanges(), before + 2);
+    EXPECT_FALSE(g_pRender->Fullscreen());
+}
+
+TEST_F(EngineTest, ShutdownSkipsWhatWasNeverCreated) {
+    EXPECT_EQ(EngineShutdown(), 1);
+    new KCInput;
+    EXPECT_EQ(EngineShutdown(), 1);
+    EXPECT_EQ(g_pInput, nullptr);
+}
