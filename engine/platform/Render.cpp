@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "engine/core/Globals.h"
 #include "engine/platform/render/GlDevice.h"
@@ -64,11 +67,41 @@ KS_MATRIX PerspectiveFovLH(float fovY, float aspect, float zn, float zf) {
     return m;
 }
 
-inline void TransformInto(KS_VERTEX& out, const KS_VERTEX& in, const KS_MATRIX& m) {
-    out = in;
-    out.x = in.x * m.m[0][0] + in.y * m.m[1][0] + in.z * m.m[2][0] + m.m[3][0];
-    out.y = in.x * m.m[0][1] + in.y * m.m[1][1] + in.z * m.m[2][1] + m.m[3][1];
-    out.z = in.x * m.m[0][2] + in.y * m.m[1][2] + in.z * m.m[2][2] + m.m[3][2];
+// Copies vertices, multiplying each position (x, y, z, 1) by the matrix
+// (row vector on the left); normal, colour and texture coordinates are copied
+// as they are. This is the renderer's hottest loop.
+void TransformVertices(KS_VERTEX* out, const KS_VERTEX* in, int count, const KS_MATRIX& matrix) {
+#if defined(__SSE2__)
+    const __m128 r0 = _mm_loadu_ps(matrix.m[0]), r1 = _mm_loadu_ps(matrix.m[1]);
+    const __m128 r2 = _mm_loadu_ps(matrix.m[2]), r3 = _mm_loadu_ps(matrix.m[3]);
+    for (int i = 0; i < count; ++i) {
+        const float* src = &in[i].x;
+        float* dst = &out[i].x;
+        const __m128 p = _mm_add_ps(
+            _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(src[0]), r0), _mm_mul_ps(_mm_set1_ps(src[1]), r1)),
+                       _mm_mul_ps(_mm_set1_ps(src[2]), r2)),
+            r3);
+        // Four lanes go out; the fourth is overwritten by the normal copied next.
+        _mm_storeu_ps(dst, p);
+        std::memcpy(dst + 3, src + 3, sizeof(KS_VERTEX) - 3 * sizeof(float));
+    }
+#else
+    // The matrix is read into locals once: the stores could otherwise alias
+    // it and force a reload per vertex.
+    const float m00 = matrix.m[0][0], m01 = matrix.m[0][1], m02 = matrix.m[0][2];
+    const float m10 = matrix.m[1][0], m11 = matrix.m[1][1], m12 = matrix.m[1][2];
+    const float m20 = matrix.m[2][0], m21 = matrix.m[2][1], m22 = matrix.m[2][2];
+    const float m30 = matrix.m[3][0], m31 = matrix.m[3][1], m32 = matrix.m[3][2];
+    for (int i = 0; i < count; ++i) {
+        const KS_VERTEX& v = in[i];
+        KS_VERTEX& o = out[i];
+        const float x = v.x, y = v.y, z = v.z;
+        o = v;
+        o.x = x * m00 + y * m10 + z * m20 + m30;
+        o.y = x * m01 + y * m11 + z * m21 + m31;
+        o.z = x * m02 + y * m12 + z * m22 + m32;
+    }
+#endif
 }
 
 void ReportMissingDefaultTexture() {
@@ -314,9 +347,6 @@ bool KCRender::DrawBatch(const KS_VERTEX* vertices, KCTexture* texture, KCRender
     if (!vertices || vertexCount <= 0) return vertexCount == 0 && indexCount == 0;
     if (!m_buffersReady || vertexCount > kVertexCapacity || indexCount < 0 || indexCount > kIndexCapacity)
         return false;
-    // An index past the batch's own vertices would read outside what is queued.
-    for (int i = 0; i < indexCount; ++i)
-        if (indices[i] >= vertexCount) return false;
     if (m_hasReleased.load(std::memory_order_acquire)) ProcessReleasedTextures();
 
     KCTexture* effective = (state.word & KCRenderState::Textured) ? texture : nullptr;
@@ -329,14 +359,21 @@ bool KCRender::DrawBatch(const KS_VERTEX* vertices, KCTexture* texture, KCRender
         ApplyState(state);
     }
 
-    const KS_MATRIX& m = m_model;
-    KS_VERTEX* out = m_vertices.data() + m_queuedVertices;
-    for (int i = 0; i < vertexCount; ++i) TransformInto(out[i], vertices[i], m);
     if (indexCount > 0) {
-        uint16_t* outIndex = m_indices.data() + m_queuedIndices;
+        // Written behind the queue first; an index past the batch's own
+        // vertices refuses the batch before the counts move, so nothing of it
+        // is drawn.
+        uint16_t* out = m_indices.data() + m_queuedIndices;
         const uint16_t base = static_cast<uint16_t>(m_queuedVertices);
-        for (int i = 0; i < indexCount; ++i) outIndex[i] = static_cast<uint16_t>(indices[i] + base);
+        uint16_t largest = 0;
+        for (int i = 0; i < indexCount; ++i) {
+            const uint16_t index = indices[i];
+            largest = std::max(largest, index);
+            out[i] = static_cast<uint16_t>(index + base);
+        }
+        if (largest >= vertexCount) return false;
     }
+    TransformVertices(m_vertices.data() + m_queuedVertices, vertices, vertexCount, m_model);
     m_queuedVertices += vertexCount;
     m_queuedIndices += indexCount;
     return true;

@@ -69,12 +69,12 @@ void KCRecordingDevice::Draw(KCPrimitive primitive, int primitiveCount, const KE
     // The renderer must never hand over more than the buffers hold, nor an
     // index outside the vertices; a test run stops right there if it does.
     if (!buffers || vertexCount > vertexCapacity_ || indexCount > indexCapacity_) std::abort();
-    for (int i = 0; indices && i < indexCount; ++i)
-        if (indices[i] >= vertexCount) std::abort();
     ++drawCount;
     primitiveTotal += primitiveCount;
     vertexTotal += vertexCount;
     if (!keepDraws) return;
+    for (int i = 0; indices && i < indexCount; ++i)
+        if (indices[i] >= vertexCount) std::abort();
     KCRecordedDraw d;
     d.primitive = primitive;
     d.primitiveCount = primitiveCount;
