@@ -9,6 +9,7 @@
 #include "engine/platform/Pump.h"
 #include "engine/platform/Render.h"
 #include "engine/platform/Thread.h"
+#include "engine/resources/ResourceManager.h"
 
 namespace {
 
@@ -83,6 +84,7 @@ int EngineCreate(const std::string& title) {
     }
 
     // resource manager
+    g_pResourceManager = new KCResourceManager;
 
     g_EngineHooks.Register(KCHookId::ReleaseResource, &ReleaseResourceHook);
     g_EngineHooks.Register(KCHookId::Step, &EngineStep);
@@ -181,6 +183,8 @@ int EngineShutdown() {
     // sound system
 
     // resource manager
+    delete g_pResourceManager;
+    g_pResourceManager = nullptr;
 
     delete g_pCommandLine;
     g_pCommandLine = nullptr;
@@ -191,7 +195,6 @@ int EngineShutdown() {
 }
 
 int32_t ReleaseResourceHook(std::intptr_t data) {
-    (void)data;
     // resource manager
-    return 0;
+    return ReleaseResourceData(reinterpret_cast<void*>(data));
 }
