@@ -101,6 +101,9 @@ TEST_F(ResourceManager, MainRepositoryAndShadowing) {
     EXPECT_EQ(RootName("same.xml"), "main");
     EXPECT_EQ(RootName("two same.xml"), "two");
     EXPECT_EQ(RootName("one same.xml"), "one");
+    KCResourceFile* mainSame = rm().mainRepository["same.xml"];
+    mainSame->Free();
+    delete mainSame;
     rm().mainRepository.erase("same.xml");
     EXPECT_EQ(RootName("same.xml"), "two") << "the repository mounted first wins";
     EXPECT_EQ(RootName("one/same.xml"), "") << "folder repositories hold bare file names";
