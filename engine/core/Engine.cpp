@@ -73,6 +73,9 @@ int EngineCreate(const std::string& title) {
     s->desktopHeight = g_DesktopHeight;
 
     // renderer
+    new KCRender;  // publishes g_pRender
+    g_pRender->Init(window->GetHandle(), 0.1f, 0.0f);
+    g_pRender->SetMode(s->width, s->height, s->fullscreen, s->fitToDesktop);
 
     g_pFrameTimer = new KCFrameTimer(&g_EngineHooks.frameStep);
     g_pFrameTimer->Start();
@@ -173,6 +176,8 @@ int EngineShutdown() {
     g_pInput = nullptr;
 
     // renderer
+    delete g_pRender;  // clears g_pRender
+    g_pRender = nullptr;
 
     delete g_pMainWindow;  // clears g_pMainWindow
     g_pMainWindow = nullptr;

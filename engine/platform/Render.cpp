@@ -2,13 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
 #include "engine/core/Globals.h"
+#include "engine/core/Hooks.h"
+#include "engine/platform/MessageBox.h"
 #include "engine/platform/render/GlDevice.h"
 #include "engine/platform/render/Image.h"
 #include "engine/platform/render/RecordingDevice.h"
@@ -104,10 +105,7 @@ void TransformVertices(KS_VERTEX* out, const KS_VERTEX* in, int count, const KS_
 #endif
 }
 
-void ReportMissingDefaultTexture() {
-    // No window may exist yet; the message goes to standard error.
-    std::fprintf(stderr, "error: defaultTexture not exist!!!\n");
-}
+void ReportMissingDefaultTexture() { ShowMessageBox("error", "defaultTexture not exist!!!"); }
 
 }  // namespace
 
@@ -260,7 +258,7 @@ void KCRender::ResetDevice() {
     d.SetTransform(KCTransformKind::View, m_view);
     UpdateLetterbox();
     SetProjection();
-    // renderer: device restored hook
+    g_EngineHooks.Fire(KCHookId::DeviceRestored);
 }
 
 void KCRender::UpdateLetterbox() {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/core/Globals.h"
+#include "engine/core/Hooks.h"
 #include "engine/platform/Render.h"
 #include "engine/platform/render/Image.h"
 #include "engine/platform/render/RecordingDevice.h"
@@ -298,6 +299,43 @@ TEST_F(RenderTest, LostDevicesSkipFrames) {
     dev->failReset = false;
     EXPECT_EQ(render.BeginFrame(), -110);
     EXPECT_EQ(render.BeginFrame(), 1);
+}
+
+int g_restored = 0;
+int32_t CountRestored(std::intptr_t) { return ++g_restored; }
+
+// Hook 2 follows every creation and reset that rebuilt the buffers, and only those.
+TEST(RenderHooks, DeviceRestoredFiresAfterCreationAndReset) {
+    g_restored = 0;
+    g_EngineHooks.Register(KCHookId::DeviceRestored, &CountRestored);
+    {
+        KCRender render;
+        auto device = std::make_unique<KCRecordingDevice>();
+        KCRecordingDevice* dev = device.get();
+        render.UseDevice(std::move(device));
+        ASSERT_EQ(render.Init(nullptr, 0.1f, 0.0f), 1);
+        EXPECT_EQ(g_restored, 1);
+        dev->status = KCDeviceStatus::NotReset;
+        EXPECT_EQ(render.BeginFrame(), -110);
+        EXPECT_EQ(g_restored, 2);
+        dev->status = KCDeviceStatus::NotReset;
+        dev->failReset = true;
+        EXPECT_EQ(render.BeginFrame(), -110);
+        EXPECT_EQ(g_restored, 2);
+    }
+    g_EngineHooks.Release(KCHookId::DeviceRestored);
+}
+
+// A device that cannot be created leaves Init failing and every frame failing.
+TEST(RenderHooks, NoDeviceMeansNoFrames) {
+    KCRender render;
+    auto device = std::make_unique<KCRecordingDevice>();
+    device->failCreate = true;
+    render.UseDevice(std::move(device));
+    EXPECT_EQ(render.Init(nullptr, 0.1f, 0.0f), -1);
+    EXPECT_NE(render.GetDefaultTexture(), nullptr);  // textures still work
+    EXPECT_EQ(render.BeginFrame(), -1);
+    EXPECT_EQ(render.BeginFrame(), -1);
 }
 
 TEST_F(RenderTest, FailedSceneBeginOrClear) {
