@@ -1,0 +1,95 @@
+// What the board draws, on the recording device: opened cells show the look
+// of their true content, selected cells their selection sprite, crossed
+// numbers their mark; closed cells draw nothing.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "engine/platform/Render.h"
+#include "engine/platform/render/RecordingDevice.h"
+#include "tests/gameplay/BoardTestSupport.h"
+
+using boardtest::BoardTest;
+
+namespace {
+
+class BoardDrawTest : public BoardTest {
+protected:
+    void SetUp() override {
+        render = std::make_unique<KCRender>();
+        auto device = std::make_unique<KCRecordingDevice>();
+        dev = device.get();
+        render->UseDevice(std::move(device));
+        ASSERT_EQ(render->Init(nullptr, 0.1f, 0.0f), 1);
+        BoardTest::SetUp();
+        ASSERT_TRUE(LoadLevel("heart_5x5.xml"));
+        board->LoadResources(nullptr);
+    }
+    void TearDown() override {
+        board.reset();
+        BoardTest::TearDown();
+        render.reset();
+    }
+    // Centres of the quads drawn by one board render.
+    std::vector<KEL::KS_VECTOR2> DrawnQuads() {
+        dev->draws.clear();
+        board->Render();
+        render->Flush();
+        std::vector<KEL::KS_VECTOR2> centres;
+        for (const KCRecordedDraw& d : dev->draws) {
+            for (std::size_t q = 0; q + 3 < d.vertices.size(); q += 4) {
+                float x = 0, y = 0;
+                for (std::size_t k = 0; k < 4; ++k) {
+                    // The recording keeps vertices in world (canvas) space.
+                    x += d.vertices[q + k].x / 4;
+                    y += d.vertices[q + k].y / 4;
+                }
+                centres.emplace_back(std::round(x), std::round(y));
+            }
+        }
+        return centres;
+    }
+    KEL::KS_VECTOR2 RoundedCentre(int column, int row) {
+        const KEL::KS_VECTOR2 c = Centre(column, row);
+        return KEL::KS_VECTOR2(std::round(c.x), std::round(c.y));
+    }
+
+    std::unique_ptr<KCRender> render;
+    KCRecordingDevice* dev = nullptr;
+};
+
+TEST_F(BoardDrawTest, ClosedCellsDrawNothingAndOpenedOnesTheirLook) {
+    EXPECT_TRUE(DrawnQuads().empty());
+    ASSERT_TRUE(board->History().Push(new gcCommand_Open(0.0f, {Cell(1, 1), Cell(0, 0)}, GEElement::Square, &bus)));
+    EXPECT_TRUE(DrawnQuads().empty()) << "pending cells are still closed";
+    RunUpdates(1);
+    ASSERT_TRUE(Cell(0, 0)->opened);
+    EXPECT_EQ(DrawnQuads(), (std::vector<KEL::KS_VECTOR2>{RoundedCentre(0, 0), RoundedCentre(1, 1)}));
+    EXPECT_TRUE(Cell(1, 1)->square.playing);
+    EXPECT_TRUE(Cell(0, 0)->cross.playing) << "the empty cell shows the cross look";
+    // After undo the cells are closed again and draw nothing.
+    ASSERT_TRUE(board->Undo());
+    EXPECT_TRUE(DrawnQuads().empty());
+}
+
+TEST_F(BoardDrawTest, SelectedCellsShowTheSelectionSpriteAndCrossedNumbersTheirMark) {
+    const KEL::KS_VECTOR2 a = Centre(0, 4), b = Centre(4, 4);
+    ASSERT_TRUE(board->BeginSelectionAtPointer(GEElement::Cross, a.x, a.y));
+    board->OnPointerMoveTo(GEElement::Cross, b.x, b.y);
+    std::vector<KEL::KS_VECTOR2> expected;
+    for (int c = 0; c < 5; ++c) expected.push_back(RoundedCentre(c, 4));
+    EXPECT_EQ(DrawnQuads(), expected);
+    board->ResetSelection(true);
+
+    // Row 4 is ..#..: opening its filled cell completes the row, so its
+    // number is crossed and its mark drawn (with the cell's own look).
+    ASSERT_TRUE(board->History().Push(new gcCommand_Open(0.0f, {Cell(2, 4)}, GEElement::Square, &bus)));
+    RunUpdates(1);
+    const gcClueNumber& clue = *board->Clues().RowClues()[4][0];
+    ASSERT_TRUE(clue.crossed);
+    const std::vector<KEL::KS_VECTOR2> drawn = DrawnQuads();
+    ASSERT_EQ(drawn.size(), 2u);
+    EXPECT_EQ(drawn[0], RoundedCentre(2, 4));
+}
+
+}  // namespace
