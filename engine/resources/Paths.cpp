@@ -138,6 +138,8 @@ int32_t KCPaths::ReadResource(KCResourceFile& record) {
     std::error_code ec;
     fs::file_status st = fs::status(path, ec);
     if (ec || !fs::exists(st)) return -1;
+    // A loaded record keeps its data; only unconverted bytes are replaced.
+    if (record.loaded) return -1;
     record.FreeBytes();
 
     if (fs::is_directory(st)) {
