@@ -107,7 +107,10 @@ public:
     // Uses this device at the next Init (instead of choosing by window).
     void UseDevice(std::unique_ptr<KIRenderDevice> device);
 
-    // 1, or -1 when no device or no default texture could be made.
+    // Picks the device (see the top of this file), sets the mode 1024 x 768
+    // windowed (creating the device), makes the 16 x 16 transparent default
+    // texture and selects camera B. 1, or -1 when no device or no default
+    // texture could be made (textures still work without a device).
     int Init(void* windowHandle, float nearPlane, float farPlane);
     // Nothing when unchanged; else stores the mode and resets the device.
     void SetMode(int width, int height, bool fullscreen, bool fit);
@@ -121,10 +124,14 @@ public:
     int EndFrame();
     bool Clear();
 
-    // Queues a batch (positions multiplied by the model matrix). indices may
-    // be null (non-indexed). A zero state word draws nothing. Returns false
-    // when the batch was refused: more vertices or indices than the buffers
-    // hold, an index outside the batch's vertices, or no buffers.
+    // Queues a batch (positions multiplied by the model matrix); indices may
+    // be null (non-indexed). The queue is drawn first when the state word
+    // (bits 0-17) or the bound texture changes, when the batch does not fit
+    // behind it, or when it switches between indexed and non-indexed. The
+    // texture counts only when the state has the Textured bit. A zero state
+    // word draws nothing (answers true). Answers false when the batch is
+    // refused: more vertices or indices than the buffers hold, an index
+    // outside the batch's own vertices, or no buffers (device not reset).
     bool DrawBatch(const KEL::KS_VERTEX* vertices, KCTexture* texture, KCRenderState state, int vertexCount,
                    const uint16_t* indices, int indexCount);
 
@@ -156,12 +163,15 @@ public:
     // Flush, select camera B and set the projection again.
     void UseCameraB();
 
-    // Textures (any thread). CreateTexture answers null when the size is not
-    // positive or too large; the others answer the default texture on failure.
+    // Textures (any thread). CreateTexture makes a blank (transparent) one and
+    // answers null when a side is not 1..16384; the loaders decode PNG, JPEG,
+    // BMP or TGA at once and answer the default texture on any failure.
     KCTexture* CreateTexture(int width, int height);
     KCTexture* LoadTextureMemory(const void* bytes, int size);
     KCTexture* LoadTextureFile(const std::string& path);
-    // 1 released; -1 for null, the default texture or an unknown record.
+    // 1 released; -1 for null, the default texture or an unknown record. The
+    // record is freed on the main thread at its next draw or frame, after
+    // anything queued with it has been drawn; do not use it after this call.
     int ReleaseTexture(KCTexture* texture);
     int DestroyTexture(KCTexture* texture) { return ReleaseTexture(texture); }
     KCTexture* GetDefaultTexture() const { return m_defaultTexture; }
