@@ -147,19 +147,23 @@ KCResourceManager::~KCResourceManager() {
 }
 
 KCResourceFile* KCResourceManager::Get(const std::string& name) {
-    if (name.empty()) return nullptr;
-    std::deque<std::string> pieces = SplitString(name, ' ');
+    // The name's pieces at single blanks, as SplitString cuts them (a
+    // trailing blank ends the last piece), without building the pieces.
     KCResourceFile* found = nullptr;
-    if (pieces.size() == 2) {
-        KCRepository* repo = FindRepository(pieces[0]);
-        if (repo)
-            found = repo->unmountRequested ? nullptr : repo->Find(pieces[1]);
-        else
+    if (!name.empty()) {
+        const std::size_t end = name.back() == ' ' ? name.size() - 1 : name.size();
+        const std::size_t blank = name.find(' ');
+        if (blank >= end) {
             found = FindPlain(name);
-    } else if (pieces.size() == 1) {
-        found = FindPlain(name);
+        } else if (name.find(' ', blank + 1) >= end) {
+            KCRepository* repo = FindRepository(name.substr(0, blank));
+            if (repo)
+                found = repo->unmountRequested ? nullptr : repo->Find(name.substr(blank + 1, end - blank - 1));
+            else
+                found = FindPlain(name);
+        }
+        // Two or more blanks inside the name: nothing.
     }
-    // A name made only of blanks, or with two or more, finds nothing.
     lastFound = found;
     return found;
 }

@@ -1,5 +1,8 @@
-// Fuzzes the packed-file reader on an in-memory stream: the header, the
-// size checks and the LZO1X unpacking must never read or write out of bounds.
+// Fuzzes the packed-file reader on in-memory streams: the header, the size
+// checks and the LZO1X unpacking must never read or write out of bounds.
+// Each input is read as a file, and once more as the data of a packed file
+// whose announced size comes from its first two bytes, so that the LZO1X
+// decoder sees damaged streams of every shape.
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -7,16 +10,31 @@
 
 #include "engine/resources/PackedFile.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    std::vector<uint8_t> copy(data, data + size);
-    std::FILE* stream = size ? fmemopen(copy.data(), size, "rb") : std::tmpfile();
-    if (!stream) return 0;
+namespace {
+
+void ReadImage(std::vector<uint8_t> image, const uint8_t* plain, std::size_t plainSize) {
+    std::FILE* stream = image.empty() ? std::tmpfile() : fmemopen(image.data(), image.size(), "rb");
+    if (!stream) return;
     KCPackedFile file;
-    if (!file.Attach(stream)) return 0;
+    if (!file.Attach(stream)) return;
     // Exactly Size() bytes, so that the sanitizer sees any write beyond it.
     std::vector<uint8_t> out(file.Size());
     static uint8_t none;
-    if (file.Read(out.empty() ? &none : out.data()) && !file.IsPacked() && size)
-        if (std::memcmp(out.data(), data, size) != 0) __builtin_trap();
+    bool ok = file.Read(out.empty() ? &none : out.data());
+    if (ok && !file.IsPacked() && plain && (out.size() != plainSize || std::memcmp(out.data(), plain, plainSize) != 0))
+        __builtin_trap();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    ReadImage(std::vector<uint8_t>(data, data + size), data, size);
+    if (size >= 2) {
+        std::vector<uint8_t> image(KCPackedFile::kTag, KCPackedFile::kTag + 6);
+        uint32_t announced = uint32_t(data[0]) | uint32_t(data[1]) << 8;
+        for (int i = 0; i < 4; ++i) image.push_back(uint8_t(announced >> (8 * i)));
+        image.insert(image.end(), data + 2, data + size);
+        ReadImage(image, nullptr, 0);
+    }
     return 0;
 }

@@ -125,6 +125,9 @@ TEST_F(ResourceManager, ResourceNameGrammar) {
         {"file.xml", "rep"},
         {"rep file.xml", "rep"},
         {"rep game.xml", ""},            // the repository has no such entry
+        {"rep file.xml ", "rep"},        // a trailing blank ends the last piece
+        {"rep  file.xml", ""},           // two blanks
+        {" file.xml", ""},               // the repository "" is never mounted
         {"with blank.xml", "blank"},     // "with" is not mounted: looked up whole
         {"rep with blank.xml", ""},      // two blanks
         {"a b c", ""},                   // two blanks, though the file exists
