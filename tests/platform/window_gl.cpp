@@ -1,0 +1,260 @@
+// The real program path under Xvfb: the program entry runs a test
+// application entry (registered statically, as the game's is), engine
+// creation opens the main window, synthetic input travels through the
+// message pump into the hooks, a close request ends the loop, and the
+// program answers the entry's result.
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include "engine/core/AppSettings.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Hooks.h"
+#include "engine/platform/Input.h"
+#include "engine/platform/MainWindow.h"
+#include "engine/platform/Render.h"
+
+// Last: SDL_syswm.h and Xlib define macros (None, Bool, Status) that clash with other headers.
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace {
+
+const char* const kTitle = "Vantor — тест";
+
+struct Fired {
+    int hook;
+    std::intptr_t arg;
+    char16_t typed;
+    int x, y;
+    bool operator==(const Fired& o) const {
+        return hook == o.hook && arg == o.arg && typed == o.typed && x == o.x && y == o.y;
+    }
+};
+
+void PrintTo(const Fired& f, std::ostream* os) {
+    *os << "hook " << f.hook << " arg " << f.arg << " typed " << int(f.typed) << " at " << f.x << "," << f.y;
+}
+
+struct Observed {
+    int width = 0, height = 0;
+    uint32_t flags = 0;
+    std::string title;
+    std::string wmClass, wmName;
+    bool fullscreenFlag = false;
+    KCLetterbox letterbox;
+    int renders = 0;
+    int loopEnds = 0;
+    std::vector<Fired> fired;
+} g_seen;
+
+KCRender* g_ownRender = nullptr;
+int g_updates = 0;
+
+void Push(const SDL_Event& ev) { SDL_PushEvent(const_cast<SDL_Event*>(&ev)); }
+
+void PushKey(uint32_t type, SDL_Scancode scancode, uint16_t mod, const char* text = nullptr) {
+    SDL_Event ev{};
+    ev.type = type;
+    ev.key.windowID = g_pMainWindow->GetWindowId();
+    ev.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+    ev.key.keysym.scancode = scancode;
+    ev.key.keysym.mod = mod;
+    Push(ev);
+    if (text) {
+        SDL_Event t{};
+        t.type = SDL_TEXTINPUT;
+        t.text.windowID = g_pMainWindow->GetWindowId();
+        std::strncpy(t.text.text, text, sizeof(t.text.text) - 1);
+        Push(t);
+    }
+}
+
+void PushButton(uint32_t type, uint8_t button) {
+    SDL_Event ev{};
+    ev.type = type;
+    ev.button.windowID = g_pMainWindow->GetWindowId();
+    ev.button.button = button;
+    ev.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+    Push(ev);
+}
+
+void PushMotion(int x, int y) {
+    SDL_Event ev{};
+    ev.type = SDL_MOUSEMOTION;
+    ev.motion.windowID = g_pMainWindow->GetWindowId();
+    ev.motion.x = x;
+    ev.motion.y = y;
+    Push(ev);
+}
+
+void ReadWindow() {
+    SDL_Window* window = static_cast<SDL_Window*>(g_pMainWindow->GetHandle());
+    if (!window) return;
+    SDL_GetWindowSize(window, &g_seen.width, &g_seen.height);
+    g_seen.flags = SDL_GetWindowFlags(window);
+    g_seen.title = SDL_GetWindowTitle(window);
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11) {
+        XClassHint hint;
+        if (XGetClassHint(info.info.x11.display, info.info.x11.window, &hint)) {
+            g_seen.wmClass = hint.res_class ? hint.res_class : "";
+            g_seen.wmName = hint.res_name ? hint.res_name : "";
+            if (hint.res_class) XFree(hint.res_class);
+            if (hint.res_name) XFree(hint.res_name);
+        }
+    }
+}
+
+template <int Id>
+int32_t Note(std::intptr_t arg) {
+    Fired f{Id, arg, 0, 0, 0};
+    if (Id == 15) f.typed = g_pInput->typed[0];
+    if (Id == 14) {
+        f.x = g_pInput->pointer.x;
+        f.y = g_pInput->pointer.y;
+    }
+    g_seen.fired.push_back(f);
+    if (Id == 10) g_pAppSettings->running = false;
+    return 1;
+}
+
+int32_t OnInit(std::intptr_t) {
+    g_pAppSettings->renderCap = 0;
+    if (!g_pRender) {
+        // Until engine creation makes the renderer itself.
+        g_ownRender = new KCRender;
+        g_ownRender->Init(g_pMainWindow->GetHandle(), 0.1f, 0.0f);
+        g_ownRender->SetMode(g_pAppSettings->width, g_pAppSettings->height, false, false);
+    }
+    return 1;
+}
+
+int32_t OnUpdate(std::intptr_t) {
+    ++g_updates;
+    if (g_updates == 1) {
+        ReadWindow();
+        PushMotion(301, 203);
+        PushButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT);
+        PushButton(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT);
+        PushButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT);
+        PushButton(SDL_MOUSEBUTTONUP, SDL_BUTTON_RIGHT);
+        PushButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_MIDDLE);
+        PushButton(SDL_MOUSEBUTTONUP, SDL_BUTTON_MIDDLE);
+        PushKey(SDL_KEYDOWN, SDL_SCANCODE_H, KMOD_LSHIFT, "H");
+        PushKey(SDL_KEYUP, SDL_SCANCODE_H, KMOD_LSHIFT);
+        PushKey(SDL_KEYDOWN, SDL_SCANCODE_I, KMOD_NONE, "i");
+        PushKey(SDL_KEYDOWN, SDL_SCANCODE_SEMICOLON, KMOD_NONE, "ж");
+        PushKey(SDL_KEYDOWN, SDL_SCANCODE_SPACE, KMOD_NONE, " ");
+        PushKey(SDL_KEYDOWN, SDL_SCANCODE_ESCAPE, KMOD_NONE);
+    } else if (g_updates == 3) {
+        // Full screen fitted to the desktop: moves arrive in desktop pixels.
+        EngineSetFullscreen(true);
+        SDL_Window* window = static_cast<SDL_Window*>(g_pMainWindow->GetHandle());
+        g_seen.fullscreenFlag = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
+        g_seen.letterbox = g_pMainWindow->Letterbox();
+        PushMotion(1200, 540);
+        SDL_Event close{};
+        close.type = SDL_WINDOWEVENT;
+        close.window.windowID = g_pMainWindow->GetWindowId();
+        close.window.event = SDL_WINDOWEVENT_CLOSE;
+        Push(close);
+    }
+    return 1;
+}
+
+int32_t OnRender(std::intptr_t) {
+    ++g_seen.renders;
+    return 1;
+}
+
+int32_t OnLoopEnd(std::intptr_t) {
+    ++g_seen.loopEnds;
+    if (g_ownRender) {
+        delete g_ownRender;  // before the window it draws on
+        g_ownRender = nullptr;
+        g_pRender = nullptr;
+    }
+    return EngineShutdown();
+}
+
+int32_t TestAppEntry(std::intptr_t) {
+    EngineInitSettings();
+    const std::pair<KCHookId, KCCallback::Function> hooks[] = {
+        {KCHookId::Update, &OnUpdate},      {KCHookId::Render, &OnRender},     {KCHookId::Init, &OnInit},
+        {KCHookId::KeyDown, &Note<15>},     {KCHookId::KeyUp, &Note<12>},      {KCHookId::MouseMove, &Note<14>},
+        {KCHookId::LoopEnd, &OnLoopEnd},    {KCHookId::Close, &Note<10>},      {KCHookId::Deactivate, &Note<13>},
+        {KCHookId::Activate, &Note<16>},
+    };
+    std::vector<KCCallback*> records;
+    for (const auto& [id, fn] : hooks) records.push_back(g_EngineHooks.Register(id, fn));
+    int result = 100500;
+    if (EngineCreate(kTitle) < 0) {
+        result = -100500;
+    } else {
+        EngineRun();
+    }
+    for (const auto& [id, fn] : hooks) g_EngineHooks.Set(id, nullptr);
+    for (KCCallback* r : records) delete r;
+    return result;
+}
+
+VANTOR_REGISTER_APP_ENTRY(&TestAppEntry);
+
+}  // namespace
+
+TEST(Program, RunsTheWindowAndDeliversInputUntilClosed) {
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+
+    char prog[] = "nonogram";
+    char name[] = "-level";
+    char value[] = "3";
+    char* argv[] = {prog, name, value};
+    const int result = EngineMain(3, argv);
+    EXPECT_EQ(result, 100500);
+
+    EXPECT_EQ(g_seen.width, 1024);
+    EXPECT_EQ(g_seen.height, 768);
+    EXPECT_TRUE(g_seen.flags & SDL_WINDOW_OPENGL);
+    EXPECT_EQ(g_seen.title, kTitle);
+    EXPECT_EQ(g_seen.wmClass, "VANTOR");
+    EXPECT_TRUE(g_seen.fullscreenFlag);
+    EXPECT_GT(g_seen.renders, 0);
+    EXPECT_EQ(g_seen.loopEnds, 1);
+
+    // The X server may add focus changes and a move of its own when the
+    // window appears; keep our codes and positions only.
+    int mappedX = 0, mappedY = 0;
+    g_seen.letterbox.ToCanvas(1200, 540, mappedX, mappedY);
+    std::vector<Fired> ours;
+    for (const Fired& f : g_seen.fired) {
+        if (f.hook == 13 || f.hook == 16) continue;
+        if (f.hook == 14 && !((f.x == 301 && f.y == 203) || (f.x == mappedX && f.y == mappedY))) continue;
+        ours.push_back(f);
+    }
+    const std::vector<Fired> expected = {
+        {14, 0, 0, 301, 203}, {15, 1, 0, 0, 0}, {12, 1, 0, 0, 0}, {15, 2, 0, 0, 0}, {12, 2, 0, 0, 0},
+        {15, 4, 0, 0, 0},     {12, 4, 0, 0, 0}, {15, 'H', u'H', 0, 0}, {12, 'H', 0, 0, 0},
+        {15, 'I', u'i', 0, 0}, {15, 186, u'ж', 0, 0}, {15, 32, u' ', 0, 0}, {15, 27, u' ', 0, 0},
+        {14, 0, 0, mappedX, mappedY}, {10, 0, 0, 0, 0},
+    };
+    EXPECT_EQ(ours, expected);
+    if (g_DesktopWidth == 1920 && g_DesktopHeight == 1080) {
+        EXPECT_EQ(mappedX, 682);
+        EXPECT_EQ(mappedY, 384);
+    }
+    // Engine shutdown ran inside the loop-end hook.
+    EXPECT_EQ(g_pInput, nullptr);
+    EXPECT_EQ(g_pMainWindow, nullptr);
+    EXPECT_EQ(g_pCommandLine, nullptr);
+}
