@@ -57,6 +57,23 @@ void PythonZip(const std::string& path, const std::vector<std::tuple<std::string
     ASSERT_EQ(RunProgram({"python3", "-c", script, path}), 0);
 }
 
+// The same through a stream that cannot seek: the sizes follow each
+// member's data and the local headers hold none.
+void PythonStreamedZip(const std::string& path, const std::string& member, const std::string& content) {
+    WriteFile("py_streamed", content);
+    const std::string script =
+        "import io, sys, zipfile\n"
+        "class Sink(io.RawIOBase):\n"
+        "    def __init__(self): self.data = bytearray()\n"
+        "    def writable(self): return True\n"
+        "    def write(self, b): self.data += b; return len(b)\n"
+        "sink = Sink()\n"
+        "with zipfile.ZipFile(sink, 'w') as z:\n"
+        "    z.writestr(sys.argv[2], open('py_streamed', 'rb').read(), compress_type=zipfile.ZIP_DEFLATED)\n"
+        "open(sys.argv[1], 'wb').write(sink.data)\n";
+    ASSERT_EQ(RunProgram({"python3", "-c", script, path, member}), 0);
+}
+
 class ZipRepository : public restest::ManagerTest {
 protected:
     // An Info-ZIP archive in Resources/<name> of a folder with a stored
@@ -154,6 +171,14 @@ TEST_F(ZipRepository, DamagedArchivesFail) {
     lyingSize[central + 24] = char(uint8_t(lyingSize[central + 24]) - 1);
     std::string hugeSize = deflated;
     hugeSize[central + 27] = char(0x7F);  // about 2 GiB
+    // Without sizes in the local header only the reader's own checks see it.
+    PythonStreamedZip("streamed.zip", "m.txt", content);
+    std::string streamedLie = ReadFile("streamed.zip");
+    std::size_t streamedCentral = streamedLie.find("PK\x01\x02");
+    ASSERT_NE(streamedCentral, std::string::npos);
+    std::string streamedLess = streamedLie, streamedMore = streamedLie;
+    streamedLess[streamedCentral + 24] = char(uint8_t(streamedLess[streamedCentral + 24]) - 1);
+    streamedMore[streamedCentral + 24] = char(uint8_t(streamedMore[streamedCentral + 24]) + 1);
 
     struct Case {
         const char* what;
@@ -166,6 +191,9 @@ TEST_F(ZipRepository, DamagedArchivesFail) {
         // The local header disagrees with the central directory: unopenable.
         {"size one less than the data", lyingSize, 1, -1},
         {"size beyond the cap", hugeSize, 1, -109},
+        {"sizes after the data, one byte less", streamedLess, 1, -109},
+        {"sizes after the data, one byte more", streamedMore, 1, -109},
+        {"sizes after the data, intact", streamedLie, 1, 1},
         {"truncated archive", stored.substr(0, stored.size() / 2), -1, 0},
         {"only the zip signature", "PK\x03\x04 not really a zip", -1, 0},
     };
@@ -182,6 +210,7 @@ TEST_F(ZipRepository, DamagedArchivesFail) {
         std::string bytes;
         EXPECT_EQ(ReadMember(name + " m.txt", bytes), c.read);
         EXPECT_EQ(rm().Get(name + " m.txt")->data, nullptr);
+        if (c.read == 1) EXPECT_TRUE(bytes == content);
     }
     // The good member of a damaged archive is still readable.
     std::string bytes;
