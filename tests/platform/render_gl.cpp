@@ -128,8 +128,18 @@ TEST_F(RenderGlTest, DrawsAndReadsBackTheBackBuffer) {
         EXPECT_TRUE(Near(at(p.x, p.y), p.expected, 3))
             << p.what << " at " << p.x << "," << p.y << ": " << std::hex << at(p.x, p.y) << " expected " << p.expected;
 
+    // A second frame starts cleanly (no errors left behind by the first).
+    ASSERT_EQ(r.BeginFrame(), 1);
+    ASSERT_EQ(r.EndFrame(), 0);
+    ASSERT_TRUE(r.Device()->ReadBack(w, h, px));
+    EXPECT_EQ(at(150, 150), 0xFF204060u);
+
     // The PNG read-back has opaque pixels and the same colours.
+    ASSERT_EQ(r.BeginFrame(), 1);
+    Quad(r, 100, 100, 100, 100, 0xFFFF0000u, nullptr, kUntextured);
+    ASSERT_EQ(r.EndFrame(), 0);
     ASSERT_TRUE(r.ReadBackPng("frame.png"));
+    EXPECT_EQ(r.Device()->ErrorCount(), 0);
     KCImage image;
     ASSERT_TRUE(DecodeImageFile("frame.png", image));
     ASSERT_EQ(image.width, 1024);

@@ -197,6 +197,7 @@ public:
               const uint16_t* indices, int indexCount, uint32_t stateWord) override;
     void DrawPoints(const KS_POINT_VERTEX* points, int count, uint32_t stateWord) override;
     bool ReadBack(int& width, int& height, std::vector<uint32_t>& pixels) override;
+    int ErrorCount() const override { return m_errors; }
 
 private:
     bool BuildProgram();
@@ -220,6 +221,7 @@ private:
     KCFilter m_mag = KCFilter::Point, m_min = KCFilter::Point;
     int m_maxAnisotropy = 1;
     bool m_inScene = false;
+    int m_errors = 0;
     std::chrono::steady_clock::time_point m_paceBase;
 };
 
@@ -503,6 +505,12 @@ bool KCGlDevice::EndScene() {
 
 bool KCGlDevice::Clear(uint32_t argb, float depth, uint32_t stencil) {
     if (!m_context) return false;
+    // Errors left by earlier calls belong to them, not to this clear; they
+    // are reported once each here so that they are not lost.
+    for (GLenum e = gl.GetError(), n = 0; e != GL_NO_ERROR && n < 16; e = gl.GetError(), ++n) {
+        std::fprintf(stderr, "renderer: OpenGL error 0x%04x in the last frame\n", e);
+        ++m_errors;
+    }
     gl.BindFramebuffer(GL_FRAMEBUFFER, m_fbo);
     gl.ClearColor(static_cast<float>((argb >> 16) & 0xFF) / 255.0f, static_cast<float>((argb >> 8) & 0xFF) / 255.0f,
                   static_cast<float>(argb & 0xFF) / 255.0f, static_cast<float>(argb >> 24) / 255.0f);
@@ -512,7 +520,9 @@ bool KCGlDevice::Clear(uint32_t argb, float depth, uint32_t stencil) {
     gl.DepthMask(GL_TRUE);
     gl.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     gl.DepthMask(m_states[static_cast<size_t>(KCDeviceRenderState::DepthTest)] ? GL_TRUE : GL_FALSE);
-    return gl.GetError() == GL_NO_ERROR;
+    if (gl.GetError() == GL_NO_ERROR) return true;
+    ++m_errors;
+    return false;
 }
 
 bool KCGlDevice::Present() {
@@ -590,7 +600,10 @@ bool KCGlDevice::ReadBack(int& width, int& height, std::vector<uint32_t>& pixels
     gl.ReadBuffer(GL_COLOR_ATTACHMENT0);
     gl.ReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
     gl.BindFramebuffer(GL_FRAMEBUFFER, m_fbo);
-    if (gl.GetError() != GL_NO_ERROR) return false;
+    if (gl.GetError() != GL_NO_ERROR) {
+        ++m_errors;
+        return false;
+    }
     pixels.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
     // GL rows run bottom up; ours top down.
     for (int y = 0; y < height; ++y) {

@@ -93,6 +93,8 @@ public:
                       const uint16_t* indices, int indexCount, uint32_t stateWord) = 0;
     virtual void DrawPoints(const KEL::KS_POINT_VERTEX* points, int count, uint32_t stateWord) = 0;
 
+    // Device errors seen so far (GL errors on the GL device).
+    virtual int ErrorCount() const { return 0; }
     // Reads the back buffer as 0xAARRGGBB words, rows top first; false when
     // not supported.
     virtual bool ReadBack(int& width, int& height, std::vector<uint32_t>& pixels) = 0;
