@@ -38,6 +38,7 @@ public:
     bool LoadXml(const pugi::xml_node& node) override;
     void LoadResources() override;
 
+    using G_SPRITE::Assign;  // from a plain sprite: the animation fields stay
     void Assign(const G_ANIMATION& other);
     // Default state: the flags and numbers above, addressing bits cleared,
     // frame 0 shown.

@@ -124,6 +124,21 @@ TEST_F(AnimationTest, NoFramesOrNoRateShowTheFirstFrameAndNeverAdvance) {
     }
 }
 
+TEST_F(AnimationTest, EmptyGridsCountAsOneCell) {
+    G_ANIMATION a;
+    a.textureName = "sheet.png";
+    a.LoadResources();
+    for (auto grid : {std::make_pair(0, 0), std::make_pair(-3, 2), std::make_pair(2, 0)}) {
+        a.SetGrid(grid.first, grid.second);
+        EXPECT_GE(a.columns, 1);
+        EXPECT_GE(a.rows, 1);
+        EXPECT_TRUE(std::isfinite(a.cellU) && std::isfinite(a.cellV));
+        EXPECT_GT(a.width, 0.0f);
+        a.SetFrame(3);
+        EXPECT_TRUE(std::isfinite(a.mesh.vertices[2].u));
+    }
+}
+
 TEST_F(AnimationTest, GridMakesTheQuadOneCellAndFlipMirrorsIt) {
     pugi::xml_document doc;
     ASSERT_TRUE(doc.load_string(

@@ -76,6 +76,14 @@ TEST_F(FontTest, ReadsTheBmFontXml) {
     EXPECT_EQ(font.FindGlyph(20013)->xAdvance, 16);
     EXPECT_EQ(font.FindGlyph('Z'), nullptr);
 
+    // Without a page size the texture's own size stands in (no division by 0).
+    pugi::xml_document noScale;
+    ASSERT_TRUE(noScale.load_string("<font><chars><char id='65' x='64' y='32' width='8' height='8'/></chars></font>"));
+    KCBitmapFont unscaled;
+    ASSERT_TRUE(unscaled.Load(&noScale, page, 4));
+    EXPECT_FLOAT_EQ(unscaled.FindGlyph('A')->u0, 0.5f);
+    EXPECT_FLOAT_EQ(unscaled.FindGlyph('A')->v1, 40.0f / 64);
+
     KCBitmapFont other;
     EXPECT_FALSE(other.Load(nullptr, page, 10));
     EXPECT_FALSE(other.Load(&doc, nullptr, 10));

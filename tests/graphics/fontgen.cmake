@@ -1,0 +1,4 @@
+# Runs the font generator.
+if(TARGET fontgen)
+  add_dependencies(${VANTOR_TEST} fontgen)
+endif()

@@ -1,0 +1,94 @@
+// The font generator: its BMFont output loads into a bitmap font with Latin
+// and Cyrillic glyphs and signed kerning pairs; bad input is refused.
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <pugixml.hpp>
+
+#include "engine/graphics/BitmapFont.h"
+#include "tests/graphics/GraphicsTestSupport.h"
+
+extern char** environ;
+
+namespace {
+
+const std::string kTool = VANTOR_BINARY_DIR "/fontgen";
+
+int RunTool(std::vector<std::string> args) {
+    args.insert(args.begin(), kTool);
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(&a[0]);
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawn(&pid, kTool.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return -1;
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+class FontgenTest : public gfxtest::GraphicsTest {
+protected:
+    void SetUp() override {
+        GraphicsTest::SetUp();
+        ASSERT_TRUE(std::filesystem::exists(kTool)) << "build the fontgen tool first";
+        std::filesystem::create_directories(gfxtest::ResourcesDir());
+    }
+};
+
+TEST_F(FontgenTest, WritesAPageAndAFontWithLatinCyrillicAndKerning) {
+    const std::string base = gfxtest::ResourcesDir() + "gen";
+    ASSERT_EQ(RunTool({"--size", "20", "--out", base}), 0);
+    MountMain();
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_file((base + ".xml").c_str()));
+    EXPECT_STREQ(doc.child("font").child("pages").child("page").attribute("file").value(), "gen.png");
+    KCTexture* page = render->LoadTextureFile(base + ".png");
+    ASSERT_NE(page, render->GetDefaultTexture());
+    KCBitmapFont font;
+    ASSERT_TRUE(font.Load(&doc, page, 64));
+    EXPECT_EQ(font.face, "DejaVu Sans");
+    EXPECT_EQ(font.scaleW, static_cast<uint32_t>(page->width));
+    EXPECT_EQ(font.scaleH, static_cast<uint32_t>(page->height));
+    EXPECT_GT(font.lineHeight, 20u);
+    for (char16_t c : std::u16string(u"AZaz09%\u0410\u042F\u0430\u044F\u0401\u0451\u2116")) {
+        const KCBitmapGlyph* g = font.FindGlyph(c);
+        ASSERT_NE(g, nullptr) << int(c);
+        EXPECT_GT(g->xAdvance, 0) << int(c);
+        EXPECT_LE(g->u1, 1.0f);
+        EXPECT_LE(g->v1, 1.0f);
+    }
+    int negative = 0;
+    for (const auto& entry : font.glyphs)
+        for (const auto& k : entry.second.kerning) negative += k.second < 0;
+    EXPECT_GT(negative, 10);
+    EXPECT_EQ(font.LineWidth(u"\u041F\u0440\u0438"), static_cast<uint32_t>(font.FindGlyph(0x41F)->xAdvance +
+                                                                            font.FindGlyph(0x440)->xAdvance +
+                                                                            font.FindGlyph(0x438)->xAdvance));
+}
+
+TEST_F(FontgenTest, RefusesBadArgumentsAndUnreadableFonts) {
+    const std::string out = gfxtest::ResourcesDir() + "bad";
+    gfxtest::WriteResource("notafont.ttf", "garbage");
+    struct Case {
+        std::vector<std::string> args;
+        int code;
+    } cases[] = {
+        {{"--size", "0", "--out", out}, 1},
+        {{"--size"}, 1},
+        {{"--chars", "200-100", "--out", out}, 1},
+        {{"--bogus", "1"}, 1},
+        {{"--font", gfxtest::ResourcesDir() + "missing.ttf", "--out", out}, 2},
+        {{"--font", gfxtest::ResourcesDir() + "notafont.ttf", "--out", out}, 2},
+        {{"--chars", "0xE000-0xE010", "--out", out}, 2},  // no glyph in the font
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(RunTool(c.args), c.code) << c.args[0];
+        EXPECT_FALSE(std::filesystem::exists(out + ".xml"));
+    }
+}
+
+}  // namespace
