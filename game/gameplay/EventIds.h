@@ -1,6 +1,17 @@
 #pragma once
 // The game's event ids on the event bus, with the payload each one carries.
-// Every handler registered for an id takes exactly that id's payload.
+// Every handler registered for an id takes exactly that id's payload, or the
+// bus skips it:
+//   none            void Handler()                                  KCEventBus::Post
+//   text            void Handler(std::string)                       KCEventBus::PostString
+//   key, property   void Handler(std::string, KCProperty*)          KCEventBus::PostPropertyChanged
+//   trophy          void Handler(G_TROPHY*)                         KCEventBus::PostTrophy
+//   cell            void Handler(gcElement*)                        KCEventBus::PostCell
+//   cell and tool   void Handler(gcElement*, GEElement::Type)       KCEventBus::PostCellTool
+//   cell list       void Handler(const std::vector<gcElement*>*)    KCEventBus::PostCells
+// Immediate posts reach listeners in the order they joined the bus; within
+// the level in play the clue numbers hear a cell event before the board, the
+// board before the board frame, the board frame before the controls.
 #include <cstdint>
 
 namespace gcEventId {

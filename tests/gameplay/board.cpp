@@ -2,6 +2,7 @@
 // whole move, the hint cell and the text commands.
 #include <gtest/gtest.h>
 
+#include "engine/platform/Input.h"
 #include "engine/tasks/CommandHistory.h"
 #include "game/gameplay/BoardTasks.h"
 #include "game/gameplay/Random.h"
@@ -246,6 +247,25 @@ TEST_F(BoardTest, BlockedCellsStartNothingAndOnlyTheEndCellIsTested) {
     bus.Post(gcEventId::LevelStarted);
     EXPECT_FALSE(Cell(2, 3)->blocked);
     EXPECT_FALSE(Cell(4, 3)->blocked);
+}
+
+TEST_F(BoardTest, PlayerInputReadsThePointerOfTheInputState) {
+    ASSERT_TRUE(LoadLevel("heart_5x5.xml"));
+    EXPECT_FALSE(board->BeginSelection(GEElement::Square)) << "no input state";
+    KCInput input;
+    input.pointer = KS_POINT(395, 345);  // cell (0, 2)
+    ASSERT_TRUE(board->BeginSelection(GEElement::Square));
+    input.pointer = KS_POINT(395, 430);  // cell (0, 4)
+    board->OnPointerMove(GEElement::Square);
+    EXPECT_EQ(Points(board->List(gcProcess::Selection)), ColumnRun(0, 2, 4));
+    input.pointer = KS_POINT(380, 430);  // left of the grid: the selection stays
+    board->OnPointerMove(GEElement::Square);
+    EXPECT_EQ(board->List(gcProcess::Selection).size(), 3u);
+    EXPECT_TRUE(board->OnPointerUp(GEElement::Square, false));
+    ASSERT_EQ(board->History().Size(), 1u);
+    RunUpdates(3);
+    EXPECT_TRUE(Cell(0, 2)->opened);
+    EXPECT_TRUE(Cell(0, 4)->opened);
 }
 
 TEST_F(BoardTest, ReleaseOverOpenCellsStillEmptiesTheSelection) {
