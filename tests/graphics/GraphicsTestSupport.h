@@ -4,6 +4,9 @@
 // fixtures written by the test, and helpers to read what was drawn.
 #include <gtest/gtest.h>
 
+#include <spawn.h>
+#include <sys/wait.h>
+
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -17,7 +20,27 @@
 #include "engine/resources/Paths.h"
 #include "engine/resources/ResourceManager.h"
 
+extern char** environ;
+
 namespace gfxtest {
+
+// The font generator built beside the tests.
+inline const std::string& FontgenPath() {
+    static const std::string path = VANTOR_BINARY_DIR "/fontgen";
+    return path;
+}
+
+// Runs a program with an argument vector (no shell); its exit code, or -1.
+inline int RunProgram(std::vector<std::string> args) {
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(&a[0]);
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
 
 inline std::string ResourcesDir() { return KCPaths::Instance().resources; }
 

@@ -1,8 +1,5 @@
 // The font generator: its BMFont output loads into a bitmap font with Latin
 // and Cyrillic glyphs and signed kerning pairs; bad input is refused.
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -12,29 +9,18 @@
 #include "engine/graphics/BitmapFont.h"
 #include "tests/graphics/GraphicsTestSupport.h"
 
-extern char** environ;
-
 namespace {
 
-const std::string kTool = VANTOR_BINARY_DIR "/fontgen";
-
 int RunTool(std::vector<std::string> args) {
-    args.insert(args.begin(), kTool);
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(&a[0]);
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawn(&pid, kTool.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return -1;
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    args.insert(args.begin(), gfxtest::FontgenPath());
+    return gfxtest::RunProgram(std::move(args));
 }
 
 class FontgenTest : public gfxtest::GraphicsTest {
 protected:
     void SetUp() override {
         GraphicsTest::SetUp();
-        ASSERT_TRUE(std::filesystem::exists(kTool)) << "build the fontgen tool first";
+        ASSERT_TRUE(std::filesystem::exists(gfxtest::FontgenPath())) << "build the fontgen tool first";
         std::filesystem::create_directories(gfxtest::ResourcesDir());
     }
 };

@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <filesystem>
 #include <string>
@@ -19,24 +17,11 @@
 #include "engine/graphics/Sprite.h"
 #include "tests/graphics/GraphicsTestSupport.h"
 
-extern char** environ;
-
 using namespace KEL;
 
 namespace {
 
 constexpr uint32_t kClear = 0xFF204060u;
-
-int RunProgram(const std::vector<std::string>& args) {
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 bool Near(uint32_t a, uint32_t b, int tolerance) {
     for (int shift = 0; shift < 32; shift += 8) {
@@ -94,9 +79,10 @@ TEST_F(SceneGlTest, SpritesFrameAnimationAndTextLandOnTheirPixels) {
     gfxtest::WritePngResource("edge.png", 8, 8, 0xFF00FF00u);
     gfxtest::WritePngResource("mid.png", 8, 8, 0xFFFFFF00u);
     WriteSheet("sheet.png");
-    const std::string fontgen = VANTOR_BINARY_DIR "/fontgen";
+    const std::string& fontgen = gfxtest::FontgenPath();
     ASSERT_TRUE(std::filesystem::exists(fontgen)) << "build the fontgen tool first";
-    ASSERT_EQ(RunProgram({fontgen, "--size", "32", "--chars", "32-126,1040-1103", "--out", res + "scene_font"}), 0);
+    ASSERT_EQ(gfxtest::RunProgram({fontgen, "--size", "32", "--chars", "32-126,1040-1103", "--out", res + "scene_font"}),
+              0);
     gfxtest::WriteResource("fonts.xml",
                            "<fonts><font name='main' texture='scene_font.png' xml='scene_font.xml'/></fonts>");
     ASSERT_TRUE(g_pResourceManager->MountMain());
