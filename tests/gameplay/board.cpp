@@ -112,7 +112,7 @@ TEST_F(BoardTest, BonusCellsAreFilledCellsAndNeverMoreThanThereAre) {
     }
 }
 
-TEST(DefaultRandom, IsTheSameFixedSequenceInEveryRun) {
+TEST(GameRandom, IsTheSameFixedSequenceInEveryRun) {
     DefaultRandomReset();
     const uint32_t a = DefaultRandomNext(), b = DefaultRandomNext();
     DefaultRandomReset();

@@ -16,7 +16,7 @@ struct Reveals {
     }
 };
 
-class CellTest : public ::testing::Test {
+class BoardCellTest : public ::testing::Test {
 protected:
     void SetUp() override { SetFrameStep(0.05f); }
     void TearDown() override { SetFrameStep(0.0f); }
@@ -24,12 +24,12 @@ protected:
     Reveals reveals;
 };
 
-TEST(ElementType, ParsesOnlyExactCross) {
+TEST(BoardElementType, ParsesOnlyExactCross) {
     EXPECT_EQ(ParseElementType("cross"), GEElement::Cross);
     for (const char* text : {"Cross", "cross ", "square", "", "101"}) EXPECT_EQ(ParseElementType(text), GEElement::Square) << text;
 }
 
-TEST_F(CellTest, RevealsAfterItsDelayAndReportsTheToolMatch) {
+TEST_F(BoardCellTest, RevealsAfterItsDelayAndReportsTheToolMatch) {
     gcElement cell(GEElement::Square, 2, 3);
     EXPECT_EQ(cell.Point(), KEL::KS_POINT(3, 2));
     ASSERT_TRUE(cell.Open(GEElement::Square, 0.1f, Token(), &Reveals::Callback));
@@ -49,7 +49,7 @@ TEST_F(CellTest, RevealsAfterItsDelayAndReportsTheToolMatch) {
     EXPECT_TRUE(reveals.seen[0].second);
 }
 
-TEST_F(CellTest, ZeroDelayRevealsInTheNextUpdateAndAPausedBoardHoldsIt) {
+TEST_F(BoardCellTest, ZeroDelayRevealsInTheNextUpdateAndAPausedBoardHoldsIt) {
     gcElement cell(GEElement::Cross, 0, 0);
     ASSERT_TRUE(cell.Open(GEElement::Square, 0.0f, Token(), &Reveals::Callback));
     EXPECT_FALSE(cell.right);
@@ -61,7 +61,7 @@ TEST_F(CellTest, ZeroDelayRevealsInTheNextUpdateAndAPausedBoardHoldsIt) {
     EXPECT_FALSE(reveals.seen[0].second);
 }
 
-TEST_F(CellTest, SecondOpenIsRefusedWhilePendingAndWhenOpen) {
+TEST_F(BoardCellTest, SecondOpenIsRefusedWhilePendingAndWhenOpen) {
     gcElement cell(GEElement::Square, 0, 0);
     ASSERT_TRUE(cell.Open(GEElement::Square, 0.0f, Token(), &Reveals::Callback));
     EXPECT_FALSE(cell.Open(GEElement::Cross, 0.0f, nullptr, nullptr));
@@ -80,7 +80,7 @@ TEST_F(CellTest, SecondOpenIsRefusedWhilePendingAndWhenOpen) {
     EXPECT_FALSE(reveals.seen[1].second);
 }
 
-TEST_F(CellTest, RevealStartsTheAnimationOfTheTrueContent) {
+TEST_F(BoardCellTest, RevealStartsTheAnimationOfTheTrueContent) {
     gcLevelSettings settings;
     settings.animations["square"] = MakeAnimation(4, 10.0f, false);
     KEL::G_ANIMATION crossLook = MakeAnimation(3, 10.0f, false);
@@ -113,7 +113,7 @@ TEST_F(CellTest, RevealStartsTheAnimationOfTheTrueContent) {
     }
 }
 
-TEST_F(CellTest, PlayEffectHangsACopyOnTheCellAndStartsIt) {
+TEST_F(BoardCellTest, PlayEffectHangsACopyOnTheCellAndStartsIt) {
     gcElement cell(GEElement::Square, 1, 1);
     cell.Place(100.0f, 60.0f, 40, 20);
     EXPECT_FLOAT_EQ(cell.left, 80.0f);

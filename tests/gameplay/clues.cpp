@@ -22,7 +22,7 @@ Runs Lengths(const gcClueLines& lines) {
     return out;
 }
 
-class ClueTest : public BoardTest {
+class BoardClueTest : public BoardTest {
 protected:
     // A board from rows of '#' (filled) and '.' (empty), no blocks.
     void LoadPattern(const std::vector<std::string>& rows) {
@@ -55,7 +55,7 @@ protected:
     }
 };
 
-TEST_F(ClueTest, RunsOfEveryRowAndColumnOfTheFixtures) {
+TEST_F(BoardClueTest, RunsOfEveryRowAndColumnOfTheFixtures) {
     ASSERT_TRUE(LoadLevel("heart_5x5.xml"));
     EXPECT_EQ(Lengths(board->Clues().RowClues()), (Runs{{1, 1}, {5}, {5}, {3}, {1}}));
     EXPECT_EQ(Lengths(board->Clues().ColumnClues()), (Runs{{2}, {4}, {4}, {4}, {2}}));
@@ -82,13 +82,13 @@ TEST_F(ClueTest, RunsOfEveryRowAndColumnOfTheFixtures) {
         for (const auto& clue : line) EXPECT_FALSE(clue->crossed);
 }
 
-TEST_F(ClueTest, ShortLinesAndTheZeroClue) {
+TEST_F(BoardClueTest, ShortLinesAndTheZeroClue) {
     LoadPattern({"##.#", "....", "#..."});
     EXPECT_EQ(Lengths(board->Clues().RowClues()), (Runs{{2, 1}, {0}, {1}}));
     EXPECT_EQ(Lengths(board->Clues().ColumnClues()), (Runs{{1, 1}, {1}, {0}, {1}}));
 }
 
-TEST_F(ClueTest, NumbersCrossAsCellsOpenAndUncrossOnUndo) {
+TEST_F(BoardClueTest, NumbersCrossAsCellsOpenAndUncrossOnUndo) {
     // Each step opens one cell (its own command) or undoes the newest
     // command; after it the watched row's numbers read as shown.
     struct Step {
@@ -134,7 +134,7 @@ TEST_F(ClueTest, NumbersCrossAsCellsOpenAndUncrossOnUndo) {
     }
 }
 
-TEST_F(ClueTest, UndoUncrossesTheRowClueAndTheColumnClueOfTheCell) {
+TEST_F(BoardClueTest, UndoUncrossesTheRowClueAndTheColumnClueOfTheCell) {
     ASSERT_TRUE(LoadLevel("heart_5x5.xml"));
     const gcClueNumber& column2 = *board->Clues().ColumnClues()[2][0];  // 4, rows 1-4
     const gcClueNumber& row4 = *board->Clues().RowClues()[4][0];        // 1, column 2
@@ -152,7 +152,7 @@ TEST_F(ClueTest, UndoUncrossesTheRowClueAndTheColumnClueOfTheCell) {
     EXPECT_TRUE(row4.crossed);
 }
 
-TEST_F(ClueTest, CheckRangeAndFreeRunRules) {
+TEST_F(BoardClueTest, CheckRangeAndFreeRunRules) {
     LoadPattern({"#.##.#"});
     const gcClueModel& clues = board->Clues();
     EXPECT_FALSE(clues.CheckRowRange(0, 0, 0));
