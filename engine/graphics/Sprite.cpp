@@ -133,7 +133,12 @@ void G_SPRITE::SetTextureName(const std::string& name) {
     }
 }
 
-void G_SPRITE::Draw() { mesh.Draw(); }
+void G_SPRITE::Draw() {
+    // A sprite made before the renderer existed has no default texture yet;
+    // it must not draw as an untextured (white) quad.
+    if (!m_holdsTexture && !mesh.texture) SetTexture(GfxDefaultTexture());
+    mesh.Draw();
+}
 
 void G_SPRITE::TileTexel() {
     const int tw = GfxTextureWidth(mesh.texture);

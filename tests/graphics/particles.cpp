@@ -169,7 +169,10 @@ TEST_F(Particles, MaxCountHoldsEmissionUntilAParticleDies) {
     // freed on the fifth, which emits again in the same update.
     ps.UpdateBy(0.1f);
     EXPECT_EQ(ps.count, 3);
-    EXPECT_LE(ps.count, ps.maxCount);
+    EXPECT_LT(ps.LiveParticles()->life, 1.0f);
+    ps.UpdateBy(0.1f);
+    EXPECT_EQ(ps.count, 3);
+    EXPECT_EQ(ps.LiveParticles()->life, 1.0f);  // a new one
 }
 
 TEST_F(Particles, EmissionTimeStopsEmittingAndParticlesLiveOn) {
@@ -195,7 +198,7 @@ TEST_F(Particles, AreasFromXmlAreCentredOnTheScreen) {
     EXPECT_EQ(rect.areaX1, 562.0f);
     EXPECT_EQ(rect.areaRadius, 0.0f);
     int minX = 10000, maxX = -1;
-    for (int i = 0; i < 400; ++i) {
+    for (int i = 0; i < 2000; ++i) {
         EmitOne(circle);
         EmitOne(rect);
         const KSParticle* c = circle.LiveParticles();

@@ -174,6 +174,19 @@ TEST_F(SpriteTest, HitTestIncludesTheBordersAndFollowsTheParent) {
     for (const Case& c : cases) EXPECT_EQ(s.HitTestPoint(c.x, c.y), c.inside) << c.x << "," << c.y;
 }
 
+TEST_F(SpriteTest, ASpriteMadeBeforeTheRendererDrawsWithTheDefaultTexture) {
+    KCRender* saved = g_pRender;
+    g_pRender = nullptr;
+    G_SPRITE early;
+    g_pRender = saved;
+    EXPECT_EQ(early.Texture(), nullptr);
+    early.Draw();
+    auto draws = TakeDraws();
+    ASSERT_EQ(draws.size(), 1u);
+    EXPECT_EQ(draws[0].texture, render->GetDefaultTexture());
+    EXPECT_NE(draws[0].stateWord & 0x400u, 0u);
+}
+
 TEST_F(SpriteTest, DrawPlacesTheQuadByItsHotSpot) {
     G_SPRITE s(Parse("<S><FILE>tex32x16.png</FILE><POS>100 50</POS></S>"));
     s.LoadResources();
