@@ -55,7 +55,12 @@ KCMainWindow::~KCMainWindow() {
         SDL_DestroyWindow(static_cast<SDL_Window*>(m_window));
         m_window = nullptr;
     }
-    if (m_videoStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (m_videoStarted) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        // The last user of SDL also lets go of what SDL holds for the
+        // whole process (its D-Bus connection among others).
+        if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
+    }
     if (g_pMainWindow == this) g_pMainWindow = nullptr;
 }
 

@@ -98,6 +98,7 @@ bool KCThread::WaitForStopCurrent(uint32_t ms) {
 void KCThread::RequestStop() {
     {
         std::lock_guard<std::mutex> lock(m_waitLock);
+        if (!m_stop.load()) m_stoppedWhileRunning.store(!m_finished.load());
         m_stop.store(true);
     }
     m_wake.notify_all();
@@ -110,10 +111,9 @@ bool KCThread::Join() {
 }
 
 bool KCThread::Stop(int exitCode) {
-    const bool wasRunning = !m_finished.load();
     RequestStop();
     if (!Join()) return false;
-    if (wasRunning) m_exitCode.store(exitCode);
+    if (m_stoppedWhileRunning.load()) m_exitCode.store(exitCode);
     return true;
 }
 

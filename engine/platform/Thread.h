@@ -56,9 +56,9 @@ public:
     // Waits for the function to return; false when the thread cannot be
     // joined (never started, already joined, or called from itself).
     bool Join();
-    // Asks the thread to stop, joins it and, when it was still running when
-    // asked, records exitCode as its exit code (the code a stopped thread
-    // ends with). False when the join failed.
+    // Asks the thread to stop, joins it and, when the first stop request
+    // found it still running, records exitCode as its exit code (the code a
+    // stopped thread ends with). False when the join failed.
     bool Stop(int exitCode);
 
     int ExitCode() const { return m_exitCode.load(); }
@@ -83,6 +83,8 @@ private:
     std::atomic<int> m_exitCode{kStillActive};
     std::atomic<bool> m_finished{false};
     std::atomic<bool> m_stop{false};
+    // The first stop request came while the function still ran.
+    std::atomic<bool> m_stoppedWhileRunning{false};
     std::mutex m_waitLock;
     std::condition_variable m_wake;
 };

@@ -2,10 +2,13 @@
 // the manual clock, the frame timer and engine creation and shutdown.
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "tests/platform/dummy_video.h"
 
 #include "engine/core/AppSettings.h"
 #include "engine/core/Callback.h"

@@ -2,12 +2,15 @@
 // table, the letterbox mapping and the message pump's translation of SDL
 // events into hooks.
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include <SDL.h>
 #include <gtest/gtest.h>
+
+#include "tests/platform/dummy_video.h"
 
 #include "engine/core/AppSettings.h"
 #include "engine/core/Engine.h"

@@ -28,6 +28,12 @@
 
 namespace {
 
+// Boxes go to standard error (set before the engine starts).
+const bool s_headless = [] {
+    setenv("VANTOR_HEADLESS", "1", 1);
+    return true;
+}();
+
 const char* const kTitle = "Vantor — тест";
 
 struct Fired {
