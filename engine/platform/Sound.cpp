@@ -275,6 +275,15 @@ void KCSound::Update() {
         if (!IsPlaying()) Stop();
         return;
     }
+    ALint processed = 0;
+    alGetSourcei(source, AL_BUFFERS_PROCESSED, &processed);
+    if (CheckError()) return;
+    if (processed == 0 && !m_draining) {
+        // Nothing played out yet: the source is still busy with its queue
+        // (a stopped source counts every queued buffer as processed).
+        m_playTime += FrameStep();
+        return;
+    }
     ALint state = AL_STOPPED;
     alGetSourcei(source, AL_SOURCE_STATE, &state);
     if (CheckError()) return;
@@ -283,15 +292,10 @@ void KCSound::Update() {
         else m_playTime += FrameStep();
         return;
     }
-    ALint processed = 0;
-    alGetSourcei(source, AL_BUFFERS_PROCESSED, &processed);
-    if (CheckError()) return;
-    if (processed > 0) {
-        // One buffer per pass while the source plays. A source that ran dry
-        // would replay whatever stays queued, so it gets all of them fresh.
-        RefillProcessed(state == AL_PLAYING ? 1 : processed);
-        if (m_source.load() == 0) return;
-    }
+    // One buffer per pass while the source plays. A source that ran dry
+    // would replay whatever stays queued, so it gets all of them fresh.
+    RefillProcessed(state == AL_PLAYING ? 1 : processed);
+    if (m_source.load() == 0) return;
     if (state != AL_PLAYING) {
         ALint queued = 0;
         alGetSourcei(source, AL_BUFFERS_QUEUED, &queued);
