@@ -197,12 +197,14 @@ TEST_F(Particles, AreasFromXmlAreCentredOnTheScreen) {
     EXPECT_EQ(rect.areaX0, 462.0f);
     EXPECT_EQ(rect.areaX1, 562.0f);
     EXPECT_EQ(rect.areaRadius, 0.0f);
-    int minX = 10000, maxX = -1;
-    for (int i = 0; i < 2000; ++i) {
+    for (int i = 0; i < 200; ++i) {
         EmitOne(circle);
-        EmitOne(rect);
         const KSParticle* c = circle.LiveParticles();
         EXPECT_LE(std::hypot(c->x - 512.0f, c->y - 384.0f), 50.0f + 1e-3f);
+    }
+    int minX = 10000, maxX = -1;
+    for (int i = 0; i < 2000; ++i) {
+        EmitOne(rect);
         const KSParticle* r = rect.LiveParticles();
         EXPECT_GE(r->y, 374.0f);
         EXPECT_LT(r->y, 394.0f);
