@@ -82,6 +82,35 @@ TEST_F(BoardClueTest, RunsOfEveryRowAndColumnOfTheFixtures) {
         for (const auto& clue : line) EXPECT_FALSE(clue->crossed);
 }
 
+TEST_F(BoardClueTest, NumbersStandAlongTheirLinesAndFollowTheBlockGaps) {
+    // heart_5x5: frame corner (386, 258), 40-pixel cells, blocks of 3, gap 4.
+    // Rows: shift_first (16, 0), interval 18; columns: shift_first (0, 14),
+    // interval 16. The last number of a line stands nearest the board.
+    ASSERT_TRUE(LoadLevel("heart_5x5.xml"));
+    struct Case {
+        bool row;
+        int line, index;
+        float x, y;
+    } cases[] = {
+        {true, 0, 1, 370, 262}, {true, 0, 0, 352, 262}, {true, 2, 0, 370, 342},
+        {true, 3, 0, 370, 386}, {false, 0, 0, 390, 244}, {false, 2, 0, 470, 244},
+        {false, 3, 0, 514, 244}, {false, 4, 0, 554, 244},
+    };
+    for (const Case& c : cases) {
+        const gcClueLines& lines = c.row ? board->Clues().RowClues() : board->Clues().ColumnClues();
+        const gcClueNumber& clue = *lines[static_cast<std::size_t>(c.line)][static_cast<std::size_t>(c.index)];
+        EXPECT_FLOAT_EQ(clue.placeX, c.x) << (c.row ? "row " : "column ") << c.line << "/" << c.index;
+        EXPECT_FLOAT_EQ(clue.placeY, c.y) << (c.row ? "row " : "column ") << c.line << "/" << c.index;
+        // Its mark is a copy of the side's mark moved to the number.
+        EXPECT_FLOAT_EQ(clue.mark.Transform()->position.x, c.x);
+        EXPECT_FLOAT_EQ(clue.mark.Transform()->position.y, c.y);
+        EXPECT_EQ(clue.mark.frameCount, 4);
+    }
+    EXPECT_EQ(board->RowNumbers().fontName, "clues");
+    EXPECT_EQ(board->RowNumbers().color, 0xFFFFCC00u);
+    EXPECT_EQ(board->RowNumbers().crossedColor, 0xFF808080u);
+}
+
 TEST_F(BoardClueTest, ShortLinesAndTheZeroClue) {
     LoadPattern({"##.#", "....", "#..."});
     EXPECT_EQ(Lengths(board->Clues().RowClues()), (Runs{{2, 1}, {0}, {1}}));
