@@ -1,4 +1,6 @@
 // The font registry over the resource manager and the text styles' lookups.
+#include <filesystem>
+
 #include <pugixml.hpp>
 
 #include "engine/graphics/FontRegistry.h"
@@ -67,6 +69,25 @@ TEST_F(FontRegistryTest, RefusesMissingUnreadableOrFontlessFiles) {
 TEST_F(FontRegistryTest, AMissingFontXmlIsAFatalLoadingError) {
     KCFontRegistry reg;
     EXPECT_EXIT(reg.Load("fatal.xml"), ::testing::ExitedWithCode(255), "absent.xml");
+}
+
+TEST_F(FontRegistryTest, TheGamesFontsLoadFromTheirRepository) {
+    const std::filesystem::path from = VANTOR_SOURCE_DIR "/Resources/data/share/font";
+    const std::filesystem::path to = gfxtest::ResourcesDir() + "data/share/font";
+    std::filesystem::create_directories(to);
+    std::filesystem::copy(from, to,
+                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+    ASSERT_EQ(g_pResourceManager->MountRepository("data/share/font"), 1);
+    KCFontRegistry reg;
+    ASSERT_TRUE(reg.Load("data/share/font fonts.xml"));
+    ASSERT_GE(reg.fonts.size(), 6u);
+    for (const auto& entry : reg.fonts) {
+        const KCBitmapFont& font = *entry.second;
+        EXPECT_NE(font.texture, render->GetDefaultTexture()) << entry.first;
+        EXPECT_GT(font.lineHeight, 0u) << entry.first;
+        for (char16_t c : std::u16string(u"Az09?\u0416\u044F")) EXPECT_NE(font.FindGlyph(c), nullptr) << entry.first;
+    }
+    reg.ReleaseResources();
 }
 
 TEST_F(FontRegistryTest, TextStylesLookTheirFontUp) {
