@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "engine/graphics/FontRegistry.h"
 #include "engine/platform/Render.h"
 #include "engine/platform/render/RecordingDevice.h"
 #include "tests/gameplay/BoardTestSupport.h"
@@ -90,6 +91,54 @@ TEST_F(BoardDrawTest, SelectedCellsShowTheSelectionSpriteAndCrossedNumbersTheirM
     const std::vector<KEL::KS_VECTOR2> drawn = DrawnQuads();
     ASSERT_EQ(drawn.size(), 2u);
     EXPECT_EQ(drawn[0], RoundedCentre(2, 4));
+}
+
+TEST_F(BoardDrawTest, NumbersAreDrawnInTheirColourAndCrossedOnesInTheCrossedColour) {
+    // A font with the ten digits, 6 x 10 pixels each.
+    pugi::xml_document bm;
+    pugi::xml_node root = bm.append_child("font");
+    root.append_child("common").append_attribute("lineHeight") = 10;
+    pugi::xml_node chars = root.append_child("chars");
+    for (int d = 0; d < 10; ++d) {
+        pugi::xml_node ch = chars.append_child("char");
+        ch.append_attribute("id") = 48 + d;
+        ch.append_attribute("x") = 6 * d;
+        ch.append_attribute("width") = 6;
+        ch.append_attribute("height") = 10;
+        ch.append_attribute("xadvance") = 6;
+    }
+    KCFontRegistry fonts;
+    fonts.fonts["clues"] = std::make_unique<KCBitmapFont>();
+    KCBitmapFont* font = fonts.fonts["clues"].get();
+    ASSERT_TRUE(font->LoadNode(root, render->GetDefaultTexture(), 600));
+    font->hotSpot = 0;
+    board->LoadResources(&fonts);
+    ASSERT_EQ(board->RowNumbers().font, font);
+
+    // Colours of the one-digit numbers drawn at a place.
+    auto colourAt = [&](float x, float y) -> uint32_t {
+        dev->draws.clear();
+        board->Render();
+        render->Flush();
+        for (const KCRecordedDraw& d : dev->draws) {
+            if (d.texture != render->GetDefaultTexture()) continue;
+            for (std::size_t q = 0; q + 3 < d.vertices.size(); q += 4) {
+                // Centred on the place: the font's hot spot is 4 for the call.
+                const float cx = (d.vertices[q].x + d.vertices[q + 2].x) / 2;
+                const float cy = (d.vertices[q].y + d.vertices[q + 2].y) / 2;
+                if (std::fabs(cx - x) < 0.5f && std::fabs(cy - y) < 0.5f && d.vertices[q + 2].x - d.vertices[q].x == 6.0f)
+                    return d.vertices[q].color;
+            }
+        }
+        return 0;
+    };
+    const gcClueNumber& clue = *board->Clues().RowClues()[4][0];  // the 1 of row 4
+    EXPECT_EQ(colourAt(clue.placeX, clue.placeY), 0xFFFFCC00u);
+    ASSERT_TRUE(board->History().Push(new gcCommand_Open(0.0f, {Cell(2, 4)}, GEElement::Square, &bus)));
+    RunUpdates(1);
+    ASSERT_TRUE(clue.crossed);
+    EXPECT_EQ(colourAt(clue.placeX, clue.placeY), 0xFF808080u);
+    EXPECT_EQ(font->hotSpot, 0) << "the font's own hot spot is restored";
 }
 
 }  // namespace
