@@ -8,6 +8,7 @@
 #include "engine/platform/MessageBox.h"
 #include "engine/platform/Pump.h"
 #include "engine/platform/Render.h"
+#include "engine/platform/Sound.h"
 #include "engine/platform/Thread.h"
 #include "engine/resources/ResourceManager.h"
 
@@ -81,7 +82,8 @@ int EngineCreate(const std::string& title) {
     g_pFrameTimer->Start();
 
     // sound system
-    int soundResult = 0;
+    new KCSoundSystem;  // publishes g_pSoundSystem
+    int soundResult = g_pSoundSystem->Init();
     if (soundResult != 1) {
         ShowMessageBox("Warning", "No sound device has been detected. The game will continue without audio.");
     }
@@ -100,6 +102,7 @@ void EngineRun() {
     KCAppSettings* s = Settings();
 
     // sound thread
+    if (!s->soundThread) s->soundThread = KCThread::Start(SoundThreadProc, nullptr);
 
     s->running = true;
     g_EngineHooks.Fire(KCHookId::LoopStart);
@@ -185,7 +188,11 @@ int EngineShutdown() {
     delete g_pFrameTimer;
     g_pFrameTimer = nullptr;
 
-    // sound system
+    // sound system (kept when its thread could not be stopped: it may still use it)
+    if (!s || !s->soundThread) {
+        delete g_pSoundSystem;  // clears g_pSoundSystem
+        g_pSoundSystem = nullptr;
+    }
 
     // resource manager
     delete g_pResourceManager;
