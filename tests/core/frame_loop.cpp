@@ -1,9 +1,11 @@
 // The program entry, hook firing rules, the update and render limiters on
 // the manual clock, the frame timer and engine creation and shutdown.
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -21,6 +23,7 @@
 #include "engine/platform/Input.h"
 #include "engine/platform/MainWindow.h"
 #include "engine/platform/Render.h"
+#include "engine/platform/Thread.h"
 
 namespace {
 
@@ -44,6 +47,19 @@ int32_t OnUpdate(std::intptr_t) {
 int32_t OnInit(std::intptr_t) { return 42; }
 int32_t AppEntry(std::intptr_t) { return 100500; }
 int32_t Echo(std::intptr_t v) { return static_cast<int32_t>(v); }
+
+// Like the sound thread: no end of its own, takes the sound lock in each pass.
+std::atomic<int> g_passes{0};
+int EndlessStreamer(void*) {
+    while (!KCThread::StopRequestedForCurrent()) {
+        {
+            std::lock_guard<KCSoundLock> lock(g_SoundLock);
+            g_passes.fetch_add(1);
+        }
+        KCThread::WaitForStopCurrent(10);
+    }
+    return 0;
+}
 
 class EngineTest : public ::testing::Test {
 protected:
@@ -315,4 +331,16 @@ TEST_F(EngineTest, ShutdownSkipsWhatWasNeverCreated) {
     new KCInput;
     EXPECT_EQ(EngineShutdown(), 1);
     EXPECT_EQ(g_pInput, nullptr);
+}
+
+TEST_F(EngineTest, ShutdownStopsTheSoundThreadByAskingAndJoining) {
+    g_passes = 0;
+    KCThread* sound = KCThread::Start(&EndlessStreamer, nullptr);
+    g_pAppSettings->soundThread = sound;
+    while (g_passes.load() == 0) std::this_thread::yield();
+    EXPECT_EQ(EngineShutdown(), 1);
+    EXPECT_EQ(g_pAppSettings->soundThread, nullptr);
+    EXPECT_TRUE(KCThread::List().empty());  // stopped, joined and removed
+    EXPECT_TRUE(g_SoundLock.try_lock());    // not left holding the lock
+    g_SoundLock.unlock();
 }
