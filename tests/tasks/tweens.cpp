@@ -288,3 +288,58 @@ TEST_F(Tweens, TenThousandTweensInOneList) {
     EXPECT_TRUE(list.Empty());
     EXPECT_EQ(targets[9999].position, KS_VECTOR3(10, 20, 0));
 }
+
+namespace {
+
+// A window's animation list: the hide-done callback of its sleep task
+// re-opens the window, which clears the list and fills it again.
+struct ReopeningWindow {
+    KCBotList animations;
+    KS_TRANSFORM3 transform;
+    int hides = 0;
+    int shows = 0;
+
+    static int32_t OnHideDone(std::intptr_t self) {
+        auto* w = reinterpret_cast<ReopeningWindow*>(self);
+        ++w->hides;
+        w->Show();
+        return 0;
+    }
+    static int32_t OnShowDone(std::intptr_t self) {
+        ++reinterpret_cast<ReopeningWindow*>(self)->shows;
+        return 0;
+    }
+    void Add(KC_BASE* task, KCCallback::Function done) {
+        KCCallback record(done);
+        record.userValue = reinterpret_cast<std::intptr_t>(this);
+        task->Send(kTaskSetCallback, reinterpret_cast<std::intptr_t>(&record));
+        animations.Add(task);
+    }
+    void Show() {
+        animations.Clear();  // deletes the running hide tasks, the caller among them
+        animations.Add(new KC_BOT_MOVE(0.5f, 0, &transform, 0, 0, 0));
+        Add(new KC_BOT_SLEEP(0.5f), &OnShowDone);
+    }
+    void Hide() {
+        animations.Add(new KC_BOT_MOVE(0.5f, 0, &transform, 0, 800, 0));
+        Add(new KC_BOT_SLEEP(0.5f), &OnHideDone);
+    }
+};
+
+}  // namespace
+
+TEST_F(Tweens, HideDoneCallbackThatReopensItsWindow) {
+    ReopeningWindow window;
+    window.Hide();
+    Step(0.25f);
+    window.animations.Tick();
+    EXPECT_EQ(window.hides, 0);
+    window.animations.Tick();  // the hide ends and the window shows again
+    EXPECT_EQ(window.hides, 1);
+    EXPECT_EQ(window.animations.Size(), 2u);  // only the show tasks are left
+    EXPECT_EQ(window.animations.At(1)->name, "bot_sleep");
+    for (int i = 0; i < 3 && !window.animations.Empty(); ++i) window.animations.Tick();
+    EXPECT_EQ(window.shows, 1);
+    EXPECT_EQ(window.hides, 1);
+    EXPECT_TRUE(window.animations.Empty());
+}
