@@ -324,6 +324,8 @@ G_PARTICLES::G_PARTICLES(const G_PARTICLES& other) : textureName(other.textureNa
 G_PARTICLES::~G_PARTICLES() { ReleaseResources(); }
 
 bool G_PARTICLES::LoadXml(const pugi::xml_node& node) {
+    // Without a texture nothing is read, and what is held stays held.
+    if (!node || !node.attribute("texture")) return false;
     ReleaseResources();
     if (!system.LoadXml(node)) return false;
     textureName = node.attribute("texture").value();

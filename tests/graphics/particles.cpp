@@ -281,6 +281,9 @@ TEST_F(Particles, CopiedEmitterHoldsItsOwnTextureReference) {
     ASSERT_TRUE(proto->HasTexture());
     EXPECT_EQ(proto->system.textureHeight, 4);
     EXPECT_EQ(Record("spark.png")->useCount, 1);
+    EXPECT_FALSE(proto->LoadXml(Parse("<p maxCount='1'/>")));  // refused: nothing read, nothing dropped
+    EXPECT_TRUE(proto->HasTexture());
+    EXPECT_EQ(proto->system.maxCount, 7);
     proto->system.emitting = true;
     proto->system.timeSinceEmission = 1;
     proto->system.Emit();
