@@ -20,6 +20,7 @@
 #include "engine/platform/MainWindow.h"
 #include "engine/platform/Pump.h"
 #include "engine/platform/Render.h"
+#include "engine/platform/Thread.h"
 
 namespace {
 
@@ -371,6 +372,11 @@ TEST_F(PumpTest, CloseDuringThePumpEndsTheLoopWithoutThatTurnsRender) {
     EXPECT_EQ(g_turns, (std::vector<int>{6}));
     EXPECT_EQ(g_fired, (std::vector<Fired>{Hook(10)}));
     EXPECT_FALSE(g_pAppSettings->running);
+    if (KCThread* sound = g_pAppSettings->soundThread) {  // the loop started it
+        EXPECT_TRUE(sound->Stop(-113));
+        KCThread::Remove(sound);
+        g_pAppSettings->soundThread = nullptr;
+    }
     delete render;
     g_pRender = nullptr;
 }
