@@ -313,33 +313,34 @@ void KCSound::Update() {
     m_playTime += FrameStep();
 }
 
-bool KCSound::SetGain(float gain) {
+template <typename Use>
+bool KCSound::WithSource(Use use) {
     if (!m_context) return false;
     SoundGuard guard(SoundLock());
     const ALuint source = m_source.load();
     if (source == 0) return false;
-    alSourcef(source, AL_GAIN, gain);
+    use(source);
     return !ClearAlError();
 }
 
+bool KCSound::SetGain(float gain) {
+    return WithSource([gain](ALuint source) { alSourcef(source, AL_GAIN, gain); });
+}
+
 float KCSound::Gain() {
-    if (!m_context) return -1.0f;
-    SoundGuard guard(SoundLock());
-    const ALuint source = m_source.load();
-    if (source == 0) return -1.0f;
     ALfloat gain = -1.0f;
-    alGetSourcef(source, AL_GAIN, &gain);
-    return ClearAlError() ? -1.0f : gain;
+    return WithSource([&gain](ALuint source) { alGetSourcef(source, AL_GAIN, &gain); }) ? gain : -1.0f;
 }
 
 int KCSound::SampleOffset() {
-    if (!m_context) return -1;
-    SoundGuard guard(SoundLock());
-    const ALuint source = m_source.load();
-    if (source == 0) return -1;
     ALint offset = -1;
-    alGetSourcei(source, AL_SAMPLE_OFFSET, &offset);
-    return ClearAlError() ? -1 : offset;
+    const bool ok = WithSource([&offset](ALuint source) { alGetSourcei(source, AL_SAMPLE_OFFSET, &offset); });
+    return ok ? offset : -1;
+}
+
+float KCSound::PlayTime() const {
+    SoundGuard guard(SoundLock());
+    return m_playTime;
 }
 
 void* KCSound::TakeData() {

@@ -82,7 +82,8 @@ public:
     int Rate() const { return m_rate; }
     // The OpenAL format value (AL_FORMAT_MONO16 or AL_FORMAT_STEREO16).
     int Format() const { return m_format; }
-    float PlayTime() const { return m_playTime; }
+    // Seconds of chunked playback counted by the sound thread since creation.
+    float PlayTime() const;
     // Sizes of the latest fills since the last Play (up to kFillLog of them,
     // oldest first), for diagnostics and tests.
     static constexpr int kFillLog = 8;
@@ -92,6 +93,10 @@ public:
     static int SourcesInUse();
 
 private:
+    // Runs use(source) under the sound lock when there is a source: true
+    // when it ran without an OpenAL error.
+    template <typename Use>
+    bool WithSource(Use use);
     void ReleaseSource();
     void Rewind();
     void NoteFill(int bytes);
