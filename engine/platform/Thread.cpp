@@ -63,7 +63,9 @@ void KCThread::Remove(KCThread* record) {
     {
         std::lock_guard<std::mutex> lock(ListLock());
         auto& list = ThreadList();
-        auto it = std::find_if(list.begin(), list.end(), [&](KCThread* t) { return t->m_id == record->m_id; });
+        // By the record itself, not by thread id: the system reuses the ids
+        // of threads that have ended, so an id may name an older record.
+        auto it = std::find(list.begin(), list.end(), record);
         if (it == list.end()) return;
         found = *it;
         list.erase(it);

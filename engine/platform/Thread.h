@@ -32,9 +32,9 @@ public:
     // running function(argument); its result becomes the exit code. The
     // thread asks for a raised priority (best effort: ignored when refused).
     static KCThread* Start(Function function, void* argument);
-    // Deletes the first listed record with this record's thread id and takes
-    // it out of the list (asking it to stop and joining it first); nothing
-    // when none matches.
+    // Deletes the record and takes it out of the list (asking a thread that
+    // still runs to stop and joining it first); nothing for a record that is
+    // not listed (already removed).
     static void Remove(KCThread* record);
     // The records in start order (a copy, so callers may Remove while walking).
     static std::vector<KCThread*> List();

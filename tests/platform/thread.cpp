@@ -77,3 +77,16 @@ TEST(Thread, StopOfAFinishedThreadKeepsItsResult) {
     EXPECT_EQ(t->ExitCode(), 3);
     KCThread::Remove(t);
 }
+
+TEST(Thread, RemoveTakesOutExactlyThatRecordEvenWhenThreadIdsAreReused) {
+    g_go = true;
+    // Ended threads' ids are free for reuse: a later thread often gets the same one.
+    KCThread* first = KCThread::Start(&ReturnArgument, nullptr);
+    first->Join();
+    KCThread* second = KCThread::Start(&ReturnArgument, nullptr);
+    second->Join();
+    KCThread::Remove(second);
+    EXPECT_EQ(KCThread::List(), (std::vector<KCThread*>{first}));
+    KCThread::Remove(first);
+    EXPECT_TRUE(KCThread::List().empty());
+}
