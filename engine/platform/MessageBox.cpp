@@ -8,8 +8,7 @@
 #include "engine/platform/MainWindow.h"
 
 bool MessageBoxesAreHeadless() {
-    const char* headless = std::getenv("VANTOR_HEADLESS");
-    if (headless && *headless) return true;
+    if (std::getenv("VANTOR_HEADLESS")) return true;
     const char* display = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     return !(display && *display) && !(wayland && *wayland);
