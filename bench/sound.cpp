@@ -17,7 +17,10 @@
 #include "engine/core/Hooks.h"
 #include "engine/platform/Sound.h"
 #include "engine/platform/Thread.h"
+#include "engine/platform/sound/MemoryStream.h"
 #include "tools/tonegen/ToneEncoder.h"
+
+#include <vorbis/vorbisfile.h>
 
 namespace {
 
@@ -96,3 +99,44 @@ BENCHMARK(StreamingThreadCpu)
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();
+
+// The decoding alone, for comparison: 16 streams of the same 3 s decoded
+// on this thread in 48000-byte reads, as a share of 3 s of one core.
+static void DecodeOnlyCpu(benchmark::State& state) {
+    KCToneSpec spec;
+    spec.channels = static_cast<int>(state.range(0));
+    spec.rate = static_cast<int>(state.range(1));
+    spec.frames = static_cast<long>(spec.rate) * 3;
+    std::vector<unsigned char> image = EncodeTone(spec);
+    std::vector<char> pcm(KCSound::kChunkBytes);
+    const ov_callbacks callbacks = {
+        MemoryStreamRead,
+        [](void* s, ogg_int64_t offset, int whence) { return MemoryStreamSeek(s, offset, whence); },
+        nullptr, MemoryStreamTell};
+    std::vector<KCMemoryStream> streams(KCSound::kMaxSources);
+    std::vector<OggVorbis_File> files(KCSound::kMaxSources);
+    double percent = 0.0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            streams[i] = KCMemoryStream{image.data(), static_cast<std::int64_t>(image.size()), 0};
+            ov_open_callbacks(&streams[i], &files[i], nullptr, 0, callbacks);
+        }
+        clockid_t self;
+        pthread_getcpuclockid(pthread_self(), &self);
+        state.ResumeTiming();
+        const double start = ThreadSeconds(self);
+        for (OggVorbis_File& file : files) {
+            int link = 0;
+            while (ov_read(&file, pcm.data(), static_cast<int>(pcm.size()), 0, 2, 1, &link) > 0) {
+            }
+        }
+        percent = 100.0 * (ThreadSeconds(self) - start) / 3.0;
+        state.PauseTiming();
+        for (OggVorbis_File& file : files) ov_clear(&file);
+        state.ResumeTiming();
+    }
+    state.counters["decode_cpu_percent"] = percent;
+}
+
+BENCHMARK(DecodeOnlyCpu)->Args({2, 44100})->Args({1, 22050})->Iterations(3)->Unit(benchmark::kMillisecond);

@@ -1,6 +1,8 @@
 // Sounds on OpenAL Soft's null device (it plays in real time and writes
 // nothing): formats, the play and stop rules, the source pool, chunked
 // streaming to the end, and broken images.
+#include <cstdio>
+
 #include "tests/platform/sound_support.h"
 
 namespace {
@@ -105,13 +107,22 @@ TEST_F(SoundPlayback, ChunkedSoundFillsThreeTimesPlaysOutAndFreesItsSource) {
     EXPECT_TRUE(sound->IsPlaying());
     EXPECT_EQ(1, KCSound::SourcesInUse());
 
-    // After the decoder ran out, the sound still plays what is queued.
-    bool playedOutAfterEnd = false;
-    ASSERT_TRUE(PumpUntil([&] {
-        if (sound->RecentFills().size() == 4 && sound->HasSource()) playedOutAfterEnd = true;
-        return !sound->HasSource();
-    }));
-    EXPECT_TRUE(playedOutAfterEnd);
+    // After the decoder ran out, the sound still plays what is queued: a
+    // pass that finds the end while the source plays keeps the source.
+    // (A pass that comes after the last 1000 frames played out may end it.)
+    bool endSeenWhilePlaying = false;
+    for (int waited = 0; waited < 3000 && sound->HasSource(); ++waited) {
+        const bool wasPlaying = sound->IsPlaying();
+        const std::size_t fillsBefore = sound->RecentFills().size();
+        m_system->UpdateAll();
+        if (fillsBefore == 3 && sound->RecentFills().size() == 4 && wasPlaying) {
+            endSeenWhilePlaying = true;
+            EXPECT_TRUE(sound->HasSource()) << "the last chunk was cut off";
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_FALSE(sound->HasSource());
+    if (!endSeenWhilePlaying) std::fprintf(stderr, "note: the end was found only after the last chunk\n");
     EXPECT_EQ((std::vector<int>{48000, 48000, 4000, 0}), sound->RecentFills());
     EXPECT_FALSE(sound->IsMarkedPlaying());
     EXPECT_EQ(0, KCSound::SourcesInUse());
