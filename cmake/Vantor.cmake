@@ -77,8 +77,6 @@ function(vantor_tests dir)
         VANTOR_BINARY_DIR="${PROJECT_BINARY_DIR}"
         VANTOR_TEST_WORKDIR="${PROJECT_BINARY_DIR}/testrun/${exe}")
       file(MAKE_DIRECTORY "${PROJECT_BINARY_DIR}/testrun/${exe}")
-      # Every test process gets a fresh working folder of its own.
-      set_target_properties(${exe} PROPERTIES CROSSCOMPILING_EMULATOR "${PROJECT_SOURCE_DIR}/cmake/run-in-scratch.sh")
       set(env "")
       if(stem MATCHES "_gl$")
         # Mesa's GL context keeps allocations until process exit.
@@ -90,12 +88,17 @@ function(vantor_tests dir)
       if(EXISTS "${sub}/${stem}.cmake")
         include("${sub}/${stem}.cmake")
       endif()
+      # Every test process gets a fresh working folder of its own, and its
+      # environment through env(1): a list of values does not survive
+      # gtest_discover_tests' PROPERTIES.
+      set_target_properties(${exe} PROPERTIES CROSSCOMPILING_EMULATOR
+        "${PROJECT_SOURCE_DIR}/cmake/run-in-scratch.sh;env;${VANTOR_TEST_ENV}")
       if(NOT VANTOR_TEST_MANUAL)
         gtest_discover_tests(${exe}
           WORKING_DIRECTORY "${PROJECT_BINARY_DIR}/testrun/${exe}"
           DISCOVERY_MODE PRE_TEST
           DISCOVERY_TIMEOUT 60
-          PROPERTIES TIMEOUT ${VANTOR_TEST_TIMEOUT} ENVIRONMENT "${VANTOR_TEST_ENV}")
+          PROPERTIES TIMEOUT ${VANTOR_TEST_TIMEOUT})
       endif()
       unset(VANTOR_TEST_MANUAL)
     endforeach()
