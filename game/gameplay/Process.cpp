@@ -115,7 +115,8 @@ bool gcProcess::CreateCells(const pugi::xml_node& elements) {
     int32_t row = 0;
     for (pugi::xml_node child = elements.first_child(); child; child = child.next_sibling()) {
         if (child.type() != pugi::node_element) continue;
-        const int32_t type = static_cast<int32_t>(std::strtol(child.attribute("type").value(), nullptr, 10));
+        // Saturated to 32 bits: a huge number must not wrap round to 100.
+        const int32_t type = StringToInt(child.attribute("type").value());
         gcElement* cell = new gcElement(type, row, column);
         cell->Place(x, y, w, h);
         all.push_back(cell);
@@ -188,10 +189,15 @@ void gcProcess::Update() {
     m_rowNumbers.Update();
     m_columnNumbers.Update();
     m_tasks.Tick();
-    BeginPosting();
+    // One posting section per cell: an undo asked for by a handler of this
+    // cell's events runs as soon as they are delivered, so it takes back the
+    // move that asked, not a newer one that completes later in this update.
     const std::vector<gcElement*>& all = m_lists[AllCells];
-    for (std::size_t i = 0; i < all.size(); ++i) all[i]->Update();
-    EndPosting();
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        BeginPosting();
+        all[i]->Update();
+        EndPosting();
+    }
 }
 
 void gcProcess::Render() {
@@ -278,7 +284,11 @@ gcElement* gcProcess::CellUnderPointer(float x, float y) const {
     const std::vector<gcElement*>& all = m_lists[AllCells];
     const int32_t columns = Columns();
     const int32_t rows = Rows();
-    if (all.empty()) return nullptr;
+    // The walk below indexes the list by the settings' grid: a settings block
+    // re-read for another level must not send it past the cells.
+    if (all.empty() || columns <= 0 || rows <= 0 ||
+        all.size() != static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows))
+        return nullptr;
     // Columns share their x range with row 0, rows their y range with column 0.
     int32_t column = -1;
     for (int32_t c = 0; c < columns; ++c) {
@@ -298,10 +308,11 @@ gcElement* gcProcess::CellUnderPointer(float x, float y) const {
 }
 
 KEL::KS_POINT gcProcess::Direction(const KEL::KS_POINT& a, KEL::KS_POINT& b) {
-    const int32_t dx = b.x - a.x;
-    const int32_t dy = b.y - a.y;
+    // In 64 bits: scripted points may lie anywhere in the int32 range.
+    const int64_t dx = static_cast<int64_t>(b.x) - a.x;
+    const int64_t dy = static_cast<int64_t>(b.y) - a.y;
     if (dx == 0 && dy == 0) return KEL::KS_POINT(0, 0);
-    if (std::abs(dx) >= std::abs(dy)) {
+    if (std::llabs(dx) >= std::llabs(dy)) {
         b.y = a.y;
         return KEL::KS_POINT(dx > 0 ? 1 : -1, 0);
     }

@@ -2,6 +2,8 @@
 // whole move, the hint cell and the text commands.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "engine/platform/Input.h"
 #include "engine/tasks/CommandHistory.h"
 #include "game/gameplay/BoardTasks.h"
@@ -90,6 +92,42 @@ TEST_F(BoardTest, BrokenLevelsFailToLoadAndLeaveTheBoardEmpty) {
     }
 }
 
+TEST_F(BoardTest, CellTypesAreReadAsSaturated32BitNumbers) {
+    // A 4 x 2 board without blocks; a missing attribute reads 0.
+    settings.columns = 4;
+    settings.rows = 2;
+    settings.cellWidth = settings.cellHeight = 20;
+    settings.positionX = settings.positionY = 300.0f;
+    settings.Derive();
+    struct Case {
+        const char* text;  // null: no attribute
+        int32_t type;
+    } cases[] = {{"100", 100},          {" 100", 100}, {"100x", 100}, {"4294967396", std::numeric_limits<int32_t>::max()},
+                 {"", 0},               {nullptr, 0},  {"-5", -5},    {"101", 101}};
+    pugi::xml_document doc;
+    pugi::xml_node elements = doc.append_child("gElements");
+    for (const Case& c : cases) {
+        pugi::xml_node e = elements.append_child("e");
+        if (c.text) e.append_attribute("type") = c.text;
+    }
+    ASSERT_TRUE(board->Load(elements));
+    const auto& all = board->List(gcProcess::AllCells);
+    ASSERT_EQ(all.size(), 8u);
+    for (std::size_t i = 0; i < all.size(); ++i) EXPECT_EQ(all[i]->type, cases[i].type) << i;
+    EXPECT_EQ(board->List(gcProcess::FilledCells).size(), 3u) << "a number past 32 bits never wraps round to 100";
+}
+
+TEST_F(BoardTest, PointerLookupNeverReadsPastTheCellsWhenTheGridChanges) {
+    // The settings block is re-read for another level while this board still
+    // holds its 25 cells: the pointer finds no cell instead of reading past
+    // the list.
+    ASSERT_TRUE(LoadLevel("heart_5x5.xml"));
+    settings.columns = settings.rows = 15;
+    EXPECT_EQ(board->CellUnderPointer(400.0f, 500.0f), nullptr);
+    EXPECT_EQ(board->CellUnderPointer(400.0f, 270.0f), nullptr);
+    EXPECT_EQ(board->CellAt(KS_POINT(14, 14)), nullptr);
+}
+
 TEST_F(BoardTest, BonusCellsAreFilledCellsAndNeverMoreThanThereAre) {
     struct Case {
         uint32_t bonuses;
@@ -173,6 +211,9 @@ TEST_F(BoardTest, CellsAlongSnapsToTheLongerAxis) {
         {{5, 9}, {5, 0}, ColumnRun(5, 9, 0)},
         {{12, 0}, {20, 0}, RowRun(0, 12, 14)},  // the part past the edge holds no cell
         {{0, 0}, {-1000000, 0}, {{0, 0}}},
+        // Scripted points may lie anywhere: the distances must not overflow.
+        {{0, 0}, {std::numeric_limits<int32_t>::min(), 0}, {{0, 0}}},
+        {{14, 3}, {std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::min()}, ColumnRun(14, 3, 0)},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Points(board->CellsAlong(c.from, c.to)), c.cells) << c.from.ToString() << " -> " << c.to.ToString();

@@ -8,6 +8,7 @@
 using boardtest::BoardTest;
 using boardtest::Heard;
 using boardtest::Recorder;
+using KEL::KS_POINT;
 
 namespace {
 
@@ -126,12 +127,33 @@ TEST_F(OpenCommandTest, UndoFromInsideItsOwnEventsWaitsUntilThePostingEnds) {
     RunUpdates(1);
     std::vector<int32_t> ids;
     for (const Heard& h : log) ids.push_back(h.id);
-    // Both commands finish (20 each), each 20 asks for one undo, each undo
-    // (22) asks for one more, which finds nothing left.
-    EXPECT_EQ(ids, (std::vector<int32_t>{18, 20, 18, 20, 22, 22}));
+    // Each 20 asks for one undo, carried out right after that cell's events;
+    // each undo (22) asks for one more, which finds nothing complete (the
+    // second command is still pending, then the history is empty).
+    EXPECT_EQ(ids, (std::vector<int32_t>{18, 20, 22, 18, 20, 22}));
     EXPECT_TRUE(board->History().Empty());
     EXPECT_FALSE(Cell(1, 0)->opened);
     EXPECT_FALSE(Cell(3, 0)->opened);
+}
+
+TEST_F(OpenCommandTest, UndoFromAHandlerTakesBackTheMoveThatAskedNotANewerOne) {
+    // A wrong move on (0, 0) and a hint on (1, 0) reveal in the same board
+    // update, the wrong one first. A handler of the wrong move's 21 asks for
+    // an undo: it must take back that move, not the hint that completes
+    // after it in the same update.
+    recorder->onHeard = [this](const Heard& h) {
+        if (h.id == 21) board->Undo();
+    };
+    ASSERT_TRUE(board->History().Push(new gcCommand_Open(0.0f, {Cell(0, 0)}, GEElement::Square, &bus)));
+    ASSERT_TRUE(board->OpenCellAt(KS_POINT(1, 0)));
+    RunUpdates(1);
+    std::vector<int32_t> ids;
+    for (const Heard& h : log) ids.push_back(h.id);
+    EXPECT_EQ(ids, (std::vector<int32_t>{19, 21, 22, 18, 20}));
+    EXPECT_FALSE(Cell(0, 0)->opened) << "the wrong move is taken back";
+    EXPECT_TRUE(Cell(1, 0)->opened) << "the hint stays";
+    ASSERT_EQ(board->History().Size(), 1u);
+    EXPECT_EQ(board->List(gcProcess::OpenedFilled), (std::vector<gcElement*>{Cell(1, 0)}));
 }
 
 TEST_F(OpenCommandTest, ClearingTheBoardFromAHandlerKeepsThePostingCellAlive) {
