@@ -1,5 +1,8 @@
 #include "game/gameplay/LevelSettings.h"
 
+#include <algorithm>
+#include <limits>
+
 #include "engine/core/TextUtils.h"
 
 namespace {
@@ -19,6 +22,16 @@ bool ReadPair(const pugi::xml_node& node, const char* name, int32_t& a, int32_t&
 int32_t BlockCount(int32_t cells, int32_t perBlock) {
     if (perBlock <= 0) return 1;
     return cells / perBlock + (cells % perBlock != 0 ? 1 : 0);
+}
+
+// blocks x (cell size x cells per block) - (blocks + 1) x shift, worked out
+// in doubles (exact for every sane level) and held to the int32 range: a
+// level file with absurd sizes must not overflow.
+int32_t BoardSpan(int32_t blocks, int32_t cellSize, int32_t blockCells, int32_t shift) {
+    const double span = static_cast<double>(blocks) * (static_cast<double>(cellSize) * blockCells) -
+                        (static_cast<double>(blocks) + 1.0) * shift;
+    return static_cast<int32_t>(std::clamp(span, static_cast<double>(std::numeric_limits<int32_t>::min()),
+                                           static_cast<double>(std::numeric_limits<int32_t>::max())));
 }
 
 }  // namespace
@@ -55,8 +68,8 @@ void gcLevelSettings::Derive() {
     blocksDown = BlockCount(rows, cellsPerBlockY);
     const int32_t blockCellsX = cellsPerBlockX > 0 ? cellsPerBlockX : columns;
     const int32_t blockCellsY = cellsPerBlockY > 0 ? cellsPerBlockY : rows;
-    boardWidth = blocksAcross * (cellWidth * blockCellsX) - (blocksAcross + 1) * shiftBlockX;
-    boardHeight = blocksDown * (cellHeight * blockCellsY) - (blocksDown + 1) * shiftBlockY;
+    boardWidth = BoardSpan(blocksAcross, cellWidth, blockCellsX, shiftBlockX);
+    boardHeight = BoardSpan(blocksDown, cellHeight, blockCellsY, shiftBlockY);
     frameCornerX = positionX - static_cast<float>(boardWidth) * 0.5f;
     frameCornerY = positionY - static_cast<float>(boardHeight) * 0.5f;
     gridOriginX = frameCornerX - static_cast<float>(shiftBlockX);

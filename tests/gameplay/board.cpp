@@ -92,6 +92,39 @@ TEST_F(BoardTest, BrokenLevelsFailToLoadAndLeaveTheBoardEmpty) {
     }
 }
 
+TEST_F(BoardTest, SettingsBlockDerivesTheFrameAndHoldsAbsurdSizesToInt32) {
+    struct Case {
+        const char *elSize, *grid, *block, *shiftBlock;
+        int32_t width, height;
+        float gridOriginX, gridOriginY;
+    } cases[] = {
+        // heart_5x5: two blocks each way, the partial one counted whole.
+        {"40 40", "5 5", "3 3", "-4 -4", 252, 252, 390.0f, 262.0f},
+        {"30 20", "4 2", "0 0", "0 0", 120, 40, 452.0f, 364.0f},  // no blocks: one block of the whole grid
+        {"2000000000 1", "5 5", "3 3", "-2000000000 2000000000", std::numeric_limits<int32_t>::max(),
+         std::numeric_limits<int32_t>::min(), 0.0f, 0.0f},
+    };
+    for (const Case& c : cases) {
+        pugi::xml_document doc;
+        pugi::xml_node node = doc.append_child("settings");
+        node.append_attribute("elSize") = c.elSize;
+        node.append_attribute("grid") = c.grid;
+        node.append_attribute("block") = c.block;
+        node.append_attribute("shiftBlock") = c.shiftBlock;
+        node.append_attribute("position") = "512 384";
+        node.append_attribute("bonuses") = "0";
+        for (const char* sprite : {"block", "selection_yes", "selection_no"}) node.append_child(sprite);
+        gcLevelSettings s;
+        ASSERT_TRUE(s.Load(node)) << c.elSize;
+        EXPECT_EQ(s.boardWidth, c.width) << c.elSize;
+        EXPECT_EQ(s.boardHeight, c.height) << c.elSize;
+        if (c.width != std::numeric_limits<int32_t>::max()) {
+            EXPECT_FLOAT_EQ(s.gridOriginX, c.gridOriginX) << c.elSize;
+            EXPECT_FLOAT_EQ(s.gridOriginY, c.gridOriginY) << c.elSize;
+        }
+    }
+}
+
 TEST_F(BoardTest, CellTypesAreReadAsSaturated32BitNumbers) {
     // A 4 x 2 board without blocks; a missing attribute reads 0.
     settings.columns = 4;
