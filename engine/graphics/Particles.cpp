@@ -316,9 +316,13 @@ namespace KEL {
 // ---- G_PARTICLES ------------------------------------------------------------------
 
 G_PARTICLES::G_PARTICLES(const G_PARTICLES& other) : textureName(other.textureName), system(other.system) {
-    // The copy must not drop a reference it never took: it takes its own.
-    system.SetTexture(GfxDefaultTexture());
-    if (other.m_holdsTexture) LoadResources();
+    // A texture the source holds a reference to gets a reference of the
+    // copy's own, so either may release first; any other texture (the
+    // default one, or one set by hand) is shared as it is.
+    if (other.m_holdsTexture) {
+        system.SetTexture(GfxDefaultTexture());
+        LoadResources();
+    }
 }
 
 G_PARTICLES::~G_PARTICLES() { ReleaseResources(); }

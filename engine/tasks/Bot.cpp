@@ -154,7 +154,8 @@ void KCBot_Blob::SetScale(float s) {
 }
 
 int32_t KCBot_Blob::Update(float dt) {
-    if (!m_finishRequested && m_duration > 0.0f && m_elapsed <= m_duration) {
+    // Without a duration there is no curve to run (u would be 0 / 0).
+    if (m_duration > 0.0f && m_elapsed <= m_duration) {
         const float u = m_elapsed / m_duration;
         float d = std::exp(kTwoPi * m_decay * u);
         const float s = m_amplitude * std::sin(kTwoPi * m_frequency * u);
@@ -171,22 +172,26 @@ int32_t KCBot_Blob::Update(float dt) {
         m_elapsed += dt;
         return 0;
     }
-    if (looping && !m_finishRequested) {
+    if (looping) {
         m_reached = false;
         m_elapsed = 0.0f;
         SetScale(m_startScale);
         return 0;
     }
-    if (!(m_duration > 0.0f) || m_finishRequested) SetScale(m_endScale);
+    if (!(m_duration > 0.0f)) SetScale(m_endScale);
     FireCompletion();
     return kTaskDone;
 }
 
 void KCBot_Blob::Finish() {
     if (looping) return;
+    // The last point of the curve runs at the next update; the bot ends at
+    // the update after it.
     m_elapsed = m_duration;
-    m_finishRequested = true;
-    SetScale(m_endScale);
+    if (m_target) {
+        m_target->scale.x = m_endScale;
+        m_target->scale.y = m_endScale;
+    }
 }
 
 // ---- KCBot_Animation ----------------------------------------------------------------

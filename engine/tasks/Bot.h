@@ -183,7 +183,8 @@ public:
     KCBot_Blob(float duration, float amplitude, KS_TRANSFORM3* target, float frequency, float decay, float startScale,
                float endScale, float delay = 0.0f);
     int32_t Update(float dt) override;
-    // Unless looping: the end scale at once; the next update ends the bot.
+    // Unless looping: the end scale at once and the curve at its end, so the
+    // next update runs its last point and the one after ends the bot.
     void Finish() override;
 
     bool Reached() const { return m_reached; }
@@ -200,7 +201,6 @@ private:
     float m_startScale = 1.0f;
     float m_endScale = 1.0f;
     bool m_reached = false;
-    bool m_finishRequested = false;
 };
 
 // Plays an animation from its start frame until it stops by itself.

@@ -6,6 +6,7 @@
 #include <list>
 #include <utility>
 #include <string>
+#include <vector>
 
 class KICommandBase {
 public:
@@ -49,7 +50,8 @@ public:
     // Undoes and deletes the newest complete command (newer incomplete ones
     // stay); false when there is none.
     bool Undo();
-    // Deletes every command.
+    // Deletes every command (one whose undo is running is deleted when that
+    // undo returns).
     void Clear();
 
     std::size_t Size() const { return m_commands.size(); }
@@ -58,4 +60,5 @@ public:
 
 private:
     std::list<KICommandBase*> m_commands;
+    std::vector<KICommandBase*> m_undoing;  // commands whose Undo is running, innermost last
 };

@@ -124,9 +124,9 @@ int32_t KCBotList::Tick() {
     for (std::size_t i = 0; i < m_tasks.size(); ++i) {
         KC_BASE* task = m_tasks[i].task;
         if (!task) continue;
-        // Compared with the last task that stays in the list, also across
-        // deletions and for tasks the filter skips, so every violation of
-        // the order is seen.
+        // Compared with the task visited before it, also for tasks the filter
+        // skips; the first task and the one after a deletion are compared
+        // with themselves. A pair missed that way is seen in the next pass.
         if (havePrevious && task->priority > previousPriority && m_outOfOrder < UINT8_MAX) ++m_outOfOrder;
         if (PassesFilter(filterMode, task->tickGroup, tickFilter)) {
             m_current = task;
@@ -137,6 +137,7 @@ int32_t KCBotList::Tick() {
             if (m_tasks[i].task != task) continue;
             if (answer == kTaskDone) {
                 DropSlot(i, true);
+                havePrevious = false;
                 continue;
             }
             if (answer == kTaskStop) {

@@ -302,3 +302,21 @@ TEST_F(Particles, CopiedEmitterHoldsItsOwnTextureReference) {
     copy.reset();
     EXPECT_EQ(Record("spark.png")->useCount, 0);
 }
+
+TEST_F(Particles, CopiedEmitterSharesATextureItDoesNotHold) {
+    // A texture set by hand is copied with the other settings; neither
+    // emitter holds a reference, so neither drops one.
+    KCTexture* own = render->CreateTexture(4, 2);
+    ASSERT_NE(own, nullptr);
+    {
+        G_PARTICLES proto;
+        proto.system.SetTexture(own);
+        G_PARTICLES copy(proto);
+        EXPECT_EQ(copy.system.texture, own);
+        EXPECT_EQ(copy.system.textureHeight, 2);
+        EXPECT_FALSE(copy.HasTexture());
+        copy.ReleaseResources();
+        EXPECT_EQ(copy.system.texture, own);
+    }
+    render->ReleaseTexture(own);
+}

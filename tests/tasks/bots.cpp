@@ -205,6 +205,32 @@ TEST_F(Bots, BlobGrowsThenSwingsAndCanLoop) {
     EXPECT_FALSE(looping.Reached());
 }
 
+TEST_F(Bots, FinishedBlobRunsTheEndOfItsCurveThenEnds) {
+    KS_TRANSFORM3 target;
+    KCBot_Blob blob(1.0f, 0.2f, &target, 2.0f, 1.0f, 0.5f, 1.0f);
+    int calls = 0;
+    Watch(blob, calls);
+    Step(0.25f);
+    for (int i = 0; i < 4; ++i) blob.Send(kTaskTick);  // start, u = 0, 0.25, 0.5 (reached)
+    ASSERT_TRUE(blob.Reached());
+    target.scale.z = 7;
+    EXPECT_EQ(blob.Send(kTaskFinish), 0);
+    EXPECT_EQ(target.scale, KS_VECTOR3(1, 1, 7));  // x and y only
+    EXPECT_EQ(blob.Send(kTaskTick), 0);  // the curve's last point, u = 1
+    EXPECT_NEAR(target.scale.x, 0.2f * std::sin(6.2831853f * 2) / std::exp(6.2831853f) + 1.0f, 1e-5);
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(blob.Send(kTaskTick), kTaskDone);
+    EXPECT_EQ(calls, 1);
+
+    // A looping blob is not stopped by a finish.
+    KCBot_Blob looping(0.5f, 0.1f, &target, 1.0f, 1.0f, 0.2f, 1.0f);
+    looping.looping = true;
+    looping.Send(kTaskTick);
+    looping.Send(kTaskTick);
+    looping.Send(kTaskFinish);
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(looping.Send(kTaskTick), 0);
+}
+
 TEST_F(Bots, GuiShowFadesInAfterItsDelay) {
     FakeTree tree;
     KCBot_GuiShow show(0.5f, 0.25f, &tree);

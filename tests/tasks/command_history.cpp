@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@ class FakeCommand : public KICommandBase {
 public:
     bool executes = true;
     bool complete = true;
+    std::function<void()> onUndo;  // runs inside Undo (e.g. a level restart)
 
     FakeCommand(Journal* j, const std::string& label, bool ok = true, bool done = true)
         : KICommandBase(label), executes(ok), complete(done), m_journal(j) {}
@@ -23,7 +25,10 @@ public:
         m_journal->events.push_back("exec " + name);
         return executes;
     }
-    void Undo() override { m_journal->events.push_back("undo " + name); }
+    void Undo() override {
+        m_journal->events.push_back("undo " + name);
+        if (onUndo) onUndo();
+    }
     bool IsComplete() override { return complete; }
 
 private:
@@ -95,4 +100,32 @@ TEST(CommandHistory, DestructionDeletesEveryCommandOnce) {
         history.Push(new FakeCommand(&j, "B", true, false));
     }
     EXPECT_EQ(Join(j.events), "exec A, exec B, ~A, ~B");
+}
+
+TEST(CommandHistory, UndoThatChangesTheHistoryFromInside) {
+    struct Case {
+        const char* what;
+        std::function<void(KCCommandHistory&)> fromUndo;
+        const char* events;
+        std::size_t left;
+    } cases[] = {
+        // The history is cleared from the undo: every command deleted once.
+        {"clear", [](KCCommandHistory& h) { h.Clear(); }, "undo B, ~A, ~B", 0},
+        // A further undo from the undo reaches the older command, not B again.
+        {"undo", [](KCCommandHistory& h) { EXPECT_TRUE(h.Undo()); }, "undo B, undo A, ~A, ~B", 0},
+    };
+    for (const Case& c : cases) {
+        Journal j;
+        {
+            KCCommandHistory history;
+            history.Push(new FakeCommand(&j, "A"));
+            auto* b = new FakeCommand(&j, "B");
+            b->onUndo = [&] { c.fromUndo(history); };
+            history.Push(b);
+            j.events.clear();
+            EXPECT_TRUE(history.Undo()) << c.what;
+            EXPECT_EQ(history.Size(), c.left) << c.what;
+            EXPECT_EQ(Join(j.events), c.events) << c.what;
+        }
+    }
 }

@@ -84,6 +84,22 @@ TEST(TaskList, StopEndsThePassAndTheOrderCountCarriesOver) {
     EXPECT_EQ(Priorities(list), (std::vector<float>{5, 3, 1}));
 }
 
+TEST(TaskList, TheTaskAfterADeletionStartsTheOrderCheckAfresh) {
+    // 1, 0 (finishes), 5: the 5 is compared with itself, not with the 1, so
+    // the pass sees no pair out of order; the next complete pass sorts.
+    ProbeLog log;
+    KCBotList list;
+    list.Add(new Probe(&log, "a", 1));
+    auto* gone = new Probe(&log, "gone", 0);
+    gone->onTick = Done;
+    list.Add(gone);
+    list.Add(new Probe(&log, "b", 5));
+    list.Tick();
+    EXPECT_EQ(Priorities(list), (std::vector<float>{1, 5}));
+    list.Tick();
+    EXPECT_EQ(Priorities(list), (std::vector<float>{5, 1}));
+}
+
 TEST(TaskList, OutOfOrderCountDoesNotWrap) {
     // 257 rising priorities are 256 violations: an 8-bit count that wrapped
     // to 0 would leave the list unsorted.
