@@ -55,6 +55,46 @@ protected:
         return KEL::KS_VECTOR2(std::round(c.x), std::round(c.y));
     }
 
+    // Registers "clues", a font with the ten digits, 6 x 10 pixels each, on
+    // the default texture, with its own hot spot top-left (0).
+    KCBitmapFont* AddDigitFont(KCFontRegistry& fonts) {
+        pugi::xml_document bm;
+        pugi::xml_node root = bm.append_child("font");
+        root.append_child("common").append_attribute("lineHeight") = 10;
+        pugi::xml_node chars = root.append_child("chars");
+        for (int d = 0; d < 10; ++d) {
+            pugi::xml_node ch = chars.append_child("char");
+            ch.append_attribute("id") = 48 + d;
+            ch.append_attribute("x") = 6 * d;
+            ch.append_attribute("width") = 6;
+            ch.append_attribute("height") = 10;
+            ch.append_attribute("xadvance") = 6;
+        }
+        fonts.fonts["clues"] = std::make_unique<KCBitmapFont>();
+        KCBitmapFont* font = fonts.fonts["clues"].get();
+        if (!font->LoadNode(root, render->GetDefaultTexture(), 600)) return nullptr;
+        font->hotSpot = 0;
+        return font;
+    }
+    // Glyph quads (6 pixels wide, on the default texture) drawn by one board
+    // render: their centres and colours.
+    std::vector<std::pair<KEL::KS_VECTOR2, uint32_t>> DrawnGlyphs() {
+        dev->draws.clear();
+        board->Render();
+        render->Flush();
+        std::vector<std::pair<KEL::KS_VECTOR2, uint32_t>> glyphs;
+        for (const KCRecordedDraw& d : dev->draws) {
+            if (d.texture != render->GetDefaultTexture()) continue;
+            for (std::size_t q = 0; q + 3 < d.vertices.size(); q += 4) {
+                if (d.vertices[q + 2].x - d.vertices[q].x != 6.0f) continue;
+                const float cx = (d.vertices[q].x + d.vertices[q + 2].x) / 2;
+                const float cy = (d.vertices[q].y + d.vertices[q + 2].y) / 2;
+                glyphs.emplace_back(KEL::KS_VECTOR2(std::round(cx), std::round(cy)), d.vertices[q].color);
+            }
+        }
+        return glyphs;
+    }
+
     std::unique_ptr<KCRender> render;
     KCRecordingDevice* dev = nullptr;
 };
@@ -94,24 +134,9 @@ TEST_F(BoardDrawTest, SelectedCellsShowTheSelectionSpriteAndCrossedNumbersTheirM
 }
 
 TEST_F(BoardDrawTest, NumbersAreDrawnInTheirColourAndCrossedOnesInTheCrossedColour) {
-    // A font with the ten digits, 6 x 10 pixels each.
-    pugi::xml_document bm;
-    pugi::xml_node root = bm.append_child("font");
-    root.append_child("common").append_attribute("lineHeight") = 10;
-    pugi::xml_node chars = root.append_child("chars");
-    for (int d = 0; d < 10; ++d) {
-        pugi::xml_node ch = chars.append_child("char");
-        ch.append_attribute("id") = 48 + d;
-        ch.append_attribute("x") = 6 * d;
-        ch.append_attribute("width") = 6;
-        ch.append_attribute("height") = 10;
-        ch.append_attribute("xadvance") = 6;
-    }
     KCFontRegistry fonts;
-    fonts.fonts["clues"] = std::make_unique<KCBitmapFont>();
-    KCBitmapFont* font = fonts.fonts["clues"].get();
-    ASSERT_TRUE(font->LoadNode(root, render->GetDefaultTexture(), 600));
-    font->hotSpot = 0;
+    KCBitmapFont* font = AddDigitFont(fonts);
+    ASSERT_NE(font, nullptr);
     board->LoadResources(&fonts);
     ASSERT_EQ(board->RowNumbers().font, font);
 
@@ -138,6 +163,28 @@ TEST_F(BoardDrawTest, NumbersAreDrawnInTheirColourAndCrossedOnesInTheCrossedColo
     RunUpdates(1);
     ASSERT_TRUE(clue.crossed);
     EXPECT_EQ(colourAt(clue.placeX, clue.placeY), 0xFF808080u);
+    EXPECT_EQ(font->hotSpot, 0) << "the font's own hot spot is restored";
+}
+
+TEST_F(BoardDrawTest, ARunOfTwoOrMoreCellsShowsEachCellsPlaceInTheSelectedStyle) {
+    KCFontRegistry fonts;
+    KCBitmapFont* font = AddDigitFont(fonts);
+    ASSERT_NE(font, nullptr);
+    font->color = 0xFF000000u;
+    settings.fontSelected.font = font;
+    settings.fontSelected.color = 0xFF00FF00u;
+    settings.fontSelected.hotSpot = 4;  // centred on the cell
+
+    // A single selected cell shows no number.
+    const KEL::KS_VECTOR2 a = Centre(1, 3), b = Centre(3, 3);
+    ASSERT_TRUE(board->BeginSelectionAtPointer(GEElement::Square, a.x, a.y));
+    EXPECT_TRUE(DrawnGlyphs().empty());
+    // Three cells: 1 on the anchor up to 3, in the style's colour.
+    board->OnPointerMoveTo(GEElement::Square, b.x, b.y);
+    std::vector<std::pair<KEL::KS_VECTOR2, uint32_t>> expected;
+    for (int c = 1; c <= 3; ++c) expected.emplace_back(RoundedCentre(c, 3), 0xFF00FF00u);
+    EXPECT_EQ(DrawnGlyphs(), expected);
+    EXPECT_EQ(font->color, 0xFF000000u) << "the font's own colour is restored";
     EXPECT_EQ(font->hotSpot, 0) << "the font's own hot spot is restored";
 }
 
