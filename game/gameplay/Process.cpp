@@ -355,8 +355,10 @@ float gcProcess::GetProgress() const {
 
 gcElement* gcProcess::PickHintCell() const {
     std::vector<gcElement*> candidates;
+    // A cell whose reveal is already under way is no candidate either: the
+    // hint's own command would be refused on arrival and the hint lost.
     for (gcElement* cell : m_lists[FilledCells])
-        if (!cell->opened && !cell->blocked) candidates.push_back(cell);
+        if (!cell->opened && !cell->blocked && !cell->IsPending()) candidates.push_back(cell);
     if (candidates.empty()) return nullptr;
     return candidates[GameRandomNext() % candidates.size()];
 }

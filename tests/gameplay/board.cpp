@@ -436,6 +436,13 @@ TEST_F(BoardTest, HintCellIsDrawnFromTheGameGeneratorAmongClosedFreeCells) {
         if (i % 2) filled[i]->opened = true; else filled[i]->blocked = true;
     }
     for (int k = 0; k < 4; ++k) EXPECT_EQ(board->PickHintCell(), filled[5]);
+    // Nor is a cell whose reveal is pending (the hint would arrive to a
+    // refused command).
+    ASSERT_TRUE(board->History().Push(new gcCommand_Open(0.0f, {filled[5]}, GEElement::Square, &bus)));
+    EXPECT_EQ(board->PickHintCell(), nullptr);
+    EXPECT_FALSE(board->OpenCellAt(filled[5]->Point())) << "the hint's command would be refused";
+    RunUpdates(1);
+    ASSERT_TRUE(filled[5]->opened);
     filled[5]->opened = true;
     EXPECT_EQ(board->PickHintCell(), nullptr);
 }
