@@ -231,6 +231,20 @@ TEST_F(Bots, FinishedBlobRunsTheEndOfItsCurveThenEnds) {
     for (int i = 0; i < 10; ++i) EXPECT_EQ(looping.Send(kTaskTick), 0);
 }
 
+TEST_F(Bots, NoTimeEndsAtTheFirstUpdate) {
+    // A zero duration ends at the first update with the end value, never NaN.
+    Step(0.1f);
+    KCBot_Tick tick(0.0f);
+    EXPECT_EQ(TicksUntilDone(tick), 2);
+    KS_TRANSFORM3 target;
+    KCBot_Blob blob(0.0f, 0.3f, &target, 2.0f, 1.0f, 0.5f, 1.5f);
+    int calls = 0;
+    Watch(blob, calls);
+    EXPECT_EQ(TicksUntilDone(blob), 2);
+    EXPECT_EQ(target.scale, KS_VECTOR3(1.5f, 1.5f, 1));
+    EXPECT_EQ(calls, 1);
+}
+
 TEST_F(Bots, GuiShowFadesInAfterItsDelay) {
     FakeTree tree;
     KCBot_GuiShow show(0.5f, 0.25f, &tree);

@@ -343,3 +343,49 @@ TEST_F(Tweens, HideDoneCallbackThatReopensItsWindow) {
     EXPECT_EQ(window.hides, 1);
     EXPECT_TRUE(window.animations.Empty());
 }
+
+TEST_F(Tweens, NoTimeToRunEndsAtTheFinalValueInTheFirstTick) {
+    // A duration of 0 or less, or no distance to cover at a speed: the first
+    // tick writes the final value (never NaN), fires the callback once and
+    // answers -113.
+    KS_TRANSFORM3 t;
+    t.position = KS_VECTOR3(3, 4, 0);
+    KC_MESH mesh;
+    mesh.CreateVertices();
+    mesh.SetColor(0xFF000000u);
+    uint32_t variable = 0xFF000000u;
+    KS_TRANSFORM3 end;
+    end.position = KS_VECTOR3(9, 9, 0);
+    end.scale = KS_VECTOR3(2, 2, 1);
+    const KS_VECTOR3 here(3, 4, 0);
+    struct Case {
+        const char* what;
+        std::function<KC_BASE*()> make;
+        std::function<bool()> atEnd;
+    } cases[] = {
+        {"colour", [&] { return new KC_BOT_COLOR(0, &mesh, 0xFF102030u); },
+         [&] { return mesh.vertices[2].color == 0xFF102030u; }},
+        {"colour variable", [&] { return new KC_BOT_COLOR_JS(-1, &variable, 0x80FFFFFFu); },
+         [&] { return variable == 0x80FFFFFFu; }},
+        {"quadratic, no distance", [&] { return new KC_BOT_MOVE_QUADBEZIER(&t, KS_VECTOR3(50, 50, 0), here, 0, 10); },
+         [&] { return t.position == here; }},
+        {"cubic, no distance",
+         [&] { return new KC_BOT_MOVE_CUBEBEZIER(&t, KS_VECTOR3(50, 50, 0), KS_VECTOR3(60, 0, 0), here, 0, 10); },
+         [&] { return t.position == here; }},
+        {"transform", [&] { return new KC_BOT_TRANSFORM(0, &t, end); },
+         [&] { return t.position == end.position && t.scale == end.scale; }},
+        {"sleep", [&] { return new KC_BOT_SLEEP(0); }, [] { return true; }},
+    };
+    Step(0.1f);
+    for (const Case& c : cases) {
+        t.position = here;
+        t.scale = KS_VECTOR3(1, 1, 1);
+        std::unique_ptr<KC_BASE> task(c.make());
+        int calls = 0;
+        Watch(*task, calls);
+        EXPECT_EQ(task->Send(kTaskTick), kTaskDone) << c.what;
+        EXPECT_TRUE(c.atEnd()) << c.what;
+        EXPECT_FALSE(std::isnan(t.position.x) || std::isnan(t.position.y)) << c.what;
+        EXPECT_EQ(calls, 1) << c.what;
+    }
+}
