@@ -29,11 +29,11 @@ KCResourceFile* NewResourceFile(const std::string& name) {
 pugi::xml_document* KCResourceFile::LoadXml() {
     if (loaded) return kind == KCResourceKind::XmlDocument ? static_cast<pugi::xml_document*>(data) : nullptr;
     if (KCPaths::ReadResource(*this) != 1) return nullptr;
-    std::size_t length = std::size_t(size);
-    // The terminating zero of a folder file is not part of the document.
-    if (length > 0 && static_cast<const char*>(data)[length - 1] == '\0') --length;
+    // All size bytes: the parser ends a document at a folder file's
+    // terminating zero, while the last byte of an archive member is data
+    // (the high byte of a UTF-16LE document's last character).
     auto* doc = new pugi::xml_document;
-    pugi::xml_parse_result parsed = doc->load_buffer(data, length, pugi::parse_default, pugi::encoding_auto);
+    pugi::xml_parse_result parsed = doc->load_buffer(data, std::size_t(size), pugi::parse_default, pugi::encoding_auto);
     FreeBytes();
     data = nullptr;
     size = 0;

@@ -42,7 +42,7 @@ void KCStringTable::LoadWorkbook(const pugi::xml_document& document) {
     if (row) Load(row);
 }
 
-const std::string& KCStringTable::Find(const std::string& key) const {
+std::string KCStringTable::Find(const std::string& key) const {
     auto it = m_index.find(key);
     return it == m_index.end() ? key : entries[it->second].text;
 }
@@ -85,8 +85,9 @@ bool KCLanguageManager::TryMount(const std::string& language) {
     const std::string path = LanguagePath(language);
     // Language names come from settings: nothing outside the Resources folder.
     if (!IsSafeResourceName(path)) return false;
+    // A folder or an archive: whatever a repository can be.
     std::error_code ec;
-    if (!std::filesystem::is_directory(KCPaths::Instance().resources + path, ec)) return false;
+    if (!std::filesystem::exists(KCPaths::Instance().resources + path, ec)) return false;
     KCResourceManager::Mount(path);
     currentLanguage = language;
     return true;

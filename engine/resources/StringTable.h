@@ -28,8 +28,8 @@ public:
     // The rows of the workbook's first worksheet (Workbook/Worksheet/Table/Row).
     void LoadWorkbook(const pugi::xml_document& document);
     // The text of the first row with exactly that key; the key itself when
-    // no row has it.
-    const std::string& Find(const std::string& key) const;
+    // no row has it. A copy: the key may be a temporary of the caller's.
+    std::string Find(const std::string& key) const;
     std::u16string GetText(const std::string& key) const;
     std::u16string GetTextByString(const std::string& key) const;
     void Clear();
@@ -58,7 +58,8 @@ public:
     pugi::xml_document* SelectLanguage(const std::string& language);
     // The language, else the default, else the fallback language.
     void MountLanguage(const std::string& language);
-    // False when prefix + language is not a safe folder name or is missing.
+    // False when prefix + language is not a safe name below the Resources
+    // folder or does not exist there (a folder or an archive).
     bool TryMount(const std::string& language);
     void UnmountLanguage();
     std::string LanguagePath(const std::string& language) const { return folderPrefix + language; }

@@ -69,6 +69,9 @@ TEST(StringTable, RowsAndCells) {
     EXPECT_EQ(table.Find("Title_txt"), "Title_txt") << "keys are case-sensitive";
     EXPECT_EQ(table.GetText("greeting"), u"Привет, <мир>");
     EXPECT_EQ(table.GetTextByString("missing"), u"missing");
+    // A missing key answered for a temporary key outlives that key.
+    const std::string& kept = table.Find(std::string("a_key_too_long_for_the_small_string_buffer"));
+    EXPECT_EQ(kept, "a_key_too_long_for_the_small_string_buffer");
 
     table.Clear();
     EXPECT_EQ(table.entryCount, 0);
@@ -162,6 +165,18 @@ TEST_F(LanguageManager, DefaultSwitchAndFallback) {
     languages.fallbackLanguage = "de";
     EXPECT_EQ(Hello(languages.SelectLanguage("yy")), "Hallo");
     EXPECT_EQ(languages.currentLanguage, "de");
+}
+
+TEST_F(LanguageManager, ALanguageCanBeAnArchive) {
+    restest::WriteFile("pl_strings.xml", Workbook({{"hello", "Cześć"}}));
+    const std::string script =
+        "import sys, zipfile\nwith zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z: z.write('pl_strings.xml', 'strings.xml')\n";
+    ASSERT_EQ(restest::RunProgram({"python3", "-c", script, restest::ResourcesDir() + "data/pl"}), 0);
+    EXPECT_EQ(Hello(languages.SelectLanguage("pl")), "Cześć");
+    EXPECT_EQ(languages.currentLanguage, "pl");
+    ASSERT_NE(rm().FindRepository("data/pl"), nullptr);
+    EXPECT_EQ(Hello(languages.SelectLanguage("de")), "Hallo");
+    EXPECT_EQ(rm().FindRepository("data/pl"), nullptr);
 }
 
 TEST_F(LanguageManager, NothingMountedWithoutAnyFolder) {

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <random>
 
+#include <pugixml.hpp>
+
 #include "engine/resources/Repository.h"
 #include "engine/resources/ZipArchive.h"
 #include "tests/resources/ResourceTestSupport.h"
@@ -144,6 +146,33 @@ TEST_F(ZipRepository, PythonZipfileMembers) {
     EXPECT_FALSE(std::filesystem::exists(restest::ResourcesDir() + "../../escape.txt"));
 }
 
+// A document as UTF-16LE: every character's high byte is 0, so the last
+// byte of the file is a zero that belongs to the document.
+std::string Utf16Le(const std::string& ascii, bool bom) {
+    std::string out = bom ? "\xFF\xFE" : "";
+    for (char c : ascii) {
+        out += c;
+        out += '\0';
+    }
+    return out;
+}
+
+TEST_F(ZipRepository, Utf16DocumentsFromArchivesAndFolders) {
+    const std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-16\"?><doc>text</doc>";
+    PythonZip(restest::ResourcesDir() + "wide.zip", {{"bom.xml", Utf16Le(xml, true), true},
+                                                     {"plain.xml", Utf16Le("<doc>text</doc>", false), false}});
+    WriteResource("wide/bom.xml", Utf16Le(xml, true));
+    WriteResource("wide/plain.xml", Utf16Le("<doc>text</doc>", false));
+    ASSERT_EQ(KCResourceManager::Mount("wide.zip"), 1);
+    ASSERT_EQ(KCResourceManager::Mount("wide"), 1);
+    for (const char* name : {"wide.zip bom.xml", "wide.zip plain.xml", "wide bom.xml", "wide plain.xml"}) {
+        SCOPED_TRACE(name);
+        pugi::xml_document* doc = rm().Get(name)->LoadXml();
+        ASSERT_NE(doc, nullptr);
+        EXPECT_STREQ(doc->child("doc").child_value(), "text");
+    }
+}
+
 // Offsets of the first member in a zip image made by Python: local header
 // at 0, name length at 26, data after the 30-byte header and the name.
 std::size_t FirstMemberData(const std::string& zip) {
@@ -210,7 +239,9 @@ TEST_F(ZipRepository, DamagedArchivesFail) {
         std::string bytes;
         EXPECT_EQ(ReadMember(name + " m.txt", bytes), c.read);
         EXPECT_EQ(rm().Get(name + " m.txt")->data, nullptr);
-        if (c.read == 1) EXPECT_TRUE(bytes == content);
+        if (c.read == 1) {
+            EXPECT_TRUE(bytes == content);
+        }
     }
     // The good member of a damaged archive is still readable.
     std::string bytes;
