@@ -175,8 +175,8 @@ int KCRender::Init(void* windowHandle, float nearPlane, float farPlane) {
             m_device = std::make_unique<KCRecordingDevice>();
     }
     m_deviceCreated = false;
+    m_modeWidth = m_modeHeight = 0;  // the mode is always set (and the device reset) here
     SetMode(1024, 768, false, false);
-    if (!m_deviceCreated) ResetDevice();  // the mode may have been set before Init
     if (!m_defaultTexture) m_defaultTexture = CreateTexture(16, 16);
     if (!m_defaultTexture) return -1;
     SelectCamera(true);
@@ -275,8 +275,14 @@ void KCRender::UpdateLetterbox() {
 }
 
 void KCRender::SetProjection() {
+    // Before the first mode there is no canvas (and the far plane must not be
+    // fixed from a zero height).
+    if (m_modeWidth <= 0 || m_modeHeight <= 0) return;
     const float w = static_cast<float>(m_modeWidth), h = static_cast<float>(m_modeHeight);
-    const float aspect = (w + 1.0f) / (h + 1.0f);
+    // The aspect ratio of the canvas itself: with (w + 1) / (h + 1) the x
+    // axis came out up to 0.17 pixel off at the canvas edges, which blurs
+    // every 1:1 texture drawn with a linear filter.
+    const float aspect = w / h;
     if (m_far == 0.0f) m_far = ((h + 1.0f) * 0.5f / std::tan(kPi / 8.0f)) * 2.0f;
     const KS_MATRIX perspective = PerspectiveFovLH(kPi / 4.0f, aspect, m_near, m_far);
     perspective.Multiply(m_projection, m_letterbox);  // letterbox x perspective
@@ -305,7 +311,9 @@ int KCRender::BeginFrame() {
         case KCDeviceStatus::Ok: break;
     }
     if (!m_buffersReady) {
-        // An earlier creation or reset failed: try again, skip this frame.
+        // An earlier reset failed: try again, skip this frame. A device that
+        // could not be created is not tried again (every frame fails).
+        if (!m_deviceCreated) return -1;
         ResetDevice();
         return m_buffersReady ? -110 : -1;
     }

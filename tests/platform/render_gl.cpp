@@ -1,5 +1,6 @@
 // The OpenGL device under Xvfb: clear, a coloured quad, a textured quad, a
-// blended quad and point sprites, read back and checked pixel by pixel.
+// blended quad and point sprites, read back and checked pixel by pixel; and
+// textures drawn one texel per pixel with every filter.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -147,6 +148,54 @@ TEST_F(RenderGlTest, DrawsAndReadsBackTheBackBuffer) {
     EXPECT_EQ(p[0], 255);
     EXPECT_EQ(p[1], 0);
     EXPECT_EQ(p[3], 255);
+}
+
+// One texel per pixel gives the texels themselves with every filter, also at
+// the canvas edges; a minified draw with the anisotropic filter still filters.
+TEST_F(RenderGlTest, OneTexelPerPixelIsExactWithEveryFilter) {
+    render = std::make_unique<KCRender>();
+    ASSERT_EQ(render->Init(window, 0.1f, 0.0f), 1);
+    KCRender& r = *render;
+    constexpr int kSide = 32;
+    KCTexture* noise = r.CreateTexture(kSide, kSide);
+    uint32_t seed = 12345;
+    for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            noise->SetPixel(x, y, (seed >> 31) ? 0xFFFFFFFFu : 0xFF000000u);
+        }
+    const int places[][2] = {{0, 0}, {500, 300}, {1024 - kSide, 768 - kSide}, {0, 768 - kSide}, {1024 - kSide, 0}};
+    for (uint32_t filter : {0u, 2u, 3u}) {
+        const uint32_t state = kTextured | (filter << KCRenderState::FilterShift);
+        ASSERT_EQ(r.BeginFrame(), 1);
+        for (const auto& p : places) Quad(r, float(p[0]), float(p[1]), kSide, kSide, 0xFFFFFFFFu, noise, state);
+        Quad(r, 200, 200, kSide / 2, kSide / 2, 0xFFFFFFFFu, noise, state);  // minified by 2
+        ASSERT_EQ(r.EndFrame(), 0);
+        int w = 0, h = 0;
+        std::vector<uint32_t> px;
+        ASSERT_TRUE(r.Device()->ReadBack(w, h, px));
+        int wrong = 0;
+        for (const auto& p : places)
+            for (int y = 0; y < kSide; ++y)
+                for (int x = 0; x < kSide; ++x) {
+                    const uint32_t got = px[static_cast<size_t>(p[1] + y) * 1024u + static_cast<size_t>(p[0] + x)];
+                    if (!Near(got | 0xFF000000u, noise->GetPixel(x, y), 1) && ++wrong <= 5)
+                        ADD_FAILURE() << "filter " << filter << " at " << p[0] << "," << p[1] << " texel " << x << ","
+                                      << y << ": " << std::hex << got;
+                }
+        EXPECT_EQ(wrong, 0) << "filter " << filter;
+        int grey = 0;
+        for (int y = 0; y < kSide / 2; ++y)
+            for (int x = 0; x < kSide / 2; ++x) {
+                const uint32_t g = px[static_cast<size_t>(200 + y) * 1024u + static_cast<size_t>(200 + x)] & 0xFFu;
+                grey += g > 8 && g < 247;
+            }
+        if (filter == 0)
+            EXPECT_EQ(grey, 0);
+        else
+            EXPECT_GT(grey, kSide * kSide / 8) << "filter " << filter;
+    }
+    EXPECT_EQ(r.Device()->ErrorCount(), 0);
 }
 
 }  // namespace

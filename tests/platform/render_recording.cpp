@@ -2,7 +2,9 @@
 // changes, frames on lost devices, cameras, letterbox and textures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -246,6 +248,17 @@ TEST(RenderFilters, FilterBitsFollowCapabilities) {
         EXPECT_EQ(dev->magFilter, c.expected) << c.from << " -> " << c.to;
         EXPECT_EQ(dev->minFilter, c.expected) << c.from << " -> " << c.to;
     }
+    // Magnification and minification follow their own capability bits (the
+    // OpenGL device has anisotropic minification only).
+    KCRender render;
+    auto device = std::make_unique<KCRecordingDevice>();
+    KCRecordingDevice* dev = device.get();
+    dev->caps.anisotropicMag = false;
+    render.UseDevice(std::move(device));
+    ASSERT_EQ(render.Init(nullptr, 0.1f, 0.0f), 1);
+    render.ApplyState(base | (3u << 4));
+    EXPECT_EQ(dev->magFilter, KCFilter::Linear);
+    EXPECT_EQ(dev->minFilter, KCFilter::Anisotropic);
 }
 
 TEST_F(RenderTest, CameraBitSelectsCameraAndFlushes) {
@@ -326,16 +339,20 @@ TEST(RenderHooks, DeviceRestoredFiresAfterCreationAndReset) {
     g_EngineHooks.Release(KCHookId::DeviceRestored);
 }
 
-// A device that cannot be created leaves Init failing and every frame failing.
+// A device that cannot be created leaves Init failing and every frame
+// failing; creation is tried once, not again in every frame.
 TEST(RenderHooks, NoDeviceMeansNoFrames) {
     KCRender render;
     auto device = std::make_unique<KCRecordingDevice>();
+    KCRecordingDevice* dev = device.get();
     device->failCreate = true;
     render.UseDevice(std::move(device));
     EXPECT_EQ(render.Init(nullptr, 0.1f, 0.0f), -1);
     EXPECT_NE(render.GetDefaultTexture(), nullptr);  // textures still work
     EXPECT_EQ(render.BeginFrame(), -1);
     EXPECT_EQ(render.BeginFrame(), -1);
+    EXPECT_EQ(dev->createCount, 1);
+    EXPECT_EQ(dev->beginSceneCount, 0);
 }
 
 TEST_F(RenderTest, FailedSceneBeginOrClear) {
@@ -350,16 +367,17 @@ TEST_F(RenderTest, FailedSceneBeginOrClear) {
     EXPECT_EQ(render.BeginFrame(), 1);
 }
 
-// A vertex at (x, y, 0) lands on canvas pixel (x, y); with a model matrix it
-// lands where the model matrix puts it.
+// A vertex at (x, y, 0) lands on canvas pixel (x, y), exactly enough that a
+// texture drawn one texel per pixel is sampled at its texel centres even at
+// the canvas edges; with a model matrix it lands where the model matrix puts it.
 TEST_F(RenderTest, CameraAndProjectionMapCanvasPixelsToThemselves) {
-    const float points[][2] = {{0, 0}, {1024, 768}, {512, 384}, {100, 700}, {1000, 10}};
+    const float points[][2] = {{0, 0}, {1024, 768}, {512, 384}, {100, 700}, {1000, 10}, {0, 768}};
     for (const auto& p : points) {
         // The world matrix every flush sets.
         dev->SetTransform(KCTransformKind::World, render.SelectedCamera().view);
         const KS_VECTOR3 s = dev->ToScreen(KS_VECTOR3(p[0], p[1], 0.0f));
-        EXPECT_NEAR(s.x, p[0], 0.5f) << p[0] << "," << p[1];
-        EXPECT_NEAR(s.y, p[1], 0.5f) << p[0] << "," << p[1];
+        EXPECT_NEAR(s.x, p[0], 0.01f) << p[0] << "," << p[1];
+        EXPECT_NEAR(s.y, p[1], 0.01f) << p[0] << "," << p[1];
         EXPECT_GT(s.z, 0.0f);
         EXPECT_LT(s.z, 1.0f);
     }
@@ -500,6 +518,118 @@ TEST_F(RenderTest, TexturesFromImagesAndFromOtherThreads) {
     EXPECT_EQ(made[3]->width, 3);
     render.EndFrame();  // frees the released record on this thread
     EXPECT_EQ(dev->releasedTextures.back(), made[0]);
+}
+
+// Image files built byte by byte: 3 x 2 pixels, upper row red, green, blue,
+// lower row white, black, half-transparent grey (TGA only; BMP has no alpha).
+const uint32_t kImagePixels[2][3] = {{0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu}, {0xFFFFFFFFu, 0xFF000000u, 0x80808080u}};
+
+void Put16(std::vector<uint8_t>& b, uint32_t v) {
+    b.push_back(uint8_t(v));
+    b.push_back(uint8_t(v >> 8));
+}
+void Put32(std::vector<uint8_t>& b, uint32_t v) {
+    Put16(b, v & 0xFFFFu);
+    Put16(b, v >> 16);
+}
+
+// 24-bit BMP, rows bottom first, or top first with a negative height.
+std::vector<uint8_t> MakeBmp(bool topDown, int32_t claimedW = 3, int32_t claimedH = 2) {
+    std::vector<uint8_t> b = {'B', 'M'};
+    Put32(b, 54 + 2 * 12);
+    Put32(b, 0);
+    Put32(b, 54);
+    Put32(b, 40);
+    Put32(b, static_cast<uint32_t>(claimedW));
+    Put32(b, static_cast<uint32_t>(topDown ? -claimedH : claimedH));
+    Put16(b, 1);
+    Put16(b, 24);
+    for (int i = 0; i < 6; ++i) Put32(b, 0);
+    for (int row = 0; row < 2; ++row) {
+        const int y = topDown ? row : 1 - row;
+        for (int x = 0; x < 3; ++x)
+            for (int shift : {0, 8, 16}) b.push_back(uint8_t(kImagePixels[y][x] >> shift));
+        for (int pad = 0; pad < 3; ++pad) b.push_back(0);  // rows are 4-byte aligned
+    }
+    return b;
+}
+
+// 32-bit TGA, top row first; with rle, each row is one raw packet.
+std::vector<uint8_t> MakeTga(bool rle, uint16_t claimedW = 3, uint16_t claimedH = 2) {
+    std::vector<uint8_t> b = {0, 0, uint8_t(rle ? 10 : 2), 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    Put16(b, claimedW);
+    Put16(b, claimedH);
+    b.push_back(32);
+    b.push_back(0x28);  // top-left origin, 8 alpha bits
+    for (int y = 0; y < 2; ++y) {
+        if (rle) b.push_back(2);  // raw packet of 3 pixels
+        for (int x = 0; x < 3; ++x)
+            for (int shift : {0, 8, 16, 24}) b.push_back(uint8_t(kImagePixels[y][x] >> shift));
+    }
+    return b;
+}
+
+std::vector<uint8_t> Cut(std::vector<uint8_t> b, size_t keep) {
+    b.resize(std::min(keep, b.size()));
+    return b;
+}
+
+// Every decodable form gives the same pixels; short files and headers that
+// claim more pixels than the file can hold are refused before anything large
+// is allocated (the decoders would read past the end as zeros and succeed).
+TEST(RenderImages, MalformedImagesAreRefused) {
+    ASSERT_TRUE(WritePngFile("small.png", 1, 1, std::vector<uint8_t>{1, 2, 3, 4}.data()));
+    std::vector<uint8_t> png;
+    ASSERT_TRUE(ReadWholeFile("small.png", png));
+    std::vector<uint8_t> hugePng = png;  // IHDR width and height at bytes 16 and 20
+    for (int at : {16, 20}) hugePng[at] = hugePng[at + 1] = hugePng[at + 3] = 0, hugePng[at + 2] = 0x40;
+    const std::vector<uint8_t> jpegHeader = {0xFF, 0xD8, 0xFF, 0xC0, 0, 11, 8, 0x40, 0, 0x40, 0, 1, 1, 0x11, 0};
+
+    const std::vector<uint8_t> bmp = MakeBmp(false), tga = MakeTga(false), rle = MakeTga(true);
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        bool ok;
+        bool alpha;
+    } cases[] = {
+        {"bmp", bmp, true, false},
+        {"bmp top row first", MakeBmp(true), true, false},
+        {"bmp without the last row's padding", Cut(bmp, bmp.size() - 3), true, false},
+        {"bmp cut in the last row", Cut(bmp, bmp.size() - 4), false, false},
+        {"bmp cut in half", Cut(bmp, bmp.size() / 2), false, false},
+        {"bmp claiming 4000 x 4000", MakeBmp(false, 4000, 4000), false, false},
+        {"bmp of zero width", MakeBmp(false, 0, 2), false, false},
+        {"tga", tga, true, true},
+        {"tga cut by one byte", Cut(tga, tga.size() - 1), false, false},
+        {"tga header only", Cut(tga, 18), false, false},
+        {"tga claiming 16384 x 16384", MakeTga(false, 16384, 16384), false, false},
+        {"rle tga", rle, true, true},
+        {"rle tga cut in the second packet", Cut(rle, rle.size() - 2), false, false},
+        {"rle tga claiming 16384 x 16384", MakeTga(true, 16384, 16384), false, false},
+        {"png claiming 16384 x 16384", hugePng, false, false},
+        {"jpeg header claiming 16384 x 16384", jpegHeader, false, false},
+        {"one byte", {0x89}, false, false},
+        {"nothing", {}, false, false},
+    };
+    for (const Case& c : cases) {
+        KCImage image;
+        std::string error;
+        EXPECT_EQ(DecodeImage(c.bytes.data(), c.bytes.size(), image, &error), c.ok) << c.what << ": " << error;
+        if (!c.ok) {
+            EXPECT_FALSE(error.empty()) << c.what;
+            EXPECT_TRUE(image.rgba.empty()) << c.what;
+            continue;
+        }
+        ASSERT_EQ(image.width, 3) << c.what;
+        ASSERT_EQ(image.height, 2) << c.what;
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 3; ++x) {
+                const uint8_t* p = &image.rgba[static_cast<size_t>(y * 3 + x) * 4];
+                const uint32_t argb = uint32_t(p[3]) << 24 | uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+                const uint32_t expected = c.alpha ? kImagePixels[y][x] : (kImagePixels[y][x] | 0xFF000000u);
+                EXPECT_EQ(argb, expected) << c.what << " pixel " << x << "," << y;
+            }
+    }
 }
 
 }  // namespace

@@ -118,6 +118,13 @@ constexpr GLenum kMaxTextureMaxAnisotropy = 0x84FF;
 // points take their size (clamped to 1..64 like the designed device's
 // default maximum) and, as point sprites, their texture coordinates from the
 // point. Depth is remapped from the projection's 0..1 to GL's -1..1.
+//
+// Anisotropic filtering only ever helps where a pixel covers more than one
+// texel; at one texel per pixel or magnified it must give the bilinear
+// result, but llvmpipe's anisotropic sampler blurs there (a 1:1 sprite lost
+// up to 170 levels at sharp edges). So the texture is bound on two units
+// with two samplers: unit 0 with the plain filters, unit 1 anisotropic, and
+// the shader takes unit 1 only for fragments whose footprint is minified.
 const char* const kVertexShader = R"(#version 330 core
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec4 aColor;
@@ -140,7 +147,9 @@ const char* const kFragmentShader = R"(#version 330 core
 in vec4 vColor;
 in vec2 vTexCoord;
 uniform sampler2D uTexture;
+uniform sampler2D uAnisoTexture;
 uniform int uTextured;
+uniform int uAnisotropic;
 uniform int uPointSprite;
 uniform int uLighting;
 out vec4 fragColor;
@@ -148,7 +157,18 @@ void main() {
     vec4 c = vColor;
     // Lighting without lights leaves only the vertex alpha.
     if (uLighting != 0) c.rgb = vec3(0.0);
-    if (uTextured != 0) c *= texture(uTexture, uPointSprite != 0 ? gl_PointCoord : vTexCoord);
+    if (uTextured != 0) {
+        vec2 uv = uPointSprite != 0 ? gl_PointCoord : vTexCoord;
+        if (uAnisotropic != 0) {
+            vec2 dx = dFdx(uv), dy = dFdy(uv);
+            vec2 texels = vec2(textureSize(uTexture, 0));
+            // Texels per pixel along the longer side of the footprint.
+            float rho = max(length(dx * texels), length(dy * texels));
+            c *= rho > 1.0 + 1.0 / 256.0 ? textureGrad(uAnisoTexture, uv, dx, dy) : textureGrad(uTexture, uv, dx, dy);
+        } else {
+            c *= texture(uTexture, uv);
+        }
+    }
     fragColor = c;
 }
 )";
@@ -203,6 +223,7 @@ private:
     bool BuildProgram();
     bool MakeBackBuffer(const KCPresentParams& params);
     void Upload(KCTexture* texture);
+    void BindSecondUnit(GLuint name);
     void PrepareDraw();
     void Destroy();
 
@@ -212,8 +233,10 @@ private:
     KCDeviceCaps m_caps;
     KCPresentParams m_params;
     GLuint m_program = 0, m_vao = 0, m_vbo = 0, m_ibo = 0, m_pointVao = 0, m_pointVbo = 0, m_sampler = 0;
+    GLuint m_anisoSampler = 0;  // unit 1: anisotropic, for minified fragments
     GLuint m_fbo = 0, m_colorRb = 0, m_depthRb = 0;
-    GLint m_uWvp = -1, m_uTexture = -1, m_uTextured = -1, m_uPointSprite = -1, m_uLighting = -1;
+    GLint m_uWvp = -1, m_uTexture = -1, m_uAnisoTexture = -1, m_uTextured = -1, m_uAnisotropic = -1;
+    GLint m_uPointSprite = -1, m_uLighting = -1;
     KS_MATRIX m_world, m_view, m_projection;
     bool m_matrixDirty = true;
     KCTexture* m_bound = nullptr;
@@ -239,6 +262,7 @@ bool KCGlDevice::Create(void* windowHandle, const KCPresentParams& params) {
         Destroy();
         return false;
     }
+    gl.UseProgram(m_program);  // the only program; uniforms are set from here on
     SDL_GL_SetSwapInterval(1);  // best effort; Present paces itself as well
     m_paceBase = std::chrono::steady_clock::now();
 
@@ -250,7 +274,10 @@ bool KCGlDevice::Create(void* windowHandle, const KCPresentParams& params) {
                      std::strcmp(name, "GL_ARB_texture_filter_anisotropic") == 0)) {
             GLfloat maxAniso = 1.0f;
             gl.GetFloatv(kMaxTextureMaxAnisotropy, &maxAniso);
-            m_caps.anisotropicMag = m_caps.anisotropicMin = maxAniso > 1.0f;
+            // Anisotropy works on minified footprints; magnification stays
+            // bilinear.
+            m_caps.anisotropicMin = maxAniso > 1.0f;
+            m_caps.anisotropicMag = false;
             m_caps.maxAnisotropy = static_cast<int>(maxAniso);
         }
     }
@@ -290,6 +317,10 @@ bool KCGlDevice::Create(void* windowHandle, const KCPresentParams& params) {
 
     gl.GenSamplers(1, &m_sampler);
     gl.BindSampler(0, m_sampler);
+    gl.GenSamplers(1, &m_anisoSampler);
+    gl.BindSampler(1, m_anisoSampler);
+    gl.SamplerParameteri(m_anisoSampler, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    gl.SamplerParameteri(m_anisoSampler, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     SetFilters(KCFilter::Point, KCFilter::Point);
     SetAddressing(KCAddress::Wrap, KCAddress::Wrap, KCAddress::Wrap);
     gl.ActiveTexture(GL_TEXTURE0);
@@ -298,9 +329,10 @@ bool KCGlDevice::Create(void* windowHandle, const KCPresentParams& params) {
     gl.DepthFunc(GL_LEQUAL);
     gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
     gl.PixelStorei(GL_PACK_ALIGNMENT, 1);
-    gl.UseProgram(m_program);
     gl.Uniform1i(m_uTexture, 0);
+    gl.Uniform1i(m_uAnisoTexture, 1);
     gl.Uniform1i(m_uTextured, 0);
+    gl.Uniform1i(m_uAnisotropic, 0);
     gl.Uniform1i(m_uPointSprite, 0);
     gl.Uniform1i(m_uLighting, 0);
     if (!MakeBackBuffer(params)) {
@@ -349,7 +381,9 @@ bool KCGlDevice::BuildProgram() {
     }
     m_uWvp = gl.GetUniformLocation(m_program, "uWorldViewProjection");
     m_uTexture = gl.GetUniformLocation(m_program, "uTexture");
+    m_uAnisoTexture = gl.GetUniformLocation(m_program, "uAnisoTexture");
     m_uTextured = gl.GetUniformLocation(m_program, "uTextured");
+    m_uAnisotropic = gl.GetUniformLocation(m_program, "uAnisotropic");
     m_uPointSprite = gl.GetUniformLocation(m_program, "uPointSprite");
     m_uLighting = gl.GetUniformLocation(m_program, "uLighting");
     return true;
@@ -426,21 +460,24 @@ void KCGlDevice::SetFilters(KCFilter mag, KCFilter min) {
     m_mag = mag;
     m_min = min;
     if (!m_sampler) return;
-    // No mipmaps: both filters are plain nearest or linear.
+    // No mipmaps: both filters of unit 0 are plain nearest or linear (an
+    // anisotropic magnification is bilinear). Minification by the anisotropic
+    // filter samples unit 1 where a fragment is minified.
     gl.SamplerParameteri(m_sampler, GL_TEXTURE_MAG_FILTER, mag == KCFilter::Point ? GL_NEAREST : GL_LINEAR);
     gl.SamplerParameteri(m_sampler, GL_TEXTURE_MIN_FILTER, min == KCFilter::Point ? GL_NEAREST : GL_LINEAR);
-    if (m_caps.anisotropicMag || m_caps.anisotropicMin) {
-        const bool aniso = mag == KCFilter::Anisotropic || min == KCFilter::Anisotropic;
-        gl.SamplerParameterf(m_sampler, kTextureMaxAnisotropy, aniso ? static_cast<float>(m_maxAnisotropy) : 1.0f);
-    }
+    const bool aniso = min == KCFilter::Anisotropic && m_caps.anisotropicMin;
+    if (aniso) gl.SamplerParameterf(m_anisoSampler, kTextureMaxAnisotropy, static_cast<float>(m_maxAnisotropy));
+    gl.Uniform1i(m_uAnisotropic, aniso ? 1 : 0);
 }
 
 void KCGlDevice::SetAddressing(KCAddress u, KCAddress v, KCAddress w) {
     if (!m_sampler) return;
     auto mode = [](KCAddress a) { return a == KCAddress::Wrap ? GL_REPEAT : GL_CLAMP_TO_EDGE; };
-    gl.SamplerParameteri(m_sampler, GL_TEXTURE_WRAP_S, mode(u));
-    gl.SamplerParameteri(m_sampler, GL_TEXTURE_WRAP_T, mode(v));
-    gl.SamplerParameteri(m_sampler, GL_TEXTURE_WRAP_R, mode(w));
+    for (GLuint sampler : {m_sampler, m_anisoSampler}) {
+        gl.SamplerParameteri(sampler, GL_TEXTURE_WRAP_S, mode(u));
+        gl.SamplerParameteri(sampler, GL_TEXTURE_WRAP_T, mode(v));
+        gl.SamplerParameteri(sampler, GL_TEXTURE_WRAP_R, mode(w));
+    }
 }
 
 void KCGlDevice::SetTransform(KCTransformKind kind, const KS_MATRIX& matrix) {
@@ -466,6 +503,13 @@ void KCGlDevice::Upload(KCTexture* t) {
     if (t->TakeDirty() && t->width > 0 && t->height > 0)
         gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t->width, t->height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                       t->Pixels().data());
+    BindSecondUnit(t->deviceHandle);
+}
+
+void KCGlDevice::BindSecondUnit(GLuint name) {
+    gl.ActiveTexture(GL_TEXTURE1);
+    gl.BindTexture(GL_TEXTURE_2D, name);
+    gl.ActiveTexture(GL_TEXTURE0);
 }
 
 void KCGlDevice::SetTexture(KCTexture* texture) {
@@ -475,6 +519,7 @@ void KCGlDevice::SetTexture(KCTexture* texture) {
         Upload(texture);
     } else {
         gl.BindTexture(GL_TEXTURE_2D, 0);
+        BindSecondUnit(0);
     }
     gl.Uniform1i(m_uTextured, texture ? 1 : 0);
 }
@@ -631,6 +676,7 @@ void KCGlDevice::Destroy() {
             gl.DeleteVertexArrays(2, arrays);
         }
         if (gl.DeleteSamplers && m_sampler) gl.DeleteSamplers(1, &m_sampler);
+        if (gl.DeleteSamplers && m_anisoSampler) gl.DeleteSamplers(1, &m_anisoSampler);
         if (gl.DeleteFramebuffers && m_fbo) gl.DeleteFramebuffers(1, &m_fbo);
         if (gl.DeleteRenderbuffers) {
             const GLuint rbs[2] = {m_colorRb, m_depthRb};
@@ -640,6 +686,7 @@ void KCGlDevice::Destroy() {
     }
     m_context = nullptr;
     m_program = m_vao = m_vbo = m_ibo = m_pointVao = m_pointVbo = m_sampler = m_fbo = m_colorRb = m_depthRb = 0;
+    m_anisoSampler = 0;
     m_bound = nullptr;
     m_inScene = false;
 }

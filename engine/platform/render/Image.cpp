@@ -1,5 +1,6 @@
 #include "engine/platform/render/Image.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <limits>
@@ -27,6 +28,56 @@
 #include <stb_image_write.h>
 #pragma GCC diagnostic pop
 
+namespace {
+
+uint32_t Le16(const uint8_t* p) { return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8; }
+uint32_t Le32(const uint8_t* p) { return Le16(p) | Le16(p + 2) << 16; }
+
+// The fewest bytes a file of this header can hold its w x h pixels in. The
+// BMP, TGA and JPEG decoders read past the end of a short file as zeros and
+// report success, so without this a truncated file loads as a partly black
+// image and a header of a few bytes can ask for gigabytes. Compressed formats
+// get the best ratio their coding allows: deflate at most 1032:1, a JPEG at
+// least one bit per 8 x 8 block, RLE TGA packets are walked. 0 when the
+// header is not one of these (the decoder judges).
+uint64_t LeastFileSize(const uint8_t* b, std::size_t size, uint64_t w, uint64_t h) {
+    if (size >= 26 && b[0] == 0x89 && b[1] == 'P' && b[2] == 'N' && b[3] == 'G') {
+        static const uint64_t kChannels[7] = {1, 0, 3, 1, 2, 0, 4};
+        const uint64_t depth = b[24], channels = b[25] < 7 ? kChannels[b[25]] : 0;
+        const uint64_t raw = h * (1 + (w * channels * depth + 7) / 8);
+        return raw / 1032;
+    }
+    if (size >= 30 && b[0] == 'B' && b[1] == 'M') {
+        const uint32_t headerSize = Le32(b + 14);
+        const uint64_t bpp = headerSize == 12 ? Le16(b + 24) : Le16(b + 28);
+        const uint64_t pixelStart = std::max<uint64_t>(Le32(b + 10), 14);
+        const uint64_t stride = (w * bpp + 31) / 32 * 4;
+        return pixelStart + stride * (h - 1) + (w * bpp + 7) / 8;  // the last row may lack its padding
+    }
+    if (size >= 2 && b[0] == 0xFF && b[1] == 0xD8) return (w / 8) * (h / 8) / 8;
+    if (size >= 18) {  // what is left of the enabled formats is TGA
+        const uint32_t type = b[2];
+        const uint64_t pixelBytes = (b[16] + 7u) / 8u;
+        const uint64_t colorMap = b[1] == 1 ? Le16(b + 5) * ((b[7] + 7u) / 8u) : 0;
+        uint64_t pos = 18 + b[0] + colorMap;
+        if (type >= 1 && type <= 3) return pos + w * h * pixelBytes;
+        if (type >= 9 && type <= 11) {
+            // Every packet takes at least one byte, so this ends within the file.
+            for (uint64_t pixels = 0; pixels < w * h;) {
+                if (pos >= size) return pos + 1;
+                const uint8_t packet = b[pos++];
+                const uint64_t count = (packet & 0x7Fu) + 1u;
+                pos += (packet & 0x80u) ? pixelBytes : count * pixelBytes;
+                pixels += count;
+            }
+            return pos;
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
 bool DecodeImage(const void* bytes, std::size_t size, KCImage& out, std::string* error) {
     out = KCImage();
     auto fail = [&](const char* why) {
@@ -39,7 +90,12 @@ bool DecodeImage(const void* bytes, std::size_t size, KCImage& out, std::string*
     // Checking the header first keeps huge images from being allocated.
     if (!stbi_info_from_memory(static_cast<const stbi_uc*>(bytes), static_cast<int>(size), &w, &h, &channels))
         return fail("not a readable image");
+    // A BMP stored top row first reports a negative height.
+    const uint8_t* b = static_cast<const uint8_t*>(bytes);
+    if (b[0] == 'B' && b[1] == 'M' && h < 0 && h >= -kMaxImageSide) h = -h;
     if (w <= 0 || h <= 0 || w > kMaxImageSide || h > kMaxImageSide) return fail("image size out of range");
+    if (size < LeastFileSize(b, size, static_cast<uint64_t>(w), static_cast<uint64_t>(h)))
+        return fail("image data is truncated");
     stbi_uc* pixels =
         stbi_load_from_memory(static_cast<const stbi_uc*>(bytes), static_cast<int>(size), &w, &h, &channels, 4);
     if (!pixels) return fail("image data is damaged");
