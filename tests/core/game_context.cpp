@@ -1,10 +1,12 @@
-// The game context: a fresh context holds an empty bus, its string table and language manager, and
-// listeners joined to its bus may outlive it.
+// The game context: a fresh context holds an empty bus and the services
+// built so far, and listeners joined to its bus may outlive it.
 #include <memory>
 
 #include <gtest/gtest.h>
 
 #include "engine/core/GameContext.h"
+#include "engine/graphics/FontRegistry.h"
+#include "engine/resources/SoundBank.h"
 
 namespace {
 
@@ -25,6 +27,12 @@ TEST(GameContextTest, FreshContextHasAnEmptyBusAndItsTextServices) {
     EXPECT_TRUE(context->shopItems.empty());
     EXPECT_NE(context->stringTable, nullptr);
     EXPECT_NE(context->languageManager, nullptr);
+    ASSERT_NE(context->soundBank, nullptr);
+    EXPECT_EQ(context->soundBank->reservedGain, 1.0f);
+    EXPECT_EQ(context->soundBank->checkPeriod, 1.0f);
+    EXPECT_TRUE(context->soundBank->groups.empty());
+    ASSERT_NE(context->fontRegistry, nullptr);
+    EXPECT_TRUE(context->fontRegistry->fonts.empty());
     EXPECT_EQ(context->windowManager, nullptr);
     EXPECT_EQ(context->game, nullptr);
 
