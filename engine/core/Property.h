@@ -99,6 +99,8 @@ public:
     uint32_t GetUInt(const std::string& key) const;
     float GetFloat(const std::string& key) const;
     KEL::KS_VECTOR2 GetVector(const std::string& key) const;
+    // A boolean setting is its int form not 0 (booleans are stored as "1"/"0").
+    bool GetBool(const std::string& key) const { return GetInt(key) != 0; }
 
     std::size_t size() const { return m_entries.size(); }
     bool empty() const { return m_entries.empty(); }

@@ -186,6 +186,19 @@ TEST(PropertyMapTest, MissingKeysReadAsEmpty) {
     EXPECT_EQ(map.GetUInt("none"), 0u);
     EXPECT_EQ(map.GetFloat("none"), 0.0f);
     EXPECT_EQ(map.GetVector("none"), KEL::KS_VECTOR2());
+    EXPECT_FALSE(map.GetBool("none"));
+}
+
+// A boolean setting reads as its int form not 0, whatever text it came from.
+TEST(PropertyMapTest, BooleanSettingsReadTheIntForm) {
+    pugi::xml_document doc;
+    KCPropertyMap map;
+    map.LoadXml(Parse(doc,
+                      "<r><p key='t' value='true'/><p key='f' value='false'/><p key='two' value='2'/>"
+                      "<p key='half' value='0.5'/><p key='yes' value='yes'/><p key='neg' value='-1'/></r>"));
+    const std::pair<const char*, bool> expected[] = {{"t", true},     {"f", false},   {"two", true},
+                                                     {"half", false}, {"yes", false}, {"neg", true}};
+    for (const auto& e : expected) EXPECT_EQ(map.GetBool(e.first), e.second) << e.first;
 }
 
 // Copies and moves keep every property pointing at the map that holds it;
@@ -301,6 +314,14 @@ TEST(PropertyMapTest, SaveXmlWritesParamsInKeyOrderAndRoundTrips) {
         written += ";";
     }
     EXPECT_EQ(written, "param key=C value=x y;param key=a value=3.7;param key=b value=1;param key=f value=0.1;");
+
+    // Keys are ordered by unsigned bytes: upper case, then '_', lower case,
+    // then UTF-8 letters beyond ASCII.
+    KCPropertyMap bytes;
+    for (const char* key : {"\xC3\xA9", "b", "_", "B"}) bytes.SetInt(key, 1);
+    std::string order;
+    for (const auto& e : bytes) order += e.first + ",";
+    EXPECT_EQ(order, "B,_,b,\xC3\xA9,");
 
     KCPropertyMap again;
     again.LoadXml(out.document_element());
