@@ -1,10 +1,26 @@
 #include "engine/graphics/GuiFont.h"
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
 
 #include "engine/graphics/GraphicsBridge.h"
 
 using namespace KEL;
+
+namespace {
+
+// Sizes, gaps and spacings come from data files; sums and products of them
+// are taken wide and cut back into the int range (NaN reads as 0), so a
+// damaged file never overflows a number.
+int ClampToInt(double v) {
+    if (std::isnan(v)) return 0;
+    if (v >= static_cast<double>(INT_MAX)) return INT_MAX;
+    if (v <= -static_cast<double>(INT_MAX)) return -INT_MAX;
+    return static_cast<int>(v);
+}
+
+}  // namespace
 
 KCGuiFont::KCGuiFont(const pugi::xml_node& node, KCTexture* tex)
     : m_wide(kBufferSize, u'\0') {
@@ -25,10 +41,14 @@ int KCGuiFont::Load(const pugi::xml_node& node, KCTexture* tex) {
     const float invW = textureWidth > 0.0f ? 1.0f / textureWidth : 0.0f;
     const float invH = textureHeight > 0.0f ? 1.0f / textureHeight : 0.0f;
     for (pugi::xml_node ch : node.child("chars").children()) {
+        // Texts are 16-bit: a code outside that range could never be drawn,
+        // and cut to 16 bits it would replace another character's glyph.
+        const long long id = ch.attribute("id").as_llong();
+        if (id < 0 || id > 0xFFFF) continue;
         KCGuiGlyph g;
-        g.code = static_cast<uint16_t>(ch.attribute("id").as_int());
-        const int x = ch.attribute("x").as_int();
-        const int y = ch.attribute("y").as_int();
+        g.code = static_cast<uint16_t>(id);
+        const float x = static_cast<float>(ch.attribute("x").as_int());
+        const float y = static_cast<float>(ch.attribute("y").as_int());
         g.width = ch.attribute("width").as_int();
         g.height = ch.attribute("height").as_int();
         g.xOffset = ch.attribute("xoffset").as_int();
@@ -36,8 +56,8 @@ int KCGuiFont::Load(const pugi::xml_node& node, KCTexture* tex) {
         g.xAdvance = ch.attribute("xadvance").as_int();
         g.u0 = x * invW;
         g.v0 = y * invH;
-        g.u1 = (x + g.width) * invW;
-        g.v1 = (y + g.height) * invH;
+        g.u1 = (x + static_cast<float>(g.width)) * invW;
+        g.v1 = (y + static_cast<float>(g.height)) * invH;
         glyphs[g.code] = g;
         ++glyphCount;
     }
@@ -75,9 +95,10 @@ int KCGuiFont::LineWidth(const char16_t* text, std::size_t length) const {
     float w = 0.0f;
     for (std::size_t i = 0; i < length && text[i] != u'\n'; ++i) {
         const KCGuiGlyph* g = Find(text[i]);
-        if (g && g->xAdvance >= 1) w += static_cast<float>(g->xAdvance + letterSpacing) * ScaleX();
+        if (g && g->xAdvance >= 1)
+            w += (static_cast<float>(g->xAdvance) + static_cast<float>(letterSpacing)) * ScaleX();
     }
-    return static_cast<int>(w);
+    return ClampToInt(w);
 }
 
 int KCGuiFont::AlignX(const char16_t* text, std::size_t length) const {
@@ -90,8 +111,8 @@ int KCGuiFont::AlignX(const char16_t* text, std::size_t length) const {
 }
 
 int KCGuiFont::AlignY(const char16_t* text, std::size_t length) const {
-    const int lines = 1 + static_cast<int>(std::count(text, text + length, u'\n'));
-    const int L = lineHeight * lines;
+    const double lines = 1.0 + static_cast<double>(std::count(text, text + length, u'\n'));
+    const int L = ClampToInt(static_cast<double>(lineHeight) * lines);
     switch (alignment) {
         case 1: return L / 2;
         case 3: case 4: case 5: return static_cast<int>(static_cast<float>(L) * -0.5f);
@@ -112,9 +133,9 @@ void KCGuiFont::Draw(float x, float y, const char16_t* text, std::size_t length)
             pen = 0.0f;
             continue;
         }
-        const float px = static_cast<float>(static_cast<int>(x + pen + c));
-        const float py = d + static_cast<float>((lineHeight + extraLineGap) * line) + y;
+        const float px = static_cast<float>(ClampToInt(x + pen + c));
+        const float py = d + static_cast<float>((static_cast<double>(lineHeight) + extraLineGap) * line) + y;
         const int a = DrawChar(text[i], px, py);
-        if (a != 0) pen += static_cast<float>(a + letterSpacing) * ScaleX();
+        if (a != 0) pen += (static_cast<float>(a) + static_cast<float>(letterSpacing)) * ScaleX();
     }
 }

@@ -1,5 +1,7 @@
 #include "engine/graphics/Mesh.h"
 
+#include <cmath>
+
 #include "engine/graphics/GraphicsBridge.h"
 
 namespace KEL {
@@ -222,8 +224,10 @@ void KCQuad::TileTexel() {
     const int tw = GfxTextureWidth(texture);
     const int th = GfxTextureHeight(texture);
     if (tw <= 0 || th <= 0) return;
-    const float w = static_cast<float>(static_cast<int>(Width()));
-    const float h = static_cast<float>(static_cast<int>(Height()));
+    // Whole pixels; truncated as floats, so a huge size from data cannot
+    // overflow an integer.
+    const float w = std::trunc(Width());
+    const float h = std::trunc(Height());
     SetQuadTexels(u0, v0, u0 + (u1 - u0) * w / tw, v0 + (v1 - v0) * h / th, swapAxes);
 }
 

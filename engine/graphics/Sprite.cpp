@@ -1,5 +1,7 @@
 #include "engine/graphics/Sprite.h"
 
+#include <cmath>
+
 #include "engine/core/TextUtils.h"
 #include "engine/graphics/GraphicsBridge.h"
 
@@ -144,8 +146,8 @@ void G_SPRITE::TileTexel() {
     const int tw = GfxTextureWidth(mesh.texture);
     const int th = GfxTextureHeight(mesh.texture);
     if (tw <= 0 || th <= 0) return;
-    const float w = static_cast<float>(static_cast<int>(width));
-    const float h = static_cast<float>(static_cast<int>(height));
+    const float w = std::trunc(width);  // whole pixels, without an integer overflow
+    const float h = std::trunc(height);
     mesh.SetQuadTexels(0.0f, 0.0f, w / tw, h / th);
 }
 

@@ -70,6 +70,7 @@ TEST_F(FontgenTest, RefusesBadArgumentsAndUnreadableFonts) {
         {{"--font", gfxtest::ResourcesDir() + "missing.ttf", "--out", out}, 2},
         {{"--font", gfxtest::ResourcesDir() + "notafont.ttf", "--out", out}, 2},
         {{"--chars", "0xE000-0xE010", "--out", out}, 2},  // no glyph in the font
+        {{"--chars", "65-70", "--out", gfxtest::ResourcesDir() + "no/such/folder/x"}, 3},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(RunTool(c.args), c.code) << c.args[0];
