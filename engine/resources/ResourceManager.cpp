@@ -320,8 +320,9 @@ int32_t KCResourceManager::CollectGarbage() {
         KCRepository* repo = *it;
         count += repo->FreeUnused();
         // A pending unmount finishes once nothing of the repository is loaded.
+        // (lastFound is compared before RequestUnmount deletes the records.)
+        if (repo->unmountRequested && lastFound && lastFound->repositoryName == repo->name) lastFound = nullptr;
         if (repo->unmountRequested && repo->RequestUnmount()) {
-            if (lastFound && lastFound->repositoryName == repo->name) lastFound = nullptr;
             delete repo;
             it = repositories.erase(it);
         } else {
