@@ -44,8 +44,9 @@ void RunQuads(benchmark::State& state, int textureCount) {
     }
     render.EndFrame();
     benchmark::DoNotOptimize(dev->primitiveTotal);
-    state.counters["ns_per_quad"] =
-        benchmark::Counter(kQuads * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    // Shown as a time per quad ("18ns").
+    state.counters["per_quad"] =
+        benchmark::Counter(kQuads, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.counters["draws_per_pass"] =
         benchmark::Counter(static_cast<double>(dev->drawCount) / static_cast<double>(state.iterations()));
 }

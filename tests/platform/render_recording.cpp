@@ -503,6 +503,7 @@ TEST_F(RenderTest, TexturesFromImagesAndFromOtherThreads) {
     for (const auto& b : bad)
         EXPECT_EQ(render.LoadTextureMemory(b.data(), static_cast<int>(b.size())), render.GetDefaultTexture());
     EXPECT_EQ(render.LoadTextureFile("missing.png"), render.GetDefaultTexture());
+    EXPECT_EQ(render.LoadTextureFile("."), render.GetDefaultTexture());  // a folder
     EXPECT_EQ(render.LoadTextureFile(""), render.GetDefaultTexture());
     EXPECT_EQ(render.CreateTexture(0, 4), nullptr);
     EXPECT_EQ(render.CreateTexture(4, -1), nullptr);

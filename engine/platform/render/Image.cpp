@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 
@@ -108,14 +109,16 @@ bool DecodeImage(const void* bytes, std::size_t size, KCImage& out, std::string*
 
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes) {
     bytes.clear();
+    // Only regular files: a folder opens as a stream whose end lies at an
+    // absurd offset, and reading its "size" threw bad_alloc.
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) return false;
+    const std::uintmax_t length = std::filesystem::file_size(path, ec);
+    if (ec || length > static_cast<std::uintmax_t>(std::numeric_limits<int>::max())) return false;
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
-    in.seekg(0, std::ios::end);
-    const std::streamoff length = in.tellg();
-    if (length < 0) return false;
-    in.seekg(0, std::ios::beg);
     bytes.resize(static_cast<std::size_t>(length));
-    if (length > 0 && !in.read(reinterpret_cast<char*>(bytes.data()), length)) {
+    if (length > 0 && !in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(length))) {
         bytes.clear();
         return false;
     }

@@ -22,7 +22,8 @@ constexpr int kMaxImageSide = 16384;
 bool DecodeImage(const void* bytes, std::size_t size, KCImage& out, std::string* error = nullptr);
 // Reads the whole file and decodes it.
 bool DecodeImageFile(const std::string& path, KCImage& out, std::string* error = nullptr);
-// Reads a whole file into memory; false when it cannot be read.
+// Reads a whole regular file into memory; false when it cannot be read, is
+// not a regular file or is larger than 2 GiB - 1 (what the decoder takes).
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes);
 // Writes RGBA8 pixels (rows top first) as a PNG, through a temporary file in
 // the same folder renamed over the target.

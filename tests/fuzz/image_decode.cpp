@@ -1,0 +1,21 @@
+// Fuzzes the image decoder (PNG, JPEG, BMP, TGA): damaged or truncated files
+// and headers that claim huge sizes must give an error, never a read past the
+// input, and never an allocation out of proportion to the input; a decoded
+// image always holds exactly width x height RGBA pixels.
+#include <cstdint>
+#include <cstddef>
+
+#include "engine/platform/render/Image.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    KCImage image;
+    std::string error;
+    if (DecodeImage(data, size, image, &error)) {
+        if (image.width <= 0 || image.height <= 0 || image.width > kMaxImageSide || image.height > kMaxImageSide ||
+            image.rgba.size() != static_cast<size_t>(image.width) * static_cast<size_t>(image.height) * 4u)
+            __builtin_trap();
+    } else if (error.empty() || !image.rgba.empty()) {
+        __builtin_trap();
+    }
+    return 0;
+}
