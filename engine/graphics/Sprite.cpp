@@ -258,9 +258,11 @@ void KCNineSlice::LoadResources() {
         if (parts[b].HasTexture()) return useWidth ? parts[b].width : parts[b].height;
         return 0.0f;
     };
+    // Left column plus right column; upper row plus lower row (taking the
+    // upper corners twice would make a frame whose lower corners are taller
+    // than its upper ones outgrow its height).
     borderWidth = pick(UL, DL, true) + pick(UR, DR, true);
-    // The vertical border is made of the two upper corners' heights.
-    borderHeight = pick(UL, DL, false) + pick(UR, DR, false);
+    borderHeight = pick(UL, UR, false) + pick(DL, DR, false);
     if (width == -1.0f) width = borderWidth;
     if (height == 0.0f) height = borderHeight;
     Layout();

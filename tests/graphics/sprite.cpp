@@ -1,5 +1,7 @@
 // Sprites from XML, their texture references, hit tests, the sprite holder
 // and nine-slice frames.
+#include <algorithm>
+
 #include <pugixml.hpp>
 
 #include "engine/graphics/Sprite.h"
@@ -17,6 +19,7 @@ protected:
         gfxtest::WritePngResource("tex32x16.png", 32, 16, 0xFF00FF00u);
         gfxtest::WritePngResource("corner.png", 16, 16, 0xFF0000FFu);
         gfxtest::WritePngResource("edge.png", 8, 8, 0xFFFFFFFFu);
+        gfxtest::WritePngResource("tall.png", 16, 24, 0xFF00FFFFu);
         gfxtest::WriteResource("broken.png", "not an image at all");
         gfxtest::WriteResource("cursor.xml", "<cursor><file>tex32x16.png</file></cursor>");
         gfxtest::WriteResource("cursor2.xml", "<cursor><file>tex64.png</file></cursor>");
@@ -286,6 +289,38 @@ TEST_F(NineSliceTest, WithoutMiddleTheEdgesPlaceTheCentreAndMissingPartsAreNotDr
     size_t quads = 0;
     for (auto& d : draws) quads += d.vertices.size() / 4;
     EXPECT_EQ(quads, 3u);
+}
+
+TEST_F(NineSliceTest, BorderHeightIsTheUpperRowPlusTheLowerRow) {
+    // Lower corners taller than the upper ones: the frame still spans its height.
+    struct Case {
+        const char* xml;
+        float borderWidth, borderHeight;
+    } cases[] = {
+        {"<b ul='corner.png' ur='corner.png' dl='tall.png' dr='tall.png' up='edge.png' dn='edge.png' "
+         "lt='edge.png' rt='edge.png' mid='edge.png'/>",
+         32, 40},
+        {"<b ur='corner.png' dr='tall.png' rt='edge.png' mid='edge.png'/>", 16, 40},
+        {"<b dl='tall.png' mid='edge.png'/>", 16, 24},
+    };
+    for (const Case& c : cases) {
+        KCNineSlice frame;
+        frame.LoadXml(Parse(c.xml));
+        frame.width = 100;
+        frame.height = 60;
+        frame.LoadResources();
+        EXPECT_FLOAT_EQ(frame.borderWidth, c.borderWidth) << c.xml;
+        EXPECT_FLOAT_EQ(frame.borderHeight, c.borderHeight) << c.xml;
+        EXPECT_FLOAT_EQ(frame.parts[KCNineSlice::MID].height, 60 - c.borderHeight) << c.xml;
+        frame.Draw();
+        float top = 1e9f, bottom = -1e9f;
+        for (auto& d : TakeDraws())
+            for (const KS_VERTEX& v : d.vertices) top = std::min(top, v.y), bottom = std::max(bottom, v.y);
+        if (c.borderHeight == 40) {
+            EXPECT_FLOAT_EQ(bottom - top, 60) << c.xml;
+        }
+        frame.ReleaseResources();
+    }
 }
 
 }  // namespace
