@@ -263,8 +263,11 @@ void KCNineSlice::LoadResources() {
     // than its upper ones outgrow its height).
     borderWidth = pick(UL, DL, true) + pick(UR, DR, true);
     borderHeight = pick(UL, UR, false) + pick(DL, DR, false);
-    if (width == -1.0f) width = borderWidth;
-    if (height == 0.0f) height = borderHeight;
+    // No size given (-1, or the 0 of a new frame), in either direction: the
+    // frame is just its border; a smaller inner area than nothing would be
+    // drawn as mirrored quads.
+    if (width == -1.0f || width == 0.0f) width = borderWidth;
+    if (height == -1.0f || height == 0.0f) height = borderHeight;
     Layout();
 }
 

@@ -291,6 +291,21 @@ TEST_F(NineSliceTest, WithoutMiddleTheEdgesPlaceTheCentreAndMissingPartsAreNotDr
     EXPECT_EQ(quads, 3u);
 }
 
+TEST_F(NineSliceTest, AFrameWithoutASizeIsJustItsBorder) {
+    // -1 or the 0 of a new frame, in either direction; never a negative middle.
+    for (float unset : {-1.0f, 0.0f}) {
+        KCNineSlice frame;
+        frame.LoadXml(Parse("<b ul='corner.png' dr='corner.png' mid='edge.png'/>"));
+        frame.width = unset;
+        frame.height = unset;
+        frame.LoadResources();
+        EXPECT_FLOAT_EQ(frame.width, 32) << unset;
+        EXPECT_FLOAT_EQ(frame.height, 32) << unset;
+        EXPECT_FLOAT_EQ(frame.parts[KCNineSlice::MID].width, 0) << unset;
+        EXPECT_FLOAT_EQ(frame.parts[KCNineSlice::MID].height, 0) << unset;
+    }
+}
+
 TEST_F(NineSliceTest, BorderHeightIsTheUpperRowPlusTheLowerRow) {
     // Lower corners taller than the upper ones: the frame still spans its height.
     struct Case {
