@@ -35,6 +35,10 @@ int ScancodeToVirtualKey(int scancode, bool numLock) {
     case SDL_SCANCODE_PERIOD: return OemPeriod;
     case SDL_SCANCODE_SLASH: return Oem2;
     case SDL_SCANCODE_NONUSBACKSLASH: return Oem102;
+    // Keys that type characters on Brazilian and Japanese keyboards; without
+    // a code their presses and text would be dropped.
+    case SDL_SCANCODE_INTERNATIONAL1: return AbntC1;
+    case SDL_SCANCODE_INTERNATIONAL3: return Oem8;
     case SDL_SCANCODE_CAPSLOCK: return Capital;
     case SDL_SCANCODE_PRINTSCREEN: return Snapshot;
     case SDL_SCANCODE_SCROLLLOCK: return Scroll;
@@ -58,6 +62,7 @@ int ScancodeToVirtualKey(int scancode, bool numLock) {
     case SDL_SCANCODE_KP_0: return numLock ? Numpad0 : Insert;
     case SDL_SCANCODE_KP_PERIOD: return numLock ? Decimal : Delete;
     case SDL_SCANCODE_KP_COMMA: return Separator;
+    case SDL_SCANCODE_KP_EQUALS: return OemNecEqual;
     case SDL_SCANCODE_APPLICATION: return Apps;
     case SDL_SCANCODE_MENU: return Apps;
     case SDL_SCANCODE_EXECUTE: return Execute;

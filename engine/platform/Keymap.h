@@ -18,6 +18,7 @@ enum : int {
     Multiply = 106, Add = 107, Separator = 108, Subtract = 109, Decimal = 110, Divide = 111,
     F1 = 112,     // F1..F24 are 112..135
     NumLock = 144, Scroll = 145,
+    OemNecEqual = 146, // = on the keypad
     BrowserBack = 166, BrowserForward = 167, BrowserRefresh = 168, BrowserStop = 169,
     BrowserSearch = 170, BrowserFavorites = 171, BrowserHome = 172,
     VolumeMute = 173, VolumeDown = 174, VolumeUp = 175,
@@ -30,10 +31,12 @@ enum : int {
     OemPeriod = 190,  // .>
     Oem2 = 191,       // /?
     Oem3 = 192,       // `~
+    AbntC1 = 193,     // the extra key left of right shift (Brazilian /?, Japanese Ro)
     Oem4 = 219,       // [{
     Oem5 = 220,       // \|
     Oem6 = 221,       // ]}
     Oem7 = 222,       // '"
+    Oem8 = 223,       // the Japanese Yen key beside backspace
     Oem102 = 226,     // the extra key beside left shift on ISO keyboards
 };
 }  // namespace KCKey

@@ -309,6 +309,58 @@ TEST_F(EngineTest, RenderCapSkipsTurnsUntilTheSlotIsReached) {
     EXPECT_EQ(EngineStep(0), -109);  // not running
 }
 
+TEST_F(EngineTest, TurnWhoseUpdateIsSkippedStillDrawsWithThePreviousStep) {
+    new KCInput;
+    EnsureRenderer();
+    g_pFrameTimer = new KCFrameTimer(&g_EngineHooks.frameStep);
+    g_pFrameTimer->Start();
+    g_pAppSettings->updateCap = 60;  // the first update waits for 1/60 s
+    g_pAppSettings->renderCap = 0;
+    g_EngineHooks.frameStep.store(0.25f);  // the previous turn's step
+    g_pInput->keys['Q'] = 1;
+    KCCallback update(&OnUpdate), render(&OnRender);
+    g_EngineHooks.Set(KCHookId::Update, &update);
+    g_EngineHooks.Set(KCHookId::Render, &render);
+    g_pAppSettings->running = true;
+    EXPECT_EQ(EngineStep(0), 1);
+    g_EngineHooks.Set(KCHookId::Update, nullptr);
+    g_EngineHooks.Set(KCHookId::Render, nullptr);
+    // No hook 6, no new step, no key ageing; the render step still counts the old step.
+    EXPECT_EQ(g_events, (std::vector<int>{8}));
+    EXPECT_EQ(clock.LastSleep(), 16u);
+    EXPECT_FLOAT_EQ(g_EngineHooks.frameStep.load(), 0.25f);
+    EXPECT_FLOAT_EQ(g_pAppSettings->renderAccumulator, 0.25f);
+    EXPECT_EQ(g_pAppSettings->updateCount, 0);
+    EXPECT_EQ(g_pAppSettings->renderCount, 1);
+    EXPECT_EQ(g_pInput->Key('Q'), 1);
+}
+
+TEST_F(EngineTest, MeasuringPeriodsCloseOnceASecondHasPassed) {
+    new KCInput;
+    EnsureRenderer();
+    g_pFrameTimer = new KCFrameTimer(&g_EngineHooks.frameStep);
+    g_pFrameTimer->Start();
+    g_pAppSettings->updateCap = 0;
+    g_pAppSettings->renderCap = 0;
+    g_stopAfterUpdates = 1000;
+    KCCallback update(&OnUpdate);  // each turn lasts 17 ms
+    g_EngineHooks.Set(KCHookId::Update, &update);
+    g_pAppSettings->running = true;
+    // The first turn measures 0 s; after 59 turns 0.986 s, after 60 1.003 s.
+    for (int turn = 1; turn <= 59; ++turn) EngineStep(0);
+    EXPECT_EQ(g_pAppSettings->updateRate, 0);
+    EXPECT_EQ(g_pAppSettings->renderRate, 0);
+    EXPECT_EQ(g_pAppSettings->updateCount, 59);
+    EngineStep(0);
+    g_EngineHooks.Set(KCHookId::Update, nullptr);
+    EXPECT_EQ(g_pAppSettings->updateRate, 60);
+    EXPECT_EQ(g_pAppSettings->renderRate, 60);
+    EXPECT_EQ(g_pAppSettings->updateCount, 0);
+    EXPECT_EQ(g_pAppSettings->renderCount, 0);
+    EXPECT_FLOAT_EQ(g_pAppSettings->updateAccumulator, 0.0f);
+    EXPECT_FLOAT_EQ(g_pAppSettings->renderAccumulator, 0.0f);
+}
+
 TEST_F(EngineTest, SetFullscreenTwiceChangesTheModeOnce) {
     KCMainWindow* window = new KCMainWindow;  // no system window: the mode is only stored
     EnsureRenderer();

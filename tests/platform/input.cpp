@@ -253,6 +253,8 @@ TEST(Keymap, ScancodesToVirtualKeys) {
         {SDL_SCANCODE_RIGHTBRACKET, 221}, {SDL_SCANCODE_APOSTROPHE, 222}, {SDL_SCANCODE_NONUSBACKSLASH, 226},
         {SDL_SCANCODE_PAUSE, 19}, {SDL_SCANCODE_NUMLOCKCLEAR, 144}, {SDL_SCANCODE_SCROLLLOCK, 145},
         {SDL_SCANCODE_PRINTSCREEN, 44}, {SDL_SCANCODE_LGUI, 91}, {SDL_SCANCODE_APPLICATION, 93},
+        // Keys that type on Brazilian, Japanese and Apple keyboards.
+        {SDL_SCANCODE_INTERNATIONAL1, 193}, {SDL_SCANCODE_INTERNATIONAL3, 223}, {SDL_SCANCODE_KP_EQUALS, 146},
         {SDL_SCANCODE_UNKNOWN, 0},
     };
     for (const Case& c : cases) EXPECT_EQ(ScancodeToVirtualKey(c.scancode), c.vk) << c.scancode;
@@ -305,6 +307,7 @@ TEST_F(PumpTest, KeysButtonsFocusAndCloseBecomeHooks) {
     PushKey(SDL_KEYDOWN, SDL_SCANCODE_D, KMOD_LCTRL);  // no text: the letter by the case rule
     PushKey(SDL_KEYDOWN, SDL_SCANCODE_1, KMOD_LSHIFT, "!");
     PushKey(SDL_KEYDOWN, SDL_SCANCODE_SEMICOLON, KMOD_NONE, "ж");
+    PushKey(SDL_KEYDOWN, SDL_SCANCODE_INTERNATIONAL3, KMOD_NONE, "¥");  // Japanese Yen key
     PushKey(SDL_KEYDOWN, SDL_SCANCODE_RETURN, KMOD_NONE);
     PushKey(SDL_KEYDOWN, SDL_SCANCODE_UNKNOWN, KMOD_NONE, "?");  // no code: ignored, its text too
     PushKey(SDL_KEYDOWN, SDL_SCANCODE_LSHIFT, KMOD_LSHIFT);
@@ -323,8 +326,8 @@ TEST_F(PumpTest, KeysButtonsFocusAndCloseBecomeHooks) {
     PumpMessages();
     const std::vector<Fired> expected = {
         Press('A', u'a'), Hook(12, 'A'), Press('B', u'B'), Press('C', u'c'), Press('D', u'd'),
-        Press('1', u'!'), Press(186, u'ж'), Press(13, u'ж'), Press(16, u'ж'),
-        Move(300, 200), Press(1, u'ж'), Press(4, u'ж'), Press(2, u'ж'),
+        Press('1', u'!'), Press(186, u'ж'), Press(223, u'¥'), Press(13, u'¥'), Press(16, u'¥'),
+        Move(300, 200), Press(1, u'¥'), Press(4, u'¥'), Press(2, u'¥'),
         Hook(12, 1), Hook(12, 4), Hook(12, 2), Hook(13), Hook(16), Hook(10),
     };
     EXPECT_EQ(g_fired, expected);

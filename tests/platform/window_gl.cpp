@@ -1,8 +1,10 @@
 // The real program path under Xvfb: the program entry runs a test
 // application entry (registered statically, as the game's is), engine
 // creation opens the main window, synthetic input travels through the
-// message pump into the hooks, a close request ends the loop, and the
-// program answers the entry's result.
+// message pump into the hooks (key presses also through the X server, so
+// that SDL itself looks up their text), the window manager's close message
+// fires hook 10 once and ends the loop, and the program answers the entry's
+// result.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -25,6 +27,7 @@
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 
 namespace {
 
@@ -102,6 +105,52 @@ void PushMotion(int x, int y) {
     Push(ev);
 }
 
+// Events sent through the X server, so that they take SDL's own X11 path
+// (key text looked up by SDL, the window manager's close message).
+bool X11Target(Display*& display, Window& window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(static_cast<SDL_Window*>(g_pMainWindow->GetHandle()), &info) ||
+        info.subsystem != SDL_SYSWM_X11)
+        return false;
+    display = info.info.x11.display;
+    window = info.info.x11.window;
+    return true;
+}
+
+void SendXKey(KeySym keysym, bool press, unsigned state) {
+    Display* display = nullptr;
+    Window window = 0;
+    if (!X11Target(display, window)) return;
+    XEvent ev{};
+    ev.xkey.type = press ? KeyPress : KeyRelease;
+    ev.xkey.display = display;
+    ev.xkey.window = window;
+    ev.xkey.root = DefaultRootWindow(display);
+    ev.xkey.time = CurrentTime;
+    ev.xkey.same_screen = True;
+    ev.xkey.state = state;
+    ev.xkey.keycode = XKeysymToKeycode(display, keysym);
+    XSendEvent(display, window, True, press ? KeyPressMask : KeyReleaseMask, &ev);
+    XFlush(display);
+}
+
+// What the window manager sends when the window's close button is pressed.
+void SendXClose() {
+    Display* display = nullptr;
+    Window window = 0;
+    if (!X11Target(display, window)) return;
+    XEvent ev{};
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = window;
+    ev.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    ev.xclient.format = 32;
+    ev.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    ev.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, window, False, NoEventMask, &ev);
+    XFlush(display);
+}
+
 void ReadWindow() {
     SDL_Window* window = static_cast<SDL_Window*>(g_pMainWindow->GetHandle());
     if (!window) return;
@@ -162,6 +211,12 @@ int32_t OnUpdate(std::intptr_t) {
         PushKey(SDL_KEYDOWN, SDL_SCANCODE_SEMICOLON, KMOD_NONE, "ж");
         PushKey(SDL_KEYDOWN, SDL_SCANCODE_SPACE, KMOD_NONE, " ");
         PushKey(SDL_KEYDOWN, SDL_SCANCODE_ESCAPE, KMOD_NONE);
+    } else if (g_updates == 2) {
+        // A shifted letter typed on the keyboard: SDL's own key and text events.
+        SendXKey(XK_Shift_L, true, 0);
+        SendXKey(XK_k, true, ShiftMask);
+        SendXKey(XK_k, false, ShiftMask);
+        SendXKey(XK_Shift_L, false, ShiftMask);
     } else if (g_updates == 3) {
         // Full screen fitted to the desktop: moves arrive in desktop pixels.
         EngineSetFullscreen(true);
@@ -169,6 +224,10 @@ int32_t OnUpdate(std::intptr_t) {
         g_seen.fullscreenFlag = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
         g_seen.letterbox = g_pMainWindow->Letterbox();
         PushMotion(1200, 540);
+        // The close button: one close request, so hook 10 exactly once.
+        SendXClose();
+    } else if (g_updates == 600) {
+        // The X server never delivered it: end the loop anyway (the check below fails).
         SDL_Event close{};
         close.type = SDL_WINDOWEVENT;
         close.window.windowID = g_pMainWindow->GetWindowId();
@@ -242,12 +301,21 @@ TEST(Program, RunsTheWindowAndDeliversInputUntilClosed) {
     // window appears; keep our codes and positions only.
     int mappedX = 0, mappedY = 0;
     g_seen.letterbox.ToCanvas(1200, 540, mappedX, mappedY);
-    std::vector<Fired> ours;
+    // The keys sent through the X server arrive in their own order,
+    // after their update, among the pushed events.
+    std::vector<Fired> ours, typed;
     for (const Fired& f : g_seen.fired) {
         if (f.hook == 13 || f.hook == 16) continue;
         if (f.hook == 14 && !((f.x == 301 && f.y == 203) || (f.x == mappedX && f.y == mappedY))) continue;
+        if ((f.hook == 15 || f.hook == 12) && (f.arg == 16 || f.arg == 'K')) {
+            typed.push_back(f);
+            continue;
+        }
         ours.push_back(f);
     }
+    const std::vector<Fired> expectedTyped = {
+        {15, 16, 0, 0, 0}, {15, 'K', u'K', 0, 0}, {12, 'K', 0, 0, 0}, {12, 16, 0, 0, 0}};
+    EXPECT_EQ(typed, expectedTyped);
     const std::vector<Fired> expected = {
         {14, 0, 0, 301, 203}, {15, 1, 0, 0, 0}, {12, 1, 0, 0, 0}, {15, 2, 0, 0, 0}, {12, 2, 0, 0, 0},
         {15, 4, 0, 0, 0},     {12, 4, 0, 0, 0}, {15, 'H', u'H', 0, 0}, {12, 'H', 0, 0, 0},
