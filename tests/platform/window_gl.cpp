@@ -55,6 +55,7 @@ void PrintTo(const Fired& f, std::ostream* os) {
 
 struct Observed {
     int width = 0, height = 0;
+    int x = -1, y = -1;
     uint32_t flags = 0;
     std::string title;
     std::string wmClass, wmName;
@@ -155,6 +156,7 @@ void ReadWindow() {
     SDL_Window* window = static_cast<SDL_Window*>(g_pMainWindow->GetHandle());
     if (!window) return;
     SDL_GetWindowSize(window, &g_seen.width, &g_seen.height);
+    SDL_GetWindowPosition(window, &g_seen.x, &g_seen.y);
     g_seen.flags = SDL_GetWindowFlags(window);
     g_seen.title = SDL_GetWindowTitle(window);
     SDL_SysWMinfo info;
@@ -290,6 +292,9 @@ TEST(Program, RunsTheWindowAndDeliversInputUntilClosed) {
 
     EXPECT_EQ(g_seen.width, 1024);
     EXPECT_EQ(g_seen.height, 768);
+    // Centred on the desktop (no window manager under Xvfb: no frame).
+    EXPECT_EQ(g_seen.x, g_DesktopWidth / 2 - 512);
+    EXPECT_EQ(g_seen.y, g_DesktopHeight / 2 - 384);
     EXPECT_TRUE(g_seen.flags & SDL_WINDOW_OPENGL);
     EXPECT_EQ(g_seen.title, kTitle);
     EXPECT_EQ(g_seen.wmClass, "VANTOR");
