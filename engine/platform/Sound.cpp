@@ -95,11 +95,12 @@ int KCSound::Open(void* data, int length, int bufferCount, bool wholeBuffer) {
         return -112;
     }
     m_bufferSize = m_wholeBuffer ? static_cast<int>(frames) * 4 : kChunkBytes;
-    m_pcm.assign(static_cast<std::size_t>(m_bufferSize), 0);
 
     SoundGuard guard(SoundLock());
     m_context = alcGetCurrentContext();
-    if (!m_context) return 1;  // no device: the sound never plays
+    // No device: the sound never plays, so it never decodes either.
+    if (!m_context) return 1;
+    m_pcm.assign(static_cast<std::size_t>(m_bufferSize), 0);
     ClearAlError();
     if (m_wholeBuffer) {
         alGenBuffers(1, &m_buffer1);

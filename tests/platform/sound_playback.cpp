@@ -137,6 +137,31 @@ TEST_F(SoundPlayback, ChunkedSoundFillsThreeTimesPlaysOutAndFreesItsSource) {
     EXPECT_EQ(0, KCSound::SourcesInUse());
 }
 
+TEST_F(SoundPlayback, ChunkedSourceThatRanDryRestartsWithFreshChunks) {
+    // 48000 stereo frames: four full chunks; the first two play out in 0.55 s.
+    KCSound* sound = MakeSound(Tone(2, 44100, 48000), false);
+    ASSERT_NE(nullptr, sound);
+    sound->Play();
+    ASSERT_EQ((std::vector<int>{48000, 48000}), sound->RecentFills());
+    // No pass runs: the queue runs dry and the source stops by itself.
+    for (int waited = 0; waited < 3000 && sound->IsPlaying(); waited += 10)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_FALSE(sound->IsPlaying());
+    EXPECT_TRUE(sound->HasSource());
+    EXPECT_TRUE(sound->IsMarkedPlaying());
+
+    // The next pass refills both played-out buffers (a stale one would be
+    // heard again) and starts the source again.
+    m_system->UpdateAll();
+    EXPECT_EQ((std::vector<int>{48000, 48000, 48000, 48000}), sound->RecentFills());
+    EXPECT_TRUE(sound->IsPlaying());
+
+    // It goes on to its end with nothing filled twice.
+    ASSERT_TRUE(PumpUntil([&] { return !sound->HasSource(); }));
+    EXPECT_EQ((std::vector<int>{48000, 48000, 48000, 48000, 0}), sound->RecentFills());
+    EXPECT_EQ(0, KCSound::SourcesInUse());
+}
+
 TEST_F(SoundPlayback, WholeBufferSoundFreesItsSourceAfterPlayingOut) {
     KCSound* sound = MakeSound(Tone(1, 44100, 4410), true);  // 0.1 s
     ASSERT_NE(nullptr, sound);
