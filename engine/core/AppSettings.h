@@ -56,6 +56,6 @@ struct KCAppSettings {
 // Sets the global record to its defaults, starts its update timer, points
 // g_pAppSettings at it and clears the six singleton pointers. Answers the record.
 KCAppSettings* EngineInitSettings();
-// Frees the texts of the global record (registered with atexit by the
-// application entry in the original design; harmless to call twice).
+// Frees the texts of the global record (the application entry registers it
+// with atexit; harmless to call twice).
 void FreeAppSettingsStrings();
