@@ -164,7 +164,7 @@ public:
     void UseCameraB();
 
     // Textures (any thread). CreateTexture makes a blank (transparent) one and
-    // answers null when a side is not 1..16384; the loaders decode PNG, JPEG,
+    // answers null when a side is not 1..16384; the loaders decode PNG,
     // BMP or TGA at once and answer the default texture on any failure.
     KCTexture* CreateTexture(int width, int height);
     KCTexture* LoadTextureMemory(const void* bytes, int size);

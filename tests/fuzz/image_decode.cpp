@@ -1,4 +1,4 @@
-// Fuzzes the image decoder (PNG, JPEG, BMP, TGA): damaged or truncated files
+// Fuzzes the image decoder (PNG, BMP, TGA; JPEG is refused): damaged or truncated files
 // and headers that claim huge sizes must give an error, never a read past the
 // input, and never an allocation out of proportion to the input; a decoded
 // image always holds exactly width x height RGBA pixels.

@@ -608,7 +608,7 @@ TEST(RenderImages, MalformedImagesAreRefused) {
         {"rle tga cut in the second packet", Cut(rle, rle.size() - 2), false, false},
         {"rle tga claiming 16384 x 16384", MakeTga(true, 16384, 16384), false, false},
         {"png claiming 16384 x 16384", hugePng, false, false},
-        {"jpeg header claiming 16384 x 16384", jpegHeader, false, false},
+        {"jpeg (not read)", jpegHeader, false, false},
         {"one byte", {0x89}, false, false},
         {"nothing", {}, false, false},
     };

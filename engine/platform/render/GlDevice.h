@@ -4,7 +4,9 @@
 // it and draws into an off-screen back buffer of the present size (colour
 // RGBA8, depth 24 / stencil 8), which Present stretches onto the window and
 // swaps with vertical sync (waiting for the next 1/60 s boundary when the
-// swap returns early).
+// swap returns early). The anisotropic filter is used only where a fragment
+// covers more than one texel; one texel per pixel and magnification are
+// bilinear, so 1:1 sprites and text stay exact.
 #include <memory>
 
 #include "engine/platform/render/RenderDevice.h"

@@ -14,8 +14,9 @@
 #pragma GCC diagnostic ignored "-Wsign-compare"
 #pragma GCC diagnostic ignored "-Wunused-parameter"
 #pragma GCC diagnostic ignored "-Wimplicit-fallthrough"
+// No JPEG: the system's stb_image (2.27) reads outside its tables on damaged
+// JPEG Huffman data (found by fuzzing), and the game's images are PNGs.
 #define STBI_ONLY_PNG
-#define STBI_ONLY_JPEG
 #define STBI_ONLY_BMP
 #define STBI_ONLY_TGA
 #define STBI_NO_STDIO
@@ -35,12 +36,11 @@ uint32_t Le16(const uint8_t* p) { return static_cast<uint32_t>(p[0]) | static_ca
 uint32_t Le32(const uint8_t* p) { return Le16(p) | Le16(p + 2) << 16; }
 
 // The fewest bytes a file of this header can hold its w x h pixels in. The
-// BMP, TGA and JPEG decoders read past the end of a short file as zeros and
-// report success, so without this a truncated file loads as a partly black
-// image and a header of a few bytes can ask for gigabytes. Compressed formats
-// get the best ratio their coding allows: deflate at most 1032:1, a JPEG at
-// least one bit per 8 x 8 block, RLE TGA packets are walked. 0 when the
-// header is not one of these (the decoder judges).
+// BMP and TGA decoders read past the end of a short file as zeros and report
+// success, so without this a truncated file loads as a partly black image and
+// a header of a few bytes can ask for gigabytes. PNG gets the best ratio
+// deflate allows (1032:1); RLE TGA packets are walked. 0 when the header is
+// not one of these (the decoder judges).
 uint64_t LeastFileSize(const uint8_t* b, std::size_t size, uint64_t w, uint64_t h) {
     if (size >= 26 && b[0] == 0x89 && b[1] == 'P' && b[2] == 'N' && b[3] == 'G') {
         static const uint64_t kChannels[7] = {1, 0, 3, 1, 2, 0, 4};
@@ -55,7 +55,6 @@ uint64_t LeastFileSize(const uint8_t* b, std::size_t size, uint64_t w, uint64_t 
         const uint64_t stride = (w * bpp + 31) / 32 * 4;
         return pixelStart + stride * (h - 1) + (w * bpp + 7) / 8;  // the last row may lack its padding
     }
-    if (size >= 2 && b[0] == 0xFF && b[1] == 0xD8) return (w / 8) * (h / 8) / 8;
     if (size >= 18) {  // what is left of the enabled formats is TGA
         const uint32_t type = b[2];
         const uint64_t pixelBytes = (b[16] + 7u) / 8u;
@@ -93,7 +92,7 @@ bool DecodeImage(const void* bytes, std::size_t size, KCImage& out, std::string*
         return fail("not a readable image");
     // A BMP stored top row first reports a negative height.
     const uint8_t* b = static_cast<const uint8_t*>(bytes);
-    if (b[0] == 'B' && b[1] == 'M' && h < 0 && h >= -kMaxImageSide) h = -h;
+    if (size >= 2 && b[0] == 'B' && b[1] == 'M' && h < 0 && h >= -kMaxImageSide) h = -h;
     if (w <= 0 || h <= 0 || w > kMaxImageSide || h > kMaxImageSide) return fail("image size out of range");
     if (size < LeastFileSize(b, size, static_cast<uint64_t>(w), static_cast<uint64_t>(h)))
         return fail("image data is truncated");

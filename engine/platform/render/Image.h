@@ -17,7 +17,7 @@ struct KCImage {
 // gigabytes.
 constexpr int kMaxImageSide = 16384;
 
-// Decodes a PNG, JPEG, BMP or TGA image held in memory. False (and out left
+// Decodes a PNG, BMP or TGA image held in memory. False (and out left
 // empty) when the bytes are not a readable image; error then says why.
 bool DecodeImage(const void* bytes, std::size_t size, KCImage& out, std::string* error = nullptr);
 // Reads the whole file and decodes it.
