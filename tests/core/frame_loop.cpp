@@ -23,6 +23,7 @@
 #include "engine/platform/Input.h"
 #include "engine/platform/MainWindow.h"
 #include "engine/platform/Render.h"
+#include "engine/platform/render/RecordingDevice.h"
 #include "engine/platform/Thread.h"
 
 namespace {
@@ -359,6 +360,43 @@ TEST_F(EngineTest, MeasuringPeriodsCloseOnceASecondHasPassed) {
     EXPECT_EQ(g_pAppSettings->renderCount, 0);
     EXPECT_FLOAT_EQ(g_pAppSettings->updateAccumulator, 0.0f);
     EXPECT_FLOAT_EQ(g_pAppSettings->renderAccumulator, 0.0f);
+}
+
+TEST_F(EngineTest, RenderStepDrawsOnlyWhenTheFrameBegins) {
+    EnsureRenderer();
+    auto* device = dynamic_cast<KCRecordingDevice*>(g_pRender->Device());
+    ASSERT_NE(device, nullptr);
+    g_pAppSettings->renderCap = 0;
+    g_EngineHooks.frameStep.store(0.02f);
+    KCCallback render(&OnRender);
+    g_EngineHooks.Set(KCHookId::Render, &render);
+    struct Case {
+        KCDeviceStatus status;
+        bool failBeginScene;
+        bool draws;
+    };
+    const Case cases[] = {
+        {KCDeviceStatus::Ok, false, true},
+        {KCDeviceStatus::Lost, false, false},
+        {KCDeviceStatus::NotReset, false, false},  // reset now, drawn next turn
+        {KCDeviceStatus::Ok, true, false},         // the scene could not begin
+        {KCDeviceStatus::Ok, false, true},
+    };
+    float accumulated = 0.0f;
+    int drawn = 0;
+    for (const Case& c : cases) {
+        device->status = c.status;
+        device->failBeginScene = c.failBeginScene;
+        g_events.clear();
+        EngineRenderStep();
+        accumulated += 0.02f;
+        if (c.draws) ++drawn;
+        EXPECT_EQ(g_events.size(), c.draws ? 1u : 0u) << static_cast<int>(c.status) << c.failBeginScene;
+        EXPECT_EQ(g_pAppSettings->renderCount, drawn);
+        // The step counts in every turn, drawn or not.
+        EXPECT_FLOAT_EQ(g_pAppSettings->renderAccumulator, accumulated);
+    }
+    g_EngineHooks.Set(KCHookId::Render, nullptr);
 }
 
 TEST_F(EngineTest, SetFullscreenTwiceChangesTheModeOnce) {
