@@ -296,6 +296,9 @@ TEST(Program, RunsTheWindowAndDeliversInputUntilClosed) {
     EXPECT_EQ(g_seen.x, g_DesktopWidth / 2 - 512);
     EXPECT_EQ(g_seen.y, g_DesktopHeight / 2 - 384);
     EXPECT_TRUE(g_seen.flags & SDL_WINDOW_OPENGL);
+    // The default style: a caption and frame, but no resizing.
+    EXPECT_FALSE(g_seen.flags & SDL_WINDOW_BORDERLESS);
+    EXPECT_FALSE(g_seen.flags & SDL_WINDOW_RESIZABLE);
     EXPECT_EQ(g_seen.title, kTitle);
     EXPECT_EQ(g_seen.wmClass, "VANTOR");
     EXPECT_TRUE(g_seen.fullscreenFlag);
