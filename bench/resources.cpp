@@ -2,6 +2,8 @@
 // LZO1X call on the same data.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
@@ -114,5 +116,36 @@ void BM_BareLzoDecompress(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(PackedMiB::kSize));
 }
 BENCHMARK(BM_BareLzoDecompress);
+
+// Both of the above in turn within each iteration, so that the load of a
+// shared machine weighs on them alike; "reader_vs_bare" is the reader's
+// throughput as a share of the bare call's (1.0 = as fast).
+void BM_PackedFileReadPaired(benchmark::State& state) {
+    PackedMiB& d = Data();
+    lzo_init();
+    std::vector<double> reader, bare;
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        KCPackedFile file;
+        if (!file.Open(d.path) || !file.Read(d.out.data())) state.SkipWithError("read failed");
+        file.Close();
+        benchmark::DoNotOptimize(d.out.data());
+        auto t1 = std::chrono::steady_clock::now();
+        lzo_uint outLen = PackedMiB::kSize;
+        lzo1x_decompress_safe(d.packed.data() + KCPackedFile::kHeaderSize, d.packed.size() - KCPackedFile::kHeaderSize,
+                              d.out.data(), &outLen, nullptr);
+        benchmark::DoNotOptimize(d.out.data());
+        auto t2 = std::chrono::steady_clock::now();
+        reader.push_back(std::chrono::duration<double>(t1 - t0).count());
+        bare.push_back(std::chrono::duration<double>(t2 - t1).count());
+    }
+    // Medians, so that a turn disturbed by another process does not count.
+    auto median = [](std::vector<double>& v) {
+        std::nth_element(v.begin(), v.begin() + std::ptrdiff_t(v.size() / 2), v.end());
+        return v[v.size() / 2];
+    };
+    if (!reader.empty()) state.counters["reader_vs_bare"] = median(bare) / median(reader);
+}
+BENCHMARK(BM_PackedFileReadPaired);
 
 }  // namespace
