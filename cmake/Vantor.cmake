@@ -79,8 +79,10 @@ function(vantor_tests dir)
       file(MAKE_DIRECTORY "${PROJECT_BINARY_DIR}/testrun/${exe}")
       set(env "")
       if(stem MATCHES "_gl$")
-        # Mesa's GL context keeps allocations until process exit.
-        list(APPEND env "ASAN_OPTIONS=detect_leaks=0")
+        # Mesa's GL context keeps allocations until process exit, and
+        # llvmpipe's own rasteriser threads race inside the driver under
+        # ThreadSanitizer; one rasterising thread (the caller) avoids that.
+        list(APPEND env "ASAN_OPTIONS=detect_leaks=0" "LP_NUM_THREADS=0")
       endif()
       set(VANTOR_TEST ${exe})
       set(VANTOR_TEST_ENV ${env})

@@ -170,10 +170,9 @@ TEST_F(SceneGlTest, SpritesFrameAnimationAndTextLandOnTheirPixels) {
             << p.what << " at " << p.x << "," << p.y << ": " << std::hex << at(p.x, p.y) << " expected " << p.expected;
 
     // The text: each glyph texel shows white over the clear colour by its
-    // coverage. The tolerance takes in the softening of anisotropic sampling
-    // (Mesa's llvmpipe blurs even at one texel per pixel, up to ~40% at a
-    // glyph's corner), not a misplaced glyph: a shift by one pixel moves a
-    // stem's edge by about 220 levels.
+    // coverage. Text is drawn one texel per pixel, so it must come out
+    // exact but for rounding: a shift by one pixel moves a stem's edge by
+    // about 220 levels.
     KCImage page;
     ASSERT_TRUE(DecodeImageFile(res + "scene_font.png", page));
     pugi::xml_document fontXml;
@@ -200,7 +199,7 @@ TEST_F(SceneGlTest, SpritesFrameAnimationAndTextLandOnTheirPixels) {
                 const uint32_t expected = 0xFF000000u | blend(0x20) << 16 | blend(0x40) << 8 | blend(0x60);
                 opaque += alpha == 255;
                 empty += alpha == 0;
-                EXPECT_TRUE(Near(at(left + tx, top + ty), expected, 100))
+                EXPECT_TRUE(Near(at(left + tx, top + ty), expected, 2))
                     << "glyph " << code << " texel " << tx << "," << ty << ": " << std::hex << at(left + tx, top + ty)
                     << " expected " << expected;
             }
