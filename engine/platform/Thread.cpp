@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <system_error>
 
 KCSoundLock g_SoundLock;
 
@@ -52,8 +53,17 @@ KCThread* KCThread::Start(Function function, void* argument) {
         std::lock_guard<std::mutex> lock(ListLock());
         ThreadList().push_back(record);
     }
-    record->m_thread = std::thread(&KCThread::Entry, record);
-    record->m_id = record->m_thread.get_id();
+    try {
+        record->m_thread = std::thread(&KCThread::Entry, record);
+        record->m_id = record->m_thread.get_id();
+    } catch (const std::system_error&) {
+        // No thread could be made (out of threads or memory): the record
+        // reads as a thread that ended at once with -1, the code of a failed
+        // query, so that its owner sees a failure instead of the program
+        // ending on an uncaught exception.
+        record->m_exitCode.store(-1);
+        record->m_finished.store(true);
+    }
     return record;
 }
 
@@ -114,7 +124,8 @@ bool KCThread::Join() {
 
 bool KCThread::Stop(int exitCode) {
     RequestStop();
-    if (!Join()) return false;
+    // A thread already joined, or never made, has stopped.
+    if (m_thread.joinable() && !Join()) return false;
     if (m_stoppedWhileRunning.load()) m_exitCode.store(exitCode);
     return true;
 }

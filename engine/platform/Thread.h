@@ -31,6 +31,7 @@ public:
     // Allocates a record, appends it to the global list and starts the thread
     // running function(argument); its result becomes the exit code. The
     // thread asks for a raised priority (best effort: ignored when refused).
+    // When no thread can be made the record reads as ended with exit code -1.
     static KCThread* Start(Function function, void* argument);
     // Deletes the record and takes it out of the list (asking a thread that
     // still runs to stop and joining it first); nothing for a record that is
@@ -58,7 +59,8 @@ public:
     bool Join();
     // Asks the thread to stop, joins it and, when the first stop request
     // found it still running, records exitCode as its exit code (the code a
-    // stopped thread ends with). False when the join failed.
+    // stopped thread ends with). True also for a thread already joined or
+    // never made; false when called from the thread itself.
     bool Stop(int exitCode);
 
     int ExitCode() const { return m_exitCode.load(); }

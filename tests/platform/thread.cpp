@@ -1,5 +1,10 @@
 // Thread records: exit codes, the global list, cooperative stop.
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -29,7 +34,44 @@ int Streamer(void* arg) {
     return 7;
 }
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define VANTOR_TEST_SANITIZED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || defined(VANTOR_TEST_SANITIZED)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
+int Nothing(void*) { return 0; }
+
+// Limits the address space to what is in use plus room for small
+// allocations but none for a thread's stack, then starts a thread: 0 when
+// its record reads as ended with -1 and can be stopped.
+int StartWithoutRoom() {
+    long pages = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld", &pages) != 1) pages = 0;
+        std::fclose(f);
+    }
+    const rlim_t limit = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (1u << 20);
+    const rlimit rl{limit, limit};
+    if (pages == 0 || setrlimit(RLIMIT_AS, &rl) != 0) return 3;
+    KCThread* t = KCThread::Start(&Nothing, nullptr);
+    const bool ok = t->HasFinished() && t->ExitCode() == -1 && t->Stop(-113) && t->ExitCode() == -1;
+    return ok ? 0 : 1;
+}
+
 }  // namespace
+
+// First in the file: before any thread has ended, so that no cached stack
+// of an ended thread can serve the new one.
+TEST(Thread, AThreadThatCannotBeMadeReadsAsEndedWithMinusOne) {
+    if (kSanitized) GTEST_SKIP() << "the sanitizers' shadow memory leaves no room for an address-space limit";
+    EXPECT_EXIT(std::_Exit(StartWithoutRoom()), ::testing::ExitedWithCode(0), "");
+}
 
 TEST(Thread, ExitCodeIsStillActiveUntilTheFunctionReturns) {
     g_go = false;
