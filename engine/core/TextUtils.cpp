@@ -380,8 +380,17 @@ int FormatWideArgs(char16_t* buffer, std::size_t capacity, const char16_t* forma
             }
             case u'd':
             case u'i': {
-                long long v = arg->kind == KSFormatArg::Kind::Double ? static_cast<long long>(arg->d) : arg->i;
                 if (arg->kind == KSFormatArg::Kind::Text) break;
+                // A double given for an int conversion is held to the int range
+                // (NaN writes 0) instead of an undefined conversion.
+                long long v = arg->i;
+                if (arg->kind == KSFormatArg::Kind::Double) {
+                    const double d = arg->d;
+                    v = std::isnan(d) ? 0
+                        : d >= 2147483647.0 ? 2147483647LL
+                        : d <= -2147483648.0 ? -2147483648LL
+                        : static_cast<long long>(d);
+                }
                 const bool negative = v < 0;
                 std::string digits = std::to_string(negative ? -(v + 1) + 1ULL : static_cast<unsigned long long>(v));
                 const int shown = static_cast<int>(digits.size()) + (negative ? 1 : 0);
@@ -395,10 +404,10 @@ int FormatWideArgs(char16_t* buffer, std::size_t capacity, const char16_t* forma
                 if (arg->kind == KSFormatArg::Kind::Text) break;
                 const double v = arg->kind == KSFormatArg::Kind::Double ? arg->d : static_cast<double>(arg->i);
                 // The conversion text from "%" to "f" goes to the C formatter.
-                std::string spec;
-                for (const char16_t* c = convStart; c < p; ++c) spec.push_back(static_cast<char>(*c));
+                std::string conversion;
+                for (const char16_t* c = convStart; c < p; ++c) conversion.push_back(static_cast<char>(*c));
                 char tmp[512];
-                std::snprintf(tmp, sizeof tmp, spec.c_str(), v);
+                std::snprintf(tmp, sizeof tmp, conversion.c_str(), v);
                 if (!w.Put(std::string(tmp))) return -1;
                 break;
             }

@@ -10,6 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "tests/platform/dummy_video.h"
 
 #include "engine/core/AppSettings.h"
@@ -149,6 +153,22 @@ TEST(ProgramEntry, AnswersTheApplicationEntrysResult) {
     g_EngineHooks.Set(KCHookId::AppEntry, registered);
     delete g_pCommandLine;
     g_pCommandLine = nullptr;
+}
+
+// The built game executable itself. Until the game registers its
+// application entry (hook 11), main answers -108 at once, whatever the
+// arguments; the shell sees its low 8 bits.
+TEST(GameExecutable, EndsWithTheEmptyEntrysResult) {
+    const std::string program = std::string(VANTOR_BINARY_DIR) + "/nonogram";
+    ASSERT_EQ(access(program.c_str(), X_OK), 0) << program << " is not built";
+    std::string args[] = {program, "-level", "3", "-windowed"};
+    char* argv[] = {args[0].data(), args[1].data(), args[2].data(), args[3].data(), nullptr};
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), static_cast<uint8_t>(-108));
 }
 
 TEST(StaticHooks, DefaultCloseHandlerIsRegisteredBeforeMain) {

@@ -119,6 +119,10 @@ TEST(TextUtils, FormatWide) {
     EXPECT_EQ(FormatWide(buf, 64, u"%d + %d = %s", 1), 7);
     EXPECT_EQ(std::u16string(buf), u"1 +  = ");
 
+    // A double under "d" is held to the int range; NaN writes 0.
+    EXPECT_EQ(FormatWide(buf, 64, u"%d|%d|%i|%d", 1e300, -1e300, NAN, -7.9), 27);
+    EXPECT_EQ(std::u16string(buf), u"2147483647|-2147483648|0|-7");
+
     EXPECT_EQ(FormatWideString(16, u"%s: %d", std::u16string(u"lives"), 3), u"lives: 3");
 }
 

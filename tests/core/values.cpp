@@ -154,6 +154,8 @@ TEST(Values, BezierAndAngles) {
         {{0, 0}, {1, 0}, 2 * M_PI},
         // Nearly parallel vectors whose cosine rounds past 1 must not give NaN.
         {{0.1f, 0.3f}, {0.2f, 0.6f}, 2 * M_PI},
+        {{0.1f, 0.3f}, {-0.2f, -0.6f}, M_PI},  // opposite: the cosine may round past -1
+        {{0, 0}, {0, 0}, 2 * M_PI},
     };
     for (const Case& c : cases) {
         float r = AngleBetween(c.a, c.b);
