@@ -52,6 +52,8 @@ TEST(TextUtils, NumberConversions) {
     EXPECT_EQ(f, 25.0f);
     unsigned u = 3;
     EXPECT_FALSE(ParseUInt("-1", u));
+    EXPECT_TRUE(ParseUInt("99999999999", u));  // held to 32 bits
+    EXPECT_EQ(u, 4294967295u);
 
     EXPECT_TRUE(StringToBool("true"));
     EXPECT_FALSE(StringToBool("TRUE"));
@@ -61,6 +63,7 @@ TEST(TextUtils, NumberConversions) {
 
     EXPECT_EQ(ParseHexUInt("ff00ff00"), 0xFF00FF00u);
     EXPECT_EQ(ParseHexUInt("xyz"), 0u);
+    EXPECT_EQ(ParseHexUInt("123456789ab"), 0xFFFFFFFFu);
 
     for (const char* t : {"1", "true", "T", "yes", "Y"}) EXPECT_TRUE(IsTrueText(t)) << t;
     for (const char* t : {"0", "false", "", "n"}) EXPECT_FALSE(IsTrueText(t)) << t;
@@ -84,6 +87,7 @@ TEST(TextUtils, FormatTime) {
     EXPECT_EQ(FormatTime(3725.5f), u"01:02:05");
     EXPECT_EQ(FormatTime(0.0f), u"00:00");
     EXPECT_EQ(FormatTime(NAN), u"00:00");
+    EXPECT_EQ(FormatTime(1e30f), u"596523:14:07");  // held to the int range
 }
 
 TEST(TextUtils, FormatWide) {
