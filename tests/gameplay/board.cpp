@@ -190,6 +190,9 @@ TEST(GameRandom, IsTheSameFixedSequenceInEveryRun) {
     EXPECT_EQ(DefaultRandomNext(), a);
     EXPECT_EQ(DefaultRandomNext(), b);
     EXPECT_NE(a, b);
+    // The same numbers on every machine: a generator of our own, not the C library's.
+    EXPECT_EQ(a, 3777279546u);
+    EXPECT_EQ(b, 2342155435u);
     // The game generator: the LCG from seed 0.
     GameRandomSeed(0);
     EXPECT_EQ(GameRandomNext(), 1013904223u);
