@@ -270,7 +270,15 @@ TEST_F(ZipRepository, EncryptedMembersNeedThePassword) {
         std::string bytes;
         for (const char* member : {"plain.txt", "sub/deep.xml", "big.txt", "noise.bin", "stored.txt", "-"}) {
             SCOPED_TRACE(member);
-            EXPECT_EQ(ReadMember(std::string("locked.zip ") + member, bytes), c.read);
+            const int rc = ReadMember(std::string("locked.zip ") + member, bytes);
+            if (c.read == 1 || !*c.password) {
+                EXPECT_EQ(rc, c.read);
+            } else {
+                // A wrong password passes the one-byte check with the chance
+                // 1/256 (the header bytes are random); the CRC refuses it then.
+                EXPECT_TRUE(rc == -1 || rc == -109) << rc;
+                EXPECT_TRUE(bytes.empty());
+            }
         }
         if (c.read == 1) {
             ReadMember("locked.zip big.txt", bytes);
@@ -281,6 +289,21 @@ TEST_F(ZipRepository, EncryptedMembersNeedThePassword) {
             EXPECT_EQ(bytes, "stored and locked");
             ReadMember("locked.zip -", bytes);
             EXPECT_EQ(bytes, "from a pipe");
+        }
+    }
+
+    // Many wrong passwords: some pass the check byte, none reads a member.
+    KCZipArchive zip;
+    ASSERT_TRUE(zip.OpenFile(restest::ResourcesDir() + "locked.zip"));
+    for (int i = 0; i < 400; ++i) {
+        const std::string password = "wrong" + std::to_string(i);
+        for (const char* member : {"stored.txt", "plain.txt"}) {
+            uint8_t* data = nullptr;
+            uint32_t size = 0;
+            const int rc = zip.ReadMember(member, password, data, size);
+            EXPECT_TRUE(rc == -1 || rc == -109) << member << " with " << password << ": " << rc;
+            EXPECT_EQ(data, nullptr);
+            std::free(data);
         }
     }
 }
