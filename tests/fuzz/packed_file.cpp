@@ -21,7 +21,9 @@ void ReadImage(std::vector<uint8_t> image, const uint8_t* plain, std::size_t pla
     std::vector<uint8_t> out(file.Size());
     static uint8_t none;
     bool ok = file.Read(out.empty() ? &none : out.data());
-    if (ok && !file.IsPacked() && plain && (out.size() != plainSize || std::memcmp(out.data(), plain, plainSize) != 0))
+    // An empty file has no bytes to compare (and memcmp takes no null pointer).
+    if (ok && !file.IsPacked() && plain &&
+        (out.size() != plainSize || (plainSize > 0 && std::memcmp(out.data(), plain, plainSize) != 0)))
         __builtin_trap();
 }
 
