@@ -631,6 +631,18 @@ TEST(RenderImages, MalformedImagesAreRefused) {
                 EXPECT_EQ(argb, expected) << c.what << " pixel " << x << "," << y;
             }
     }
+
+    // A PNG chunk whose length claims more than the file holds is refused
+    // before the decoder grows its buffer to that length (1.3 GB here).
+    KCImage image;
+    std::string error;
+    ASSERT_TRUE(DecodeImage(png.data(), png.size(), image, &error)) << error;
+    std::vector<uint8_t> lying = png;  // the data chunk's length follows the 33 bytes of signature and header
+    ASSERT_EQ(std::string(lying.begin() + 37, lying.begin() + 41), "IDAT");
+    lying[33] = 0x50;
+    EXPECT_FALSE(DecodeImage(lying.data(), lying.size(), image, &error));
+    EXPECT_EQ(error, "image data is truncated");
+    EXPECT_TRUE(image.rgba.empty());
 }
 
 }  // namespace

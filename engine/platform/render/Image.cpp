@@ -76,6 +76,26 @@ uint64_t LeastFileSize(const uint8_t* b, std::size_t size, uint64_t w, uint64_t 
     return 0;
 }
 
+uint32_t Be32(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 | static_cast<uint32_t>(p[2]) << 8 | p[3];
+}
+
+// Whether every chunk of a PNG up to its end chunk lies within the file. The
+// PNG decoder grows its data buffer to the length a chunk claims before it
+// reads the chunk, so a damaged length in a file of a few hundred bytes would
+// allocate gigabytes; such a file cannot decode anyway. True for other formats.
+bool PngChunksFit(const uint8_t* b, std::size_t size) {
+    if (size < 8 || b[0] != 0x89 || b[1] != 'P' || b[2] != 'N' || b[3] != 'G') return true;
+    std::size_t pos = 8;
+    while (size - pos >= 12) {
+        const uint32_t length = Be32(b + pos);
+        if (length > size - pos - 12) return false;
+        if (b[pos + 4] == 'I' && b[pos + 5] == 'E' && b[pos + 6] == 'N' && b[pos + 7] == 'D') return true;
+        pos += 12 + static_cast<std::size_t>(length);
+    }
+    return true;  // no end chunk: the decoder reports it
+}
+
 }  // namespace
 
 bool DecodeImage(const void* bytes, std::size_t size, KCImage& out, std::string* error) {
@@ -94,7 +114,7 @@ bool DecodeImage(const void* bytes, std::size_t size, KCImage& out, std::string*
     const uint8_t* b = static_cast<const uint8_t*>(bytes);
     if (size >= 2 && b[0] == 'B' && b[1] == 'M' && h < 0 && h >= -kMaxImageSide) h = -h;
     if (w <= 0 || h <= 0 || w > kMaxImageSide || h > kMaxImageSide) return fail("image size out of range");
-    if (size < LeastFileSize(b, size, static_cast<uint64_t>(w), static_cast<uint64_t>(h)))
+    if (size < LeastFileSize(b, size, static_cast<uint64_t>(w), static_cast<uint64_t>(h)) || !PngChunksFit(b, size))
         return fail("image data is truncated");
     stbi_uc* pixels =
         stbi_load_from_memory(static_cast<const stbi_uc*>(bytes), static_cast<int>(size), &w, &h, &channels, 4);
