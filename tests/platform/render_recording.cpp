@@ -640,9 +640,25 @@ TEST(RenderImages, MalformedImagesAreRefused) {
     std::vector<uint8_t> lying = png;  // the data chunk's length follows the 33 bytes of signature and header
     ASSERT_EQ(std::string(lying.begin() + 37, lying.begin() + 41), "IDAT");
     lying[33] = 0x50;
-    EXPECT_FALSE(DecodeImage(lying.data(), lying.size(), image, &error));
-    EXPECT_EQ(error, "image data is truncated");
-    EXPECT_TRUE(image.rgba.empty());
+    // An empty data chunk first would be copied into a buffer not yet made.
+    std::vector<uint8_t> empty(png.begin(), png.begin() + 33);
+    const uint8_t emptyChunk[12] = {0, 0, 0, 0, 'I', 'D', 'A', 'T', 0x35, 0xAF, 0x06, 0x1E};
+    empty.insert(empty.end(), emptyChunk, emptyChunk + 12);
+    empty.insert(empty.end(), png.begin() + 33, png.end());
+    const struct {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        const char* error;
+    } chunkCases[] = {
+        {"data chunk longer than the file", lying, "image data is truncated"},
+        {"file ending inside a chunk header", Cut(png, 41), "image data is truncated"},
+        {"empty first data chunk", empty, "image data is damaged"},
+    };
+    for (const auto& c : chunkCases) {
+        EXPECT_FALSE(DecodeImage(c.bytes.data(), c.bytes.size(), image, &error)) << c.what;
+        EXPECT_EQ(error, c.error) << c.what;
+        EXPECT_TRUE(image.rgba.empty()) << c.what;
+    }
 }
 
 }  // namespace

@@ -80,20 +80,28 @@ uint32_t Be32(const uint8_t* p) {
     return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 | static_cast<uint32_t>(p[2]) << 8 | p[3];
 }
 
-// Whether every chunk of a PNG up to its end chunk lies within the file. The
-// PNG decoder grows its data buffer to the length a chunk claims before it
-// reads the chunk, so a damaged length in a file of a few hundred bytes would
-// allocate gigabytes; such a file cannot decode anyway. True for other formats.
-bool PngChunksFit(const uint8_t* b, std::size_t size) {
-    if (size < 8 || b[0] != 0x89 || b[1] != 'P' || b[2] != 'N' || b[3] != 'G') return true;
+// What is wrong with the chunk layout of a PNG, or null (also for other
+// formats). The PNG decoder grows its data buffer to the length a chunk
+// claims before it reads the chunk, so a damaged length in a file of a few
+// hundred bytes would allocate gigabytes; and it copies an empty data chunk
+// into a buffer it has not made yet (a null pointer). Neither file decodes.
+const char* PngChunkProblem(const uint8_t* b, std::size_t size) {
+    if (size < 8 || b[0] != 0x89 || b[1] != 'P' || b[2] != 'N' || b[3] != 'G') return nullptr;
     std::size_t pos = 8;
-    while (size - pos >= 12) {
+    bool haveData = false;
+    while (pos < size) {
+        if (size - pos < 12) return "image data is truncated";  // a chunk cut short
         const uint32_t length = Be32(b + pos);
-        if (length > size - pos - 12) return false;
-        if (b[pos + 4] == 'I' && b[pos + 5] == 'E' && b[pos + 6] == 'N' && b[pos + 7] == 'D') return true;
+        if (length > size - pos - 12) return "image data is truncated";
+        const uint8_t* type = b + pos + 4;
+        if (type[0] == 'I' && type[1] == 'E' && type[2] == 'N' && type[3] == 'D') return nullptr;
+        if (type[0] == 'I' && type[1] == 'D' && type[2] == 'A' && type[3] == 'T') {
+            if (length == 0 && !haveData) return "image data is damaged";
+            haveData = haveData || length > 0;
+        }
         pos += 12 + static_cast<std::size_t>(length);
     }
-    return true;  // no end chunk: the decoder reports it
+    return nullptr;  // no end chunk: the decoder reports it
 }
 
 }  // namespace
@@ -114,8 +122,9 @@ bool DecodeImage(const void* bytes, std::size_t size, KCImage& out, std::string*
     const uint8_t* b = static_cast<const uint8_t*>(bytes);
     if (size >= 2 && b[0] == 'B' && b[1] == 'M' && h < 0 && h >= -kMaxImageSide) h = -h;
     if (w <= 0 || h <= 0 || w > kMaxImageSide || h > kMaxImageSide) return fail("image size out of range");
-    if (size < LeastFileSize(b, size, static_cast<uint64_t>(w), static_cast<uint64_t>(h)) || !PngChunksFit(b, size))
+    if (size < LeastFileSize(b, size, static_cast<uint64_t>(w), static_cast<uint64_t>(h)))
         return fail("image data is truncated");
+    if (const char* problem = PngChunkProblem(b, size)) return fail(problem);
     stbi_uc* pixels =
         stbi_load_from_memory(static_cast<const stbi_uc*>(bytes), static_cast<int>(size), &w, &h, &channels, 4);
     if (!pixels) return fail("image data is damaged");
