@@ -603,6 +603,8 @@ TEST(RenderImages, MalformedImagesAreRefused) {
         {"tga", tga, true, true},
         {"tga cut by one byte", Cut(tga, tga.size() - 1), false, false},
         {"tga header only", Cut(tga, 18), false, false},
+        {"tga header cut short", Cut(tga, 17), false, false},
+        {"bmp header cut short", Cut(bmp, 29), false, false},
         {"tga claiming 16384 x 16384", MakeTga(false, 16384, 16384), false, false},
         {"rle tga", rle, true, true},
         {"rle tga cut in the second packet", Cut(rle, rle.size() - 2), false, false},

@@ -42,20 +42,25 @@ uint32_t Le32(const uint8_t* p) { return Le16(p) | Le16(p + 2) << 16; }
 // deflate allows (1032:1); RLE TGA packets are walked. 0 when the header is
 // not one of these (the decoder judges).
 uint64_t LeastFileSize(const uint8_t* b, std::size_t size, uint64_t w, uint64_t h) {
-    if (size >= 26 && b[0] == 0x89 && b[1] == 'P' && b[2] == 'N' && b[3] == 'G') {
+    // A file shorter than its format's header is truncated: the decoders read
+    // the missing header bytes as zeros (a 17-byte TGA asked for a gigabyte).
+    if (size >= 4 && b[0] == 0x89 && b[1] == 'P' && b[2] == 'N' && b[3] == 'G') {
+        if (size < 26) return 26;
         static const uint64_t kChannels[7] = {1, 0, 3, 1, 2, 0, 4};
         const uint64_t depth = b[24], channels = b[25] < 7 ? kChannels[b[25]] : 0;
         const uint64_t raw = h * (1 + (w * channels * depth + 7) / 8);
         return raw / 1032;
     }
-    if (size >= 30 && b[0] == 'B' && b[1] == 'M') {
+    if (size >= 2 && b[0] == 'B' && b[1] == 'M') {
+        if (size < 30) return 30;
         const uint32_t headerSize = Le32(b + 14);
         const uint64_t bpp = headerSize == 12 ? Le16(b + 24) : Le16(b + 28);
         const uint64_t pixelStart = std::max<uint64_t>(Le32(b + 10), 14);
         const uint64_t stride = (w * bpp + 31) / 32 * 4;
         return pixelStart + stride * (h - 1) + (w * bpp + 7) / 8;  // the last row may lack its padding
     }
-    if (size >= 18) {  // what is left of the enabled formats is TGA
+    if (size < 18) return 18;
+    {  // what is left of the enabled formats is TGA
         const uint32_t type = b[2];
         const uint64_t pixelBytes = (b[16] + 7u) / 8u;
         const uint64_t colorMap = b[1] == 1 ? Le16(b + 5) * ((b[7] + 7u) / 8u) : 0;
