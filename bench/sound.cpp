@@ -47,12 +47,12 @@ void StreamingThreadCpu(benchmark::State& state) {
     const bool wholeBuffer = state.range(2) != 0;
     const bool idle = state.range(2) == 2;
     const int seconds = 3;
-    KCToneSpec spec;
-    spec.channels = channels;
-    spec.rate = rate;
-    spec.frames = static_cast<long>(rate) * (seconds + 2);
+    KCToneSettings tone;
+    tone.channels = channels;
+    tone.rate = rate;
+    tone.frames = static_cast<long>(rate) * (seconds + 2);
     // One image serves every sound: each has its own decoder over it.
-    std::vector<unsigned char> image = EncodeTone(spec);
+    std::vector<unsigned char> image = EncodeTone(tone);
     double percent = 0.0;
     for (auto _ : state) {
         KCSoundSystem system;
@@ -103,11 +103,11 @@ BENCHMARK(StreamingThreadCpu)
 // The decoding alone, for comparison: 16 streams of the same 3 s decoded
 // on this thread in 48000-byte reads, as a share of 3 s of one core.
 static void DecodeOnlyCpu(benchmark::State& state) {
-    KCToneSpec spec;
-    spec.channels = static_cast<int>(state.range(0));
-    spec.rate = static_cast<int>(state.range(1));
-    spec.frames = static_cast<long>(spec.rate) * 3;
-    std::vector<unsigned char> image = EncodeTone(spec);
+    KCToneSettings tone;
+    tone.channels = static_cast<int>(state.range(0));
+    tone.rate = static_cast<int>(state.range(1));
+    tone.frames = static_cast<long>(tone.rate) * 3;
+    std::vector<unsigned char> image = EncodeTone(tone);
     std::vector<char> pcm(KCSound::kChunkBytes);
     const ov_callbacks callbacks = {
         MemoryStreamRead,

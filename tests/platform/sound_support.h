@@ -19,13 +19,13 @@
 // OpenAL Soft reads its driver list once, at its first call in the process.
 inline void UseSoundDriver(const char* driver) { setenv("ALSOFT_DRIVERS", driver, 1); }
 
-inline KCToneSpec Tone(int channels, int rate, long frames, double frequency = 440.0) {
-    KCToneSpec spec;
-    spec.channels = channels;
-    spec.rate = rate;
-    spec.frames = frames;
-    spec.frequency = frequency;
-    return spec;
+inline KCToneSettings Tone(int channels, int rate, long frames, double frequency = 440.0) {
+    KCToneSettings tone;
+    tone.channels = channels;
+    tone.rate = rate;
+    tone.frames = frames;
+    tone.frequency = frequency;
+    return tone;
 }
 
 // A sound system on the null device (the test's driver choice is made by
@@ -44,8 +44,8 @@ protected:
     }
 
     // The image is kept by the fixture for as long as the sound lives.
-    KCSound* MakeSound(const KCToneSpec& spec, bool wholeBuffer) {
-        m_images.push_back(EncodeTone(spec));
+    KCSound* MakeSound(const KCToneSettings& tone, bool wholeBuffer) {
+        m_images.push_back(EncodeTone(tone));
         std::vector<unsigned char>& image = m_images.back();
         EXPECT_FALSE(image.empty());
         return m_system->CreateSound(image.data(), static_cast<int>(image.size()), 1, wholeBuffer);

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
-struct KCToneSpec {
+struct KCToneSettings {
     int channels = 1;
     int rate = 22050;
     long frames = 22050;       // sample frames per channel
@@ -17,8 +17,8 @@ struct KCToneSpec {
     float quality = 0.3f;      // Vorbis VBR quality, -0.1..1
 };
 
-// The Ogg Vorbis image of the tone; empty when the encoder refuses the spec.
-inline std::vector<unsigned char> EncodeTone(const KCToneSpec& spec) {
+// The Ogg Vorbis image of the tone; empty when the encoder refuses these settings.
+inline std::vector<unsigned char> EncodeTone(const KCToneSettings& tone) {
     std::vector<unsigned char> out;
     auto appendPage = [&out](const ogg_page& page) {
         out.insert(out.end(), page.header, page.header + page.header_len);
@@ -27,7 +27,7 @@ inline std::vector<unsigned char> EncodeTone(const KCToneSpec& spec) {
 
     vorbis_info info;
     vorbis_info_init(&info);
-    if (vorbis_encode_init_vbr(&info, spec.channels, spec.rate, spec.quality) != 0) {
+    if (vorbis_encode_init_vbr(&info, tone.channels, tone.rate, tone.quality) != 0) {
         vorbis_info_clear(&info);
         return out;
     }
@@ -53,14 +53,14 @@ inline std::vector<unsigned char> EncodeTone(const KCToneSpec& spec) {
     long done = 0;
     bool ended = false;
     while (!ended) {
-        const long chunk = spec.frames - done < 1024 ? spec.frames - done : 1024;
+        const long chunk = tone.frames - done < 1024 ? tone.frames - done : 1024;
         if (chunk > 0) {
             float** buffer = vorbis_analysis_buffer(&dsp, static_cast<int>(chunk));
             for (long i = 0; i < chunk; ++i) {
-                const double t = static_cast<double>(done + i) / spec.rate;
-                for (int c = 0; c < spec.channels; ++c)
-                    buffer[c][i] = static_cast<float>(spec.amplitude *
-                                                      std::sin(twoPi * spec.frequency * (c + 1) * t));
+                const double t = static_cast<double>(done + i) / tone.rate;
+                for (int c = 0; c < tone.channels; ++c)
+                    buffer[c][i] = static_cast<float>(tone.amplitude *
+                                                      std::sin(twoPi * tone.frequency * (c + 1) * t));
             }
             vorbis_analysis_wrote(&dsp, static_cast<int>(chunk));
             done += chunk;

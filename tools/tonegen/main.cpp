@@ -11,18 +11,18 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: tonegen OUT.ogg [channels] [rate] [frames] [frequency] [amplitude]\n");
         return 2;
     }
-    KCToneSpec spec;
-    if (argc > 2) spec.channels = std::atoi(argv[2]);
-    if (argc > 3) spec.rate = std::atoi(argv[3]);
-    if (argc > 4) spec.frames = std::atol(argv[4]);
-    if (argc > 5) spec.frequency = std::atof(argv[5]);
-    if (argc > 6) spec.amplitude = static_cast<float>(std::atof(argv[6]));
-    if (spec.channels < 1 || spec.channels > 8 || spec.rate < 8000 || spec.rate > 192000 ||
-        spec.frames < 0 || spec.amplitude < 0.0f || spec.amplitude > 1.0f) {
+    KCToneSettings tone;
+    if (argc > 2) tone.channels = std::atoi(argv[2]);
+    if (argc > 3) tone.rate = std::atoi(argv[3]);
+    if (argc > 4) tone.frames = std::atol(argv[4]);
+    if (argc > 5) tone.frequency = std::atof(argv[5]);
+    if (argc > 6) tone.amplitude = static_cast<float>(std::atof(argv[6]));
+    if (tone.channels < 1 || tone.channels > 8 || tone.rate < 8000 || tone.rate > 192000 ||
+        tone.frames < 0 || tone.amplitude < 0.0f || tone.amplitude > 1.0f) {
         std::fprintf(stderr, "tonegen: values out of range\n");
         return 2;
     }
-    const std::vector<unsigned char> image = EncodeTone(spec);
+    const std::vector<unsigned char> image = EncodeTone(tone);
     if (image.empty()) {
         std::fprintf(stderr, "tonegen: the encoder refused these values\n");
         return 1;
