@@ -5,6 +5,8 @@
 
 #include <SDL.h>
 
+#include "tests/platform/gl_test_window.h"
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -23,13 +25,7 @@ namespace {
 
 constexpr uint32_t kClear = 0xFF204060u;
 
-bool Near(uint32_t a, uint32_t b, int tolerance) {
-    for (int shift = 0; shift < 32; shift += 8) {
-        const int d = static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF);
-        if (d > tolerance || d < -tolerance) return false;
-    }
-    return true;
-}
+using gltest::Near;
 
 // A sprite sheet of four 32 x 32 cells: red, green, blue, white.
 void WriteSheet(const std::string& name) {
@@ -48,10 +44,7 @@ class SceneGlTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << "no display: " << SDL_GetError();
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-        window = SDL_CreateWindow("scene_gl", 0, 0, 1024, 768, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+        window = gltest::OpenWindow("scene_gl");
         ASSERT_NE(window, nullptr) << SDL_GetError();
         KCPaths::Instance();
         g_pResourceManager = new KCResourceManager;
@@ -60,8 +53,7 @@ protected:
         delete g_pResourceManager;
         g_pResourceManager = nullptr;
         render.reset();
-        if (window) SDL_DestroyWindow(window);
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        gltest::CloseWindow(window);
         g_EngineHooks.frameStep.store(0.0f);
     }
 

@@ -5,6 +5,8 @@
 
 #include <SDL.h>
 
+#include "tests/platform/gl_test_window.h"
+
 #include <cstdlib>
 #include <vector>
 
@@ -35,28 +37,18 @@ void Quad(KCRender& r, float x, float y, float w, float h, uint32_t color, KCTex
     ASSERT_TRUE(r.DrawBatch(q, t, state, 4, kQuadIndices, 6));
 }
 
-bool Near(uint32_t a, uint32_t b, int tolerance) {
-    for (int shift = 0; shift < 32; shift += 8) {
-        const int d = static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF);
-        if (d > tolerance || d < -tolerance) return false;
-    }
-    return true;
-}
+using gltest::Near;
 
 class RenderGlTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << "no display: " << SDL_GetError();
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-        window = SDL_CreateWindow("render_gl", 0, 0, 1024, 768, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+        window = gltest::OpenWindow("render_gl");
         ASSERT_NE(window, nullptr) << SDL_GetError();
     }
     void TearDown() override {
         render.reset();
-        if (window) SDL_DestroyWindow(window);
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        gltest::CloseWindow(window);
     }
 
     SDL_Window* window = nullptr;

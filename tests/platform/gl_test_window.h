@@ -1,0 +1,33 @@
+#pragma once
+// What the OpenGL tests share: a hidden 1024 x 768 window with an OpenGL 3.3
+// core context's attributes, and a per-channel colour comparison.
+#include <SDL.h>
+
+#include <cstdint>
+
+namespace gltest {
+
+// The video subsystem must be initialised; null when the window could not be
+// made (SDL_GetError() says why).
+inline SDL_Window* OpenWindow(const char* title) {
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    return SDL_CreateWindow(title, 0, 0, 1024, 768, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+}
+
+inline void CloseWindow(SDL_Window* window) {
+    if (window) SDL_DestroyWindow(window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+// True when every channel of the two 0xAARRGGBB colours is within tolerance.
+inline bool Near(uint32_t a, uint32_t b, int tolerance) {
+    for (int shift = 0; shift < 32; shift += 8) {
+        const int d = static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF);
+        if (d > tolerance || d < -tolerance) return false;
+    }
+    return true;
+}
+
+}  // namespace gltest
