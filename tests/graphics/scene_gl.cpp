@@ -128,12 +128,9 @@ TEST_F(SceneGlTest, SpritesFrameAnimationAndTextLandOnTheirPixels) {
     font->DrawText(textX, textY, u"H\u0416");
     ASSERT_EQ(r.EndFrame(), 0);
 
-    int w = 0, h = 0;
-    std::vector<uint32_t> px;
-    ASSERT_TRUE(r.Device()->ReadBack(w, h, px));
-    ASSERT_EQ(w, 1024);
-    ASSERT_EQ(h, 768);
-    auto at = [&](int x, int y) { return px[static_cast<size_t>(y) * 1024u + static_cast<size_t>(x)] | 0xFF000000u; };
+    gltest::Frame shot;
+    ASSERT_TRUE(gltest::ReadFrame(r, shot));
+    auto at = [&](int x, int y) { return shot.At(x, y); };
     struct Probe {
         int x, y;
         uint32_t expected;

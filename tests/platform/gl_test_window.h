@@ -1,9 +1,15 @@
 #pragma once
 // What the OpenGL tests share: a hidden 1024 x 768 window with an OpenGL 3.3
-// core context's attributes, and a per-channel colour comparison.
+// core context's attributes, the back buffer read back, and a per-channel
+// colour comparison.
 #include <SDL.h>
+#include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
+
+#include "engine/platform/Render.h"
 
 namespace gltest {
 
@@ -28,6 +34,27 @@ inline bool Near(uint32_t a, uint32_t b, int tolerance) {
         if (d > tolerance || d < -tolerance) return false;
     }
     return true;
+}
+
+// The back buffer as 0xAARRGGBB pixels, row by row from the top.
+struct Frame {
+    int width = 0, height = 0;
+    std::vector<uint32_t> pixels;
+    // The pixel at (x, y) with its alpha forced to 255.
+    uint32_t At(int x, int y) const {
+        return pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)] |
+               0xFF000000u;
+    }
+};
+
+// Reads the renderer's back buffer, which must be the 1024 x 768 canvas.
+inline ::testing::AssertionResult ReadFrame(KCRender& render, Frame& frame) {
+    if (!render.Device()->ReadBack(frame.width, frame.height, frame.pixels))
+        return ::testing::AssertionFailure() << "the back buffer could not be read";
+    if (frame.width != 1024 || frame.height != 768 ||
+        frame.pixels.size() != static_cast<std::size_t>(frame.width) * static_cast<std::size_t>(frame.height))
+        return ::testing::AssertionFailure() << "back buffer of " << frame.width << " x " << frame.height;
+    return ::testing::AssertionSuccess();
 }
 
 }  // namespace gltest

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/platform/dummy_video.h"
+#include "tests/platform/hook_events.h"
 
 #include "engine/core/AppSettings.h"
 #include "engine/core/Engine.h"
@@ -24,15 +25,7 @@
 
 namespace {
 
-struct Fired {
-    int hook;
-    std::intptr_t arg;
-    char16_t typed;
-    int x, y;
-    bool operator==(const Fired& o) const {
-        return hook == o.hook && arg == o.arg && typed == o.typed && x == o.x && y == o.y;
-    }
-};
+using hooktest::Fired;
 std::vector<Fired> g_fired;
 
 template <int Id>
@@ -73,18 +66,7 @@ Fired Press(int code, char16_t typed) { return {15, code, typed, 0, 0}; }
 Fired Move(int x, int y) { return {14, 0, 0, x, y}; }
 
 void PushKey(uint32_t type, SDL_Scancode scancode, uint16_t mod, const char* text = nullptr) {
-    SDL_Event ev{};
-    ev.type = type;
-    ev.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
-    ev.key.keysym.scancode = scancode;
-    ev.key.keysym.mod = mod;
-    ASSERT_EQ(SDL_PushEvent(&ev), 1);
-    if (text) {
-        SDL_Event t{};
-        t.type = SDL_TEXTINPUT;
-        std::strncpy(t.text.text, text, sizeof(t.text.text) - 1);
-        ASSERT_EQ(SDL_PushEvent(&t), 1);
-    }
+    ASSERT_TRUE(hooktest::PushKey(type, scancode, mod, text));
 }
 
 void PushButton(uint32_t type, uint8_t button) {

@@ -85,12 +85,9 @@ TEST_F(RenderGlTest, DrawsAndReadsBackTheBackBuffer) {
     r.DrawPointSprites(textured, 1, checker, 0x3402);  // textured point sprite, alpha blending
     ASSERT_EQ(r.EndFrame(), 0);
 
-    int w = 0, h = 0;
-    std::vector<uint32_t> px;
-    ASSERT_TRUE(r.Device()->ReadBack(w, h, px));
-    ASSERT_EQ(w, 1024);
-    ASSERT_EQ(h, 768);
-    auto at = [&](int x, int y) { return px[static_cast<size_t>(y) * 1024u + static_cast<size_t>(x)] | 0xFF000000u; };
+    gltest::Frame frame;
+    ASSERT_TRUE(gltest::ReadFrame(r, frame));
+    auto at = [&](int x, int y) { return frame.At(x, y); };
     const uint32_t blended = 0xFF000000u | (0x8F << 16) | (0x9F << 8) | 0xAF;  // white at 128/255 over the clear colour
     struct Probe {
         int x, y;
@@ -124,7 +121,7 @@ TEST_F(RenderGlTest, DrawsAndReadsBackTheBackBuffer) {
     // A second frame starts cleanly (no errors left behind by the first).
     ASSERT_EQ(r.BeginFrame(), 1);
     ASSERT_EQ(r.EndFrame(), 0);
-    ASSERT_TRUE(r.Device()->ReadBack(w, h, px));
+    ASSERT_TRUE(gltest::ReadFrame(r, frame));
     EXPECT_EQ(at(150, 150), 0xFF204060u);
 
     // The PNG read-back has opaque pixels and the same colours.
@@ -163,15 +160,14 @@ TEST_F(RenderGlTest, OneTexelPerPixelIsExactWithEveryFilter) {
         for (const auto& p : places) Quad(r, float(p[0]), float(p[1]), kSide, kSide, 0xFFFFFFFFu, noise, state);
         Quad(r, 200, 200, kSide / 2, kSide / 2, 0xFFFFFFFFu, noise, state);  // minified by 2
         ASSERT_EQ(r.EndFrame(), 0);
-        int w = 0, h = 0;
-        std::vector<uint32_t> px;
-        ASSERT_TRUE(r.Device()->ReadBack(w, h, px));
+        gltest::Frame shot;
+        ASSERT_TRUE(gltest::ReadFrame(r, shot));
         int wrong = 0;
         for (const auto& p : places)
             for (int y = 0; y < kSide; ++y)
                 for (int x = 0; x < kSide; ++x) {
-                    const uint32_t got = px[static_cast<size_t>(p[1] + y) * 1024u + static_cast<size_t>(p[0] + x)];
-                    if (!Near(got | 0xFF000000u, noise->GetPixel(x, y), 1) && ++wrong <= 5)
+                    const uint32_t got = shot.At(p[0] + x, p[1] + y);
+                    if (!Near(got, noise->GetPixel(x, y), 1) && ++wrong <= 5)
                         ADD_FAILURE() << "filter " << filter << " at " << p[0] << "," << p[1] << " texel " << x << ","
                                       << y << ": " << std::hex << got;
                 }
@@ -179,7 +175,7 @@ TEST_F(RenderGlTest, OneTexelPerPixelIsExactWithEveryFilter) {
         int grey = 0;
         for (int y = 0; y < kSide / 2; ++y)
             for (int x = 0; x < kSide / 2; ++x) {
-                const uint32_t g = px[static_cast<size_t>(200 + y) * 1024u + static_cast<size_t>(200 + x)] & 0xFFu;
+                const uint32_t g = shot.At(200 + x, 200 + y) & 0xFFu;
                 grey += g > 8 && g < 247;
             }
         if (filter == 0)

@@ -22,6 +22,7 @@
 #include "engine/platform/Input.h"
 #include "engine/platform/MainWindow.h"
 #include "engine/platform/Render.h"
+#include "tests/platform/hook_events.h"
 
 // Last: SDL_syswm.h and Xlib define macros (None, Bool, Status) that clash with other headers.
 #include <SDL_syswm.h>
@@ -39,19 +40,7 @@ const bool s_headless = [] {
 
 const char* const kTitle = "Vantor — тест";
 
-struct Fired {
-    int hook;
-    std::intptr_t arg;
-    char16_t typed;
-    int x, y;
-    bool operator==(const Fired& o) const {
-        return hook == o.hook && arg == o.arg && typed == o.typed && x == o.x && y == o.y;
-    }
-};
-
-void PrintTo(const Fired& f, std::ostream* os) {
-    *os << "hook " << f.hook << " arg " << f.arg << " typed " << int(f.typed) << " at " << f.x << "," << f.y;
-}
+using hooktest::Fired;
 
 struct Observed {
     int width = 0, height = 0;
@@ -72,20 +61,7 @@ int g_updates = 0;
 void Push(const SDL_Event& ev) { SDL_PushEvent(const_cast<SDL_Event*>(&ev)); }
 
 void PushKey(uint32_t type, SDL_Scancode scancode, uint16_t mod, const char* text = nullptr) {
-    SDL_Event ev{};
-    ev.type = type;
-    ev.key.windowID = g_pMainWindow->GetWindowId();
-    ev.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
-    ev.key.keysym.scancode = scancode;
-    ev.key.keysym.mod = mod;
-    Push(ev);
-    if (text) {
-        SDL_Event t{};
-        t.type = SDL_TEXTINPUT;
-        t.text.windowID = g_pMainWindow->GetWindowId();
-        std::strncpy(t.text.text, text, sizeof(t.text.text) - 1);
-        Push(t);
-    }
+    hooktest::PushKey(type, scancode, mod, text, g_pMainWindow->GetWindowId());
 }
 
 void PushButton(uint32_t type, uint8_t button) {
