@@ -1,0 +1,123 @@
+#pragma once
+// The flying bonus: when a bonus cell is opened right, an animation plays on
+// the cell, flies along a curve to the money counter trailing particles and
+// on arrival turns into a short text (the amount earned) that drifts and
+// fades. GG_EFFECT_BONUS is the object that flies; gcBonusFlights keeps the
+// prototype read from the effects file, the flights under way and the
+// effects that drive them, and pays each coin into the counter on arrival.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <pugixml.hpp>
+
+#include "engine/core/Values.h"
+#include "engine/graphics/Animation.h"
+#include "engine/graphics/Effects.h"
+#include "engine/graphics/FontRegistry.h"
+#include "engine/graphics/Particles.h"
+
+class gcAmbientMoneyCounter;
+class gcElement;
+class KCStringTable;
+
+class GG_EFFECT_BONUS {
+public:
+    // Shared by every bonus of the program; written by Load.
+    struct Settings {
+        float speed = 1.0f;  // pixels per second of the flight
+        int32_t deflection = 0;  // vertical offset of the curve's control point
+        KEL::KS_VECTOR2 endPosition;
+        float motionTime = 1.0f;  // drift and fade of the arrival text
+        KEL::KS_VECTOR2 endOffset;
+    };
+    static Settings& Shared();
+
+    // Characters the arrival text may have.
+    static constexpr std::size_t kMaxText = 500;
+    // Where the trail waits while nothing flies.
+    static constexpr float kParkX = -500.0f;
+    static constexpr float kParkY = -500.0f;
+
+    KCTextStyle style;
+    KEL::G_ANIMATION animation;
+    KEL::G_PARTICLES particles;
+    bool textMode = false;
+    std::u16string text;
+    KEL::KS_TRANSFORM3 transform;
+
+    GG_EFFECT_BONUS();
+    GG_EFFECT_BONUS(const GG_EFFECT_BONUS& other);
+    GG_EFFECT_BONUS& operator=(const GG_EFFECT_BONUS&) = delete;
+
+    // Reads the effects file's "bonus_effect" element with the effects'
+    // "money" animation (null: the animation stays empty). Texts from the
+    // string table (null: the key itself).
+    void Load(const pugi::xml_node& element, const KEL::G_ANIMATION* money, const KCFontRegistry* fonts,
+              const KCStringTable* strings);
+    // The text becomes the template filled with the amount; text mode on.
+    void SetValue(int32_t amount);
+    // Puts the trail on the animation and starts emitting.
+    void FollowAndEmit();
+    void Render();
+    // Moves the emitter (and its area) onto the point.
+    void Follow(float x, float y);
+    KEL::KS_TRANSFORM3* AnimationTransform() { return animation.Transform(); }
+
+private:
+    std::u16string m_template;
+};
+
+class gcBonusFlights {
+public:
+    // The counter that each arriving coin pays into (may be null).
+    explicit gcBonusFlights(gcAmbientMoneyCounter* counter = nullptr) : m_counter(counter) {}
+    gcBonusFlights(const gcBonusFlights&) = delete;
+    gcBonusFlights& operator=(const gcBonusFlights&) = delete;
+    ~gcBonusFlights();
+
+    void SetCounter(gcAmbientMoneyCounter* counter) { m_counter = counter; }
+    GG_EFFECT_BONUS& Prototype() { return m_prototype; }
+    // Reads the prototype (the effects file's "bonus_effect").
+    void LoadPrototype(const pugi::xml_node& element, const KEL::G_ANIMATION* money, const KCFontRegistry* fonts,
+                       const KCStringTable* strings) {
+        m_prototype.Load(element, money, fonts, strings);
+    }
+
+    // A new flight from the cell's position; the amount reaches the counter
+    // once, when the coin arrives.
+    void Launch(const gcElement& cell, int32_t amount);
+    void Launch(float x, float y, int32_t amount);
+    // The effects, then every flight's particles and animation.
+    void Update();
+    void Render();
+    // Removes every flight in flight with its effect and particles; nothing
+    // of them reaches the counter afterwards.
+    void Clear();
+    void LoadResources();
+    void ReleaseResources();
+
+    std::size_t Count() const { return m_flights.size(); }
+    GG_EFFECT_BONUS* At(std::size_t index) const {
+        return index < m_flights.size() ? m_flights[index].bonus.get() : nullptr;
+    }
+    std::size_t EffectCount() const { return m_effects.Size(); }
+
+private:
+    struct Entry {
+        std::unique_ptr<GG_EFFECT_BONUS> bonus;
+        int32_t amount = 0;
+        bool paid = false;
+    };
+    Entry* Find(const GG_EFFECT_BONUS* bonus);
+    static void OnOnCell(std::intptr_t self, GG_EFFECT_BONUS* bonus);
+    static void OnArrived(std::intptr_t self, GG_EFFECT_BONUS* bonus);
+    static void OnFaded(std::intptr_t self, GG_EFFECT_BONUS* bonus);
+
+    gcAmbientMoneyCounter* m_counter;
+    GG_EFFECT_BONUS m_prototype;
+    KEL::KCEffectList m_effects;
+    std::vector<Entry> m_flights;
+    bool m_resourcesLoaded = false;
+};
