@@ -1,0 +1,218 @@
+#include "engine/resources/SafeFile.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+std::string FolderOf(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+bool Fail(std::string* error, const std::string& path, const char* what, int err) {
+    std::string text = "cannot save \"" + path + "\": " + what;
+    if (err != 0) text += std::string(": ") + std::strerror(err);
+    std::fprintf(stderr, "files: %s\n", text.c_str());
+    std::fflush(stderr);
+    if (error) *error = text;
+    return false;
+}
+
+void Warn(const std::string& path, const char* what, int err) {
+    std::fprintf(stderr, "files: \"%s\": %s: %s\n", path.c_str(), what, std::strerror(err));
+    std::fflush(stderr);
+}
+
+// Writes every byte, retrying short writes and interruptions.
+bool WriteFully(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool Exists(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+// The previous content as path.bak. A hard link costs no copy; where links
+// are not supported the bytes are copied. The backup is replaced in one
+// rename, so an interrupted save leaves either the old or the new backup.
+void KeepBackup(const std::string& path) {
+    const std::string backup = KCSafeFile::BackupPath(path);
+    const std::string staging = backup + ".tmp";
+    ::unlink(staging.c_str());
+    if (::link(path.c_str(), staging.c_str()) != 0) {
+        std::string old;
+        if (!KCSafeFile::ReadAll(path, old)) {
+            Warn(path, "no backup made, the old file does not read", errno);
+            return;
+        }
+        const int fd = ::open(staging.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        const bool written = fd >= 0 && WriteFully(fd, old.data(), old.size()) && ::fsync(fd) == 0;
+        const int err = errno;
+        if (fd >= 0) ::close(fd);
+        if (!written) {
+            ::unlink(staging.c_str());
+            Warn(backup, "no backup made", err);
+            return;
+        }
+    }
+    if (::rename(staging.c_str(), backup.c_str()) != 0) {
+        Warn(backup, "no backup made", errno);
+        ::unlink(staging.c_str());
+    }
+}
+
+std::string Timestamp() {
+    const std::time_t now = std::time(nullptr);
+    std::tm parts {};
+    gmtime_r(&now, &parts);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &parts);
+    return text;
+}
+
+// Moves from to to unless to exists. renameat2 refuses atomically; file
+// systems without it get link + unlink, which refuses an existing name too.
+bool MoveWithoutReplacing(const std::string& from, const std::string& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno == EEXIST) return false;
+    if (::link(from.c_str(), to.c_str()) != 0) return false;
+    ::unlink(from.c_str());
+    return true;
+}
+
+}  // namespace
+
+bool KCSafeFile::Write(const std::string& path, const void* data, std::size_t size, std::string* error) {
+    if (path.empty()) return Fail(error, path, "no file name", 0);
+    if (!data && size > 0) return Fail(error, path, "no data", 0);
+    const std::string temporary = TemporaryPath(path);
+
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return Fail(error, path, "the temporary file cannot be created", errno);
+    if (!WriteFully(fd, static_cast<const char*>(data), size)) {
+        const int err = errno;
+        ::close(fd);
+        ::unlink(temporary.c_str());
+        return Fail(error, path, "the temporary file cannot be written", err);
+    }
+    if (::fsync(fd) != 0) {
+        const int err = errno;
+        ::close(fd);
+        ::unlink(temporary.c_str());
+        return Fail(error, path, "the temporary file does not reach the disk", err);
+    }
+    if (::close(fd) != 0) {
+        const int err = errno;
+        ::unlink(temporary.c_str());
+        return Fail(error, path, "the temporary file cannot be closed", err);
+    }
+
+    if (Exists(path)) KeepBackup(path);
+
+    if (::rename(temporary.c_str(), path.c_str()) != 0) {
+        const int err = errno;
+        ::unlink(temporary.c_str());
+        return Fail(error, path, "the new file cannot replace the old one", err);
+    }
+
+    // The rename itself reaches the disk only with the folder's entry.
+    const std::string folder = FolderOf(path);
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        if (::fsync(dir) != 0) Warn(folder, "the folder does not reach the disk", errno);
+        ::close(dir);
+    } else {
+        Warn(folder, "the folder cannot be opened to flush it", errno);
+    }
+    return true;
+}
+
+bool KCSafeFile::ReadAll(const std::string& path, std::string& out) {
+    out.clear();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    char chunk[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            ::close(fd);
+            out.clear();
+            return false;
+        }
+        if (n == 0) break;
+        out.append(chunk, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return true;
+}
+
+KCSafeFile::ReadResult KCSafeFile::Read(const std::string& path, const std::function<bool(const std::string&)>& check) {
+    ReadResult result;
+    const auto usable = [&](const std::string& name, std::string& bytes) {
+        return ReadAll(name, bytes) && (!check || check(bytes));
+    };
+    if (Exists(path)) {
+        if (usable(path, result.data)) {
+            result.source = Source::kMain;
+            return result;
+        }
+        result.mainUnreadable = true;
+        result.setAsidePath = SetAside(path);
+    }
+    const std::string backup = BackupPath(path);
+    if (Exists(backup)) {
+        if (usable(backup, result.data)) {
+            result.source = Source::kBackup;
+            std::fprintf(stderr, "files: \"%s\" used in place of \"%s\"\n", backup.c_str(), path.c_str());
+            std::fflush(stderr);
+            return result;
+        }
+        std::fprintf(stderr, "files: the backup \"%s\" does not read either\n", backup.c_str());
+        std::fflush(stderr);
+    }
+    result.data.clear();
+    return result;
+}
+
+std::string KCSafeFile::SetAside(const std::string& path) {
+    if (!Exists(path)) return {};
+    const std::string base = path + ".unreadable-" + Timestamp();
+    for (int n = 1; n < 1000; ++n) {
+        const std::string candidate = n == 1 ? base : base + "-" + std::to_string(n);
+        if (Exists(candidate)) continue;
+        if (MoveWithoutReplacing(path, candidate)) {
+            std::fprintf(stderr, "files: \"%s\" does not read; kept as \"%s\"\n", path.c_str(), candidate.c_str());
+            std::fflush(stderr);
+            return candidate;
+        }
+        if (errno != EEXIST) break;
+    }
+    std::fprintf(stderr, "files: \"%s\" does not read and cannot be set aside: %s\n", path.c_str(), std::strerror(errno));
+    std::fflush(stderr);
+    return {};
+}

@@ -1,0 +1,53 @@
+#pragma once
+// Writing the user's own files (profiles, saved games) so that a crash, a
+// power cut or a full disk never leaves them half written: the bytes go to a
+// temporary file beside the target, reach the disk, and only then replace the
+// old file, whose previous content stays beside it as "<name>.bak".
+#include <cstddef>
+#include <functional>
+#include <string>
+
+class KCSafeFile {
+public:
+    // Which copy a read produced.
+    enum class Source {
+        kNone,    // neither the file nor its backup exists or reads
+        kMain,    // the file itself
+        kBackup,  // the file was missing or did not check, its backup did
+    };
+
+    struct ReadResult {
+        Source source = Source::kNone;
+        std::string data;
+        // Where an existing file that did not check was moved, empty when
+        // nothing was set aside.
+        std::string setAsidePath;
+        bool mainUnreadable = false;  // the file existed but did not check
+    };
+
+    // Replaces path with the bytes. The previous content, when there was a
+    // file, becomes path + ".bak". Answers false, with the reason on stderr
+    // and in error, when anything fails; the old file is then untouched.
+    static bool Write(const std::string& path, const void* data, std::size_t size, std::string* error = nullptr);
+    static bool Write(const std::string& path, const std::string& bytes, std::string* error = nullptr) {
+        return Write(path, bytes.data(), bytes.size(), error);
+    }
+
+    // Reads the whole file; false when it is missing or cannot be read.
+    static bool ReadAll(const std::string& path, std::string& out);
+
+    // Reads path, checking its bytes with check (true = usable). A file that
+    // exists but fails the check is set aside (see SetAside) and the backup
+    // is tried in its place; a backup that fails the check is left alone.
+    // Without a check every readable file is usable.
+    static ReadResult Read(const std::string& path, const std::function<bool(const std::string&)>& check = {});
+
+    // Moves an existing file out of the way under a new name,
+    // path + ".unreadable-YYYYMMDD-HHMMSS" (with "-2", "-3"... when that is
+    // taken), never over another file. Reports the move on stderr and answers
+    // the new path; empty when path does not exist or cannot be moved.
+    static std::string SetAside(const std::string& path);
+
+    static std::string BackupPath(const std::string& path) { return path + ".bak"; }
+    static std::string TemporaryPath(const std::string& path) { return path + ".tmp"; }
+};

@@ -1,0 +1,150 @@
+// Saving user files through a temporary file and a backup: what is on disk
+// after good saves, failed saves, and reads of files that do not check.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+#include "engine/resources/SafeFile.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Slurp(const std::string& path) {
+    std::string out;
+    EXPECT_TRUE(KCSafeFile::ReadAll(path, out)) << path;
+    return out;
+}
+
+void Put(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::vector<std::string> SetAsideFiles(const std::string& folder) {
+    std::vector<std::string> out;
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.path().filename().string().find(".unreadable-") != std::string::npos)
+            out.push_back(entry.path().string());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+bool StartsWithOk(const std::string& bytes) { return bytes.rfind("ok", 0) == 0; }
+
+class SafeFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder = fs::current_path().string() + "/safe";
+        fs::create_directories(folder);
+        path = folder + "/players.xml";
+    }
+    std::string folder;
+    std::string path;
+};
+
+TEST_F(SafeFile, EachSaveKeepsThePreviousContentAsBackup) {
+    ASSERT_TRUE(KCSafeFile::Write(path, std::string("first")));
+    EXPECT_EQ(Slurp(path), "first");
+    EXPECT_FALSE(fs::exists(path + ".bak"));
+
+    ASSERT_TRUE(KCSafeFile::Write(path, std::string("second")));
+    ASSERT_TRUE(KCSafeFile::Write(path, std::string("third, longer than the others")));
+    EXPECT_EQ(Slurp(path), "third, longer than the others");
+    EXPECT_EQ(Slurp(path + ".bak"), "second");
+
+    // An empty save is a save too, and nothing temporary stays behind.
+    ASSERT_TRUE(KCSafeFile::Write(path, std::string()));
+    EXPECT_EQ(Slurp(path), "");
+    EXPECT_FALSE(fs::exists(path + ".tmp"));
+    EXPECT_FALSE(fs::exists(path + ".bak.tmp"));
+    // The backup is a copy of its own: the new file does not share it.
+    EXPECT_EQ(Slurp(path + ".bak"), "third, longer than the others");
+}
+
+// Failures that happen for root too: a folder that is a file, a temporary
+// name taken by a folder, a target that is a folder.
+TEST_F(SafeFile, FailedSaveIsReportedAndLeavesTheOldFile) {
+    Put(folder + "/plain", "not a folder");
+    std::string error;
+    EXPECT_FALSE(KCSafeFile::Write(folder + "/plain/players.xml", std::string("x"), &error));
+    EXPECT_NE(error.find("players.xml"), std::string::npos);
+    EXPECT_EQ(Slurp(folder + "/plain"), "not a folder");
+
+    ASSERT_TRUE(KCSafeFile::Write(path, std::string("old")));
+    ASSERT_TRUE(KCSafeFile::Write(path, std::string("older? no, current")));
+    fs::create_directories(path + ".tmp/blocker");
+    error.clear();
+    EXPECT_FALSE(KCSafeFile::Write(path, std::string("new"), &error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(Slurp(path), "older? no, current");
+    EXPECT_EQ(Slurp(path + ".bak"), "old");
+    fs::remove_all(path + ".tmp");
+
+    const std::string dirTarget = folder + "/target";
+    fs::create_directories(dirTarget + "/inside");
+    EXPECT_FALSE(KCSafeFile::Write(dirTarget, std::string("new"), &error));
+    EXPECT_TRUE(fs::is_directory(dirTarget + "/inside"));
+    EXPECT_FALSE(fs::exists(dirTarget + ".tmp"));
+}
+
+TEST_F(SafeFile, ReadUsesTheFileWhenItChecks) {
+    EXPECT_EQ(KCSafeFile::Read(path, StartsWithOk).source, KCSafeFile::Source::kNone);
+    ASSERT_TRUE(KCSafeFile::Write(path, std::string("ok 1")));
+    ASSERT_TRUE(KCSafeFile::Write(path, std::string("ok 2")));
+    const KCSafeFile::ReadResult r = KCSafeFile::Read(path, StartsWithOk);
+    EXPECT_EQ(r.source, KCSafeFile::Source::kMain);
+    EXPECT_EQ(r.data, "ok 2");
+    EXPECT_FALSE(r.mainUnreadable);
+    EXPECT_TRUE(SetAsideFiles(folder).empty());
+}
+
+TEST_F(SafeFile, UnreadableFileIsSetAsideNeverOverwrittenAndTheBackupUsed) {
+    ASSERT_TRUE(KCSafeFile::Write(path, std::string("ok good")));
+    ASSERT_TRUE(KCSafeFile::Write(path, std::string("broken 1")));
+
+    KCSafeFile::ReadResult r = KCSafeFile::Read(path, StartsWithOk);
+    EXPECT_TRUE(r.mainUnreadable);
+    EXPECT_EQ(r.source, KCSafeFile::Source::kBackup);
+    EXPECT_EQ(r.data, "ok good");
+    EXPECT_FALSE(fs::exists(path));
+    ASSERT_FALSE(r.setAsidePath.empty());
+    EXPECT_EQ(Slurp(r.setAsidePath), "broken 1");
+
+    // A second broken file within the same second gets a name of its own.
+    Put(path, "broken 2");
+    r = KCSafeFile::Read(path, StartsWithOk);
+    EXPECT_EQ(r.source, KCSafeFile::Source::kBackup);
+    const std::vector<std::string> kept = SetAsideFiles(folder);
+    ASSERT_EQ(kept.size(), 2u);
+    EXPECT_NE(kept[0], kept[1]);
+    std::vector<std::string> contents {Slurp(kept[0]), Slurp(kept[1])};
+    std::sort(contents.begin(), contents.end());
+    EXPECT_EQ(contents, (std::vector<std::string> {"broken 1", "broken 2"}));
+
+    // The next save starts a fresh file and keeps the good backup.
+    ASSERT_TRUE(KCSafeFile::Write(path, std::string("ok after")));
+    EXPECT_EQ(Slurp(path + ".bak"), "ok good");
+}
+
+TEST_F(SafeFile, BrokenBackupIsLeftAloneAndNothingIsRead) {
+    Put(path, "broken main");
+    Put(path + ".bak", "broken backup");
+    const KCSafeFile::ReadResult r = KCSafeFile::Read(path, StartsWithOk);
+    EXPECT_EQ(r.source, KCSafeFile::Source::kNone);
+    EXPECT_TRUE(r.mainUnreadable);
+    EXPECT_TRUE(r.data.empty());
+    EXPECT_EQ(Slurp(path + ".bak"), "broken backup");
+    EXPECT_EQ(SetAsideFiles(folder).size(), 1u);
+
+    // A missing file with a good backup reads the backup.
+    Put(path + ".bak", "ok from backup");
+    EXPECT_EQ(KCSafeFile::Read(path, StartsWithOk).source, KCSafeFile::Source::kBackup);
+    // A folder in the file's place is not read as a file.
+    fs::create_directories(path);
+    std::string bytes;
+    EXPECT_FALSE(KCSafeFile::ReadAll(path, bytes));
+}
+
+}  // namespace
