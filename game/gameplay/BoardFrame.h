@@ -79,6 +79,7 @@ public:
     KEL::G_SPRITE& Background() { return m_background; }
     KEL::G_SPRITE& Stick() { return m_stick; }
     KEL::G_SPRITE& StickBlock() { return m_stickBlock; }
+    bool HasBackground() const { return m_hasBackground; }
 
 private:
     void HangSprites();
@@ -89,6 +90,11 @@ private:
     int32_t m_count = 0;
     int32_t m_period = 0;
     int32_t m_depth = kDefaultSize;
+    float m_length = 0.0f;
+    float m_stripDepth = 0.0f;
+    bool m_hasBackground = false;
+    bool m_hasStick = false;
+    bool m_hasStickBlock = false;
     KEL::G_SPRITE m_background;
     KEL::G_SPRITE m_stick;
     KEL::G_SPRITE m_stickBlock;

@@ -22,6 +22,11 @@ class gcAmbientMoneyCounter;
 class gcElement;
 class KCStringTable;
 
+// Moves an emitter's area onto a point: the position (x0, y0) by
+// d = p - (x0, y0) + (x1, y1) / 2, and x1, y1 by the same amounts when they
+// are not 0 (a circle is centred on the point).
+void gcFollowPoint(KEL::KC_PARTICLE_SYSTEM& emitter, float x, float y);
+
 class GG_EFFECT_BONUS {
 public:
     // Shared by every bonus of the program; written by Load.
@@ -67,6 +72,7 @@ public:
 
 private:
     std::u16string m_template;
+    float m_emissionDuration = 0.0f;  // of the trail, as read
 };
 
 class gcBonusFlights {
@@ -119,5 +125,4 @@ private:
     GG_EFFECT_BONUS m_prototype;
     KEL::KCEffectList m_effects;
     std::vector<Entry> m_flights;
-    bool m_resourcesLoaded = false;
 };
