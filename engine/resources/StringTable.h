@@ -22,10 +22,14 @@ public:
     int32_t valueColumn = 2;
 
     // Reads firstRow and its following siblings, one entry each. Cells are
-    // counted by position among the row's elements; index attributes that
-    // skip columns are not honoured.
+    // counted by position among the row's elements, except that a cell in the
+    // spreadsheet namespace with "ss:Index" sits at that column (office suites
+    // leave empty cells out) and one with "ss:MergeAcross" covers that many
+    // more columns.
     void Load(pugi::xml_node firstRow);
-    // The rows of the workbook's first worksheet (Workbook/Worksheet/Table/Row).
+    // The rows of the workbook's first worksheet (Workbook/Worksheet/Table/Row),
+    // the elements matched by local name in no namespace or in the spreadsheet
+    // namespace under any prefix.
     void LoadWorkbook(const pugi::xml_document& document);
     // The text of the first row with exactly that key; the key itself when
     // no row has it. A copy: the key may be a temporary of the caller's.

@@ -49,7 +49,7 @@ TEST(StringTable, RowsAndCells) {
             {"title_txt", "Nonogram"},
             {"only_key"},
             {"title_txt", "Second title"},
-            {"@3:shifted", "after the index"},  // counted by position, not by index
+            {"indexed_txt", "@3:third", "fourth"},  // the index leaves column 2 empty
             {"", "no key"},
             {"greeting", "Привет, &lt;мир&gt;", "third column"},
             {},
@@ -60,7 +60,7 @@ TEST(StringTable, RowsAndCells) {
     EXPECT_EQ(table.entries[6].id, 7);
     EXPECT_EQ(table.Find("title_txt"), "Nonogram") << "the first row of a key wins";
     EXPECT_EQ(table.Find("only_key"), "Value not loaded");
-    EXPECT_EQ(table.Find("shifted"), "after the index");
+    EXPECT_EQ(table.Find("indexed_txt"), "Value not loaded");
     EXPECT_EQ(table.entries[4].key, "");
     EXPECT_EQ(table.Find(""), "no key");
     EXPECT_EQ(table.entries[6].key, "Value not loaded");
@@ -82,18 +82,79 @@ TEST(StringTable, OtherColumnsAndOddNodes) {
     pugi::xml_document doc;
     ASSERT_TRUE(doc.load_string(
         "<Workbook><Worksheet><Table><Column/>"
-        "<Row><!-- note --><Cell><Data>a</Data></Cell> <Cell>loose text<Data>k</Data></Cell><Cell><Data><B>bold</B>v</Data></Cell></Row>"
+        "<Row><!-- note --><Cell><Data>a</Data></Cell> <Cell ss:Index=\"5\">loose text<Data>k</Data></Cell><Cell><Data><B>bold</B>v</Data></Cell></Row>"
         "</Table></Worksheet></Workbook>"));
     KCStringTable table;
     table.keyColumn = 2;
     table.valueColumn = 3;
     table.Load(doc.child("Workbook").child("Worksheet").child("Table").child("Row"));
     ASSERT_EQ(table.entryCount, 1);
-    EXPECT_EQ(table.Find("k"), "v");
+    EXPECT_EQ(table.Find("k"), "v") << "a workbook in no namespace counts cells by position";
 
     KCStringTable empty;
     empty.LoadWorkbook(pugi::xml_document());
     EXPECT_EQ(empty.entryCount, 0);
+}
+
+// Elements are the spreadsheet namespace's whatever their prefix; elements
+// of other namespaces and attributes without that namespace do not count.
+TEST(StringTable, NamespacesIndexAndMerge) {
+    const std::string ns = "\"urn:schemas-microsoft-com:office:spreadsheet\"";
+    struct Case {
+        std::string xml;
+        std::string key, text;
+    } cases[] = {
+        {"<s:Workbook xmlns:s=" + ns + "><s:Worksheet><s:Table><s:Row><s:Cell><s:Data>k</s:Data></s:Cell>"
+         "<s:Cell s:Index=\"3\"><s:Data>third</s:Data></s:Cell></s:Row></s:Table></s:Worksheet></s:Workbook>",
+         "k", "Value not loaded"},
+        {"<Workbook xmlns=" + ns + " xmlns:x=\"urn:schemas-microsoft-com:office:excel\">"
+         "<x:Worksheet><Table><Row><Cell><Data>wrong</Data></Cell><Cell><Data>sheet</Data></Cell></Row></Table></x:Worksheet>"
+         "<Worksheet xmlns:q=" + ns + "><Table><Row><Cell q:Index=\"2\"><Data>v</Data></Cell></Row></Table></Worksheet></Workbook>",
+         "Value not loaded", "v"},
+        // An unprefixed attribute has no namespace; an index cannot move back.
+        {"<Workbook xmlns=" + ns + " xmlns:ss=" + ns + "><Worksheet><Table><Row><Cell Index=\"3\"><Data>k</Data></Cell>"
+         "<Cell ss:Index=\"1\"><Data>v</Data></Cell><Cell ss:Index=\"x2\"><Data>c3</Data></Cell></Row></Table></Worksheet></Workbook>",
+         "k", "v"},
+        {"<Workbook xmlns=" + ns + " xmlns:ss=" + ns + "><Worksheet><Table><Row><Cell ss:MergeAcross=\"1\"><Data>k</Data></Cell>"
+         "<Cell><Data>c3</Data></Cell></Row><Row><Cell ss:Index=\"99999999999\"><Data>k2</Data></Cell></Row></Table></Worksheet></Workbook>",
+         "k", "Value not loaded"},
+        {"<Workbook xmlns=\"urn:other\"><Worksheet><Table><Row><Cell><Data>k</Data></Cell></Row></Table></Worksheet></Workbook>",
+         "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.xml);
+        KCStringTable table = TableOf(c.xml);
+        if (c.key.empty()) {
+            EXPECT_EQ(table.entryCount, 0);
+            continue;
+        }
+        ASSERT_GE(table.entryCount, 1);
+        EXPECT_EQ(table.entries[0].key, c.key);
+        EXPECT_EQ(table.entries[0].text, c.text);
+    }
+}
+
+// "office_strings.xml" was saved by LibreOffice from "office_strings.csv"
+// (see fixtures/README): it writes "ss:Worksheet" under a default-namespace
+// "Workbook" and leaves empty cells out, giving the next cell its ss:Index.
+TEST(StringTable, OfficeSuiteWorkbook) {
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_file(VANTOR_SOURCE_DIR "/tests/resources/fixtures/office_strings.xml"));
+    KCStringTable table;
+    table.LoadWorkbook(doc);
+    ASSERT_EQ(table.entryCount, 6);
+    EXPECT_EQ(table.GetText("title_txt"), u"Японский кроссворд");
+    EXPECT_EQ(table.Find("empty_first"), "Value not loaded");
+    EXPECT_EQ(table.entries[2].key, "Value not loaded") << "the empty first cell is not the key";
+    EXPECT_EQ(table.entries[2].text, "orphan text");
+    EXPECT_EQ(table.Find("skip_txt"), "Value not loaded") << "the third column's text stays in the third column";
+    EXPECT_EQ(table.Find("quote_txt"), "Скажи \"привет\", друг");
+    EXPECT_EQ(table.GetText("last_txt"), u"Конец");
+
+    KCStringTable third;
+    third.valueColumn = 3;
+    third.LoadWorkbook(doc);
+    EXPECT_EQ(third.GetText("skip_txt"), u"Третья колонка");
 }
 
 class LanguageManager : public restest::ManagerTest {
