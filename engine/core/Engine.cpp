@@ -102,7 +102,8 @@ void EngineRun() {
     KCAppSettings* s = Settings();
 
     // sound thread
-    if (!s->soundThread) s->soundThread = KCThread::Start(SoundThreadProc, nullptr);
+    // The thread takes its sound system with it rather than reading the global.
+    if (!s->soundThread) s->soundThread = KCThread::Start(SoundThreadProc, g_pSoundSystem);
 
     s->running = true;
     g_EngineHooks.Fire(KCHookId::LoopStart);

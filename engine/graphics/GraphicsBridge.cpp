@@ -36,14 +36,8 @@ int GfxMaxBatchVertices() {
 }
 
 KCTexture* GfxAcquireTexture(const std::string& name) {
-    if (!g_pResourceManager || name.empty()) return nullptr;
-    KCResourceFile* file = g_pResourceManager->Get(name);
-    if (!file) return nullptr;
-    KCTexture* tex = file->LoadTexture();
     // The default texture stands for a failed load; no reference is kept on it.
-    if (!tex || tex == GfxDefaultTexture()) return nullptr;
-    file->useCount += 1;
-    return tex;
+    return g_pResourceManager ? g_pResourceManager->AcquireTexture(name) : nullptr;
 }
 
 void GfxReleaseTexture(KCTexture* tex) {
@@ -51,11 +45,7 @@ void GfxReleaseTexture(KCTexture* tex) {
 }
 
 pugi::xml_document* GfxAcquireDocument(const std::string& name) {
-    if (!g_pResourceManager || name.empty()) return nullptr;
-    KCResourceFile* file = g_pResourceManager->Get(name);
-    pugi::xml_document* doc = file ? file->LoadXml() : nullptr;
-    if (doc) file->useCount += 1;
-    return doc;
+    return g_pResourceManager ? g_pResourceManager->AcquireDocument(name) : nullptr;
 }
 
 void GfxReleaseDocument(pugi::xml_document* doc) {

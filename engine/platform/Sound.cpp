@@ -9,8 +9,8 @@
 #include <mutex>
 
 #include "engine/core/Globals.h"
-#include "engine/core/Hooks.h"
 #include "engine/platform/Thread.h"
+#include "engine/platform/sound/OggProbe.h"
 
 namespace {
 
@@ -20,9 +20,6 @@ std::atomic<int> s_sourcesInUse{0};
 using SoundGuard = std::lock_guard<KCSoundLock>;
 
 KCSoundLock& SoundLock() { return g_SoundLock; }
-
-// The global frame step, written by the main thread.
-float FrameStep() { return g_EngineHooks.frameStep.load(); }
 
 std::size_t ReadCallback(void* buffer, std::size_t size, std::size_t count, void* stream) {
     return MemoryStreamRead(buffer, size, count, stream);
@@ -70,7 +67,13 @@ int KCSound::Open(void* data, int length, int bufferCount, bool wholeBuffer) {
     m_decoder = new OggVorbis_File();
     const ov_callbacks callbacks = {ReadCallback, SeekCallback, nullptr, TellCallback};
     if (!m_stream.data || ov_open_callbacks(&m_stream, m_decoder, nullptr, 0, callbacks) < 0) {
-        std::fprintf(stderr, "sound: not an Ogg Vorbis stream (%d bytes)\n", m_length);
+        const auto headers = ProbeOggHeaders(m_stream.data, static_cast<std::size_t>(m_stream.length));
+        if (headers == KCOggHeaders::Cut)
+            std::fprintf(stderr, "sound: Ogg Vorbis stream cut inside its headers (%d bytes)\n", m_length);
+        else if (headers == KCOggHeaders::Complete)
+            std::fprintf(stderr, "sound: Ogg Vorbis headers that do not decode (%d bytes)\n", m_length);
+        else
+            std::fprintf(stderr, "sound: not an Ogg Vorbis stream (%d bytes)\n", m_length);
         return -112;
     }
     m_decoderOpen = true;
@@ -85,7 +88,8 @@ int KCSound::Open(void* data, int length, int bufferCount, bool wholeBuffer) {
     }
     m_format = m_channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16;
     m_playing = false;
-    m_playTime = 0.0f;
+    m_playedFrames = 0;
+    m_queuedCount = 0;
 
     // The whole-buffer size comes from the stream's length, so a stream that
     // does not know it (or is too long for one buffer) is refused.
@@ -109,7 +113,8 @@ int KCSound::Open(void* data, int length, int bufferCount, bool wholeBuffer) {
             std::fprintf(stderr, "sound: no OpenAL buffer\n");
             return -112;
         }
-        if (FillBuffer(m_buffer1) < 0 || ClearAlError()) {
+        m_wholeBytes = FillBuffer(m_buffer1);
+        if (m_wholeBytes < 0 || ClearAlError()) {
             std::fprintf(stderr, "sound: the stream does not decode\n");
             return -112;
         }
@@ -172,8 +177,10 @@ void KCSound::Play() {
     m_fillCount = 0;
     m_draining = false;
 
+    m_queuedCount = 0;
     if (m_wholeBuffer) {
         alSourcei(source, AL_BUFFER, static_cast<ALint>(m_buffer1));
+        NoteQueued(m_wholeBytes);
     } else if (!QueueInitialChunks()) {
         return;
     }
@@ -193,12 +200,14 @@ bool KCSound::QueueInitialChunks() {
     const ALuint source = m_source.load();
     int queued = 0;
     for (ALuint buffer : buffers) {
-        if (FillBuffer(buffer) <= 0) {
+        const int got = FillBuffer(buffer);
+        if (got <= 0) {
             m_draining = true;
             break;
         }
         alSourceQueueBuffers(source, 1, &buffer);
         if (CheckError()) return false;
+        NoteQueued(got);
         ++queued;
     }
     if (queued == 0) {
@@ -209,7 +218,44 @@ bool KCSound::QueueInitialChunks() {
     return true;
 }
 
+void KCSound::NoteQueued(int bytes) {
+    if (m_queuedCount >= static_cast<int>(m_queuedFrames.size()) || m_channels <= 0) return;
+    m_queuedFrames[m_queuedCount++] = bytes / (2 * m_channels);
+}
+
+void KCSound::NotePlayedOut() {
+    if (m_queuedCount <= 0) return;
+    m_playedFrames += m_queuedFrames[0];
+    for (int i = 1; i < m_queuedCount; ++i) m_queuedFrames[i - 1] = m_queuedFrames[i];
+    --m_queuedCount;
+}
+
+int64_t KCSound::FramesPlayedInQueue() const {
+    const ALuint source = m_source.load();
+    if (!m_context || source == 0) return 0;
+    ALint state = AL_INITIAL;
+    alGetSourcei(source, AL_SOURCE_STATE, &state);
+    int64_t frames = 0;
+    if (state == AL_PLAYING || state == AL_PAUSED) {
+        // The offset counts from the start of what is still queued.
+        ALint offset = 0;
+        alGetSourcei(source, AL_SAMPLE_OFFSET, &offset);
+        if (offset > 0) frames = offset;
+    } else if (state == AL_STOPPED) {
+        // A source that ran dry played all it still had queued.
+        for (int i = 0; i < m_queuedCount; ++i) frames += m_queuedFrames[i];
+    }
+    ClearAlError();
+    return frames;
+}
+
+void KCSound::CountPlayedOnRelease() {
+    m_playedFrames += FramesPlayedInQueue();
+    m_queuedCount = 0;
+}
+
 void KCSound::ReleaseSource() {
+    CountPlayedOnRelease();
     ALuint source = m_source.load();
     alSourceStop(source);
     alDeleteSources(1, &source);
@@ -256,12 +302,14 @@ void KCSound::RefillProcessed(int count) {
         ALuint buffer = 0;
         alSourceUnqueueBuffers(source, 1, &buffer);
         if (CheckError()) return;
+        NotePlayedOut();
         // After the end of the data a processed buffer just leaves the queue.
         if (m_draining) continue;
         const int got = FillBuffer(buffer);
         if (got > 0) {
             alSourceQueueBuffers(source, 1, &buffer);
             if (CheckError()) return;
+            NoteQueued(got);
         } else {
             // End of the data (or a decoder error): what is queued plays out.
             m_draining = true;
@@ -282,7 +330,6 @@ void KCSound::Update() {
     if (processed == 0 && !m_draining) {
         // Nothing played out yet: the source is still busy with its queue
         // (a stopped source counts every queued buffer as processed).
-        m_playTime += FrameStep();
         return;
     }
     ALint state = AL_STOPPED;
@@ -290,7 +337,6 @@ void KCSound::Update() {
     if (CheckError()) return;
     if (m_draining) {
         if (state != AL_PLAYING) Stop();
-        else m_playTime += FrameStep();
         return;
     }
     // One buffer per pass while the source plays. A source that ran dry
@@ -311,7 +357,6 @@ void KCSound::Update() {
             if (CheckError()) return;
         }
     }
-    m_playTime += FrameStep();
 }
 
 template <typename Use>
@@ -341,7 +386,9 @@ int KCSound::SampleOffset() {
 
 float KCSound::PlayTime() const {
     SoundGuard guard(SoundLock());
-    return m_playTime;
+    if (m_rate <= 0) return 0.0f;
+    const int64_t frames = m_playedFrames + FramesPlayedInQueue();
+    return static_cast<float>(static_cast<double>(frames) / m_rate);
 }
 
 void* KCSound::TakeData() {
@@ -437,11 +484,13 @@ void KCSoundSystem::UpdateAll() {
     for (std::size_t i = 0; i < m_sounds.size(); ++i) m_sounds[i]->Update();
 }
 
-int SoundThreadProc(void*) {
+int SoundThreadProc(void* arg) {
+    // The system comes with the thread record (set before the thread
+    // started), never from the global, which the main thread writes.
+    KCSoundSystem* system = static_cast<KCSoundSystem*>(arg);
     // A stop is only looked at between passes, so the thread never ends
     // while it holds the sound lock.
     while (!KCThread::StopRequestedForCurrent()) {
-        KCSoundSystem* system = g_pSoundSystem;
         if (system && system->HasDevice() && system->SoundCount() > 0) system->UpdateAll();
         if (KCThread::WaitForStopCurrent(10)) break;
     }

@@ -82,7 +82,9 @@ public:
     int Rate() const { return m_rate; }
     // The OpenAL format value (AL_FORMAT_MONO16 or AL_FORMAT_STEREO16).
     int Format() const { return m_format; }
-    // Seconds of chunked playback counted by the sound thread since creation.
+    // Seconds of audio the device has played of this sound since it was
+    // opened, over all plays: the sample frames of the buffers that played
+    // out plus the position in the queue now playing, at the stream's rate.
     float PlayTime() const;
     // Sizes of the latest fills since the last Play (up to kFillLog of them,
     // oldest first), for diagnostics and tests.
@@ -102,13 +104,26 @@ private:
     void NoteFill(int bytes);
     bool QueueInitialChunks();
     void RefillProcessed(int count);
+    // Queue bookkeeping for PlayTime: a buffer of `bytes` joined the queue /
+    // the oldest queued buffer left it after it played.
+    void NoteQueued(int bytes);
+    void NotePlayedOut();
+    // Sample frames the source played of what it has queued now.
+    int64_t FramesPlayedInQueue() const;
+    // Adds what the source played to m_playedFrames before it goes.
+    void CountPlayedOnRelease();
 
     int m_bufferSize = 0;
     OggVorbis_File* m_decoder = nullptr;
     bool m_decoderOpen = false;
     int m_bufferCount = 1;
     std::vector<char> m_pcm;
-    float m_playTime = 0.0f;
+    // Sample frames played out (see PlayTime) and those queued now, oldest
+    // buffer first.
+    int64_t m_playedFrames = 0;
+    std::array<int, 2> m_queuedFrames{};
+    int m_queuedCount = 0;
+    int m_wholeBytes = 0;  // PCM bytes in a whole-buffer sound's one buffer
     vorbis_comment* m_comment = nullptr;
     vorbis_info* m_info = nullptr;
 
@@ -169,7 +184,10 @@ private:
     std::atomic<int> m_soundCount{0};
 };
 
-// The sound streaming thread's body: while no stop is asked, one update pass
-// over every sound of g_pSoundSystem when it has a device and sounds, then a
-// 10 ms sleep. Never stopped while it holds the sound lock. Answers -113.
+// The sound streaming thread's body. Its argument is the KCSoundSystem it
+// serves (given to KCThread::Start, kept in the thread record), which must
+// outlive the thread; with a null argument the thread idles until stopped.
+// While no stop is asked: one update pass over every sound when the system
+// has a device and sounds, then a 10 ms sleep. Never stopped while it holds
+// the sound lock. Answers -113.
 int SoundThreadProc(void* arg);

@@ -149,18 +149,12 @@ int32_t KCPaths::ReadResource(KCResourceFile& record) {
         if (!IsInsideFolder(path, folder)) return -108;
         KCPackedFile file;
         if (!file.Open(path)) return -108;
-        uint32_t size = file.Size();
-        uint8_t* bytes = static_cast<uint8_t*>(std::malloc(std::size_t(size) + 1));
-        if (!bytes) return -109;
-        if (!file.Read(bytes)) {
-            std::free(bytes);
-            return -109;
-        }
-        bytes[size] = 0;
+        std::vector<uint8_t> bytes;
+        bytes.reserve(std::size_t(file.Size()) + 1);  // room for the record's terminator
+        bytes.resize(file.Size());
+        if (!file.Read(bytes.data())) return -109;
         file.Close();
-        record.size = int32_t(size + 1);
-        record.data = bytes;
-        record.kind = KCResourceKind::Bytes;
+        record.SetBytes(std::move(bytes));
         return 1;
     }
 
@@ -170,8 +164,7 @@ int32_t KCPaths::ReadResource(KCResourceFile& record) {
     uint32_t size = 0;
     int rc = zip.ReadMember(record.name, record.password, bytes, size);
     if (rc != 1) return rc;
-    record.size = int32_t(size);
-    record.data = bytes;
-    record.kind = KCResourceKind::Bytes;
+    record.SetBytes(std::vector<uint8_t>(bytes, bytes + size));
+    std::free(bytes);
     return 1;
 }

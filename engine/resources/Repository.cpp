@@ -10,7 +10,7 @@ KCResourceFile* KCRepository::Find(const std::string& resourceName) const {
 KCResourceFile* KCRepository::FindByData(const void* data) const {
     if (!data) return nullptr;
     for (const auto& entry : entries)
-        if (entry.second->data == data) return entry.second;
+        if (entry.second->Data() == data) return entry.second;
     return nullptr;
 }
 

@@ -1,6 +1,5 @@
 #include "engine/resources/ResourceManager.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 #include <vector>
@@ -20,133 +19,221 @@ namespace fs = std::filesystem;
 
 // ---- records -----------------------------------------------------------------
 
+namespace {
+
+using Guard = std::lock_guard<KCResourceManager::Mutex>;
+
+// Stops and destroys a loaded sound; its bytes go with the holder. A sound
+// system that is gone destroyed its sounds already (not their bytes).
+void DestroyLoadedSound(KCLoadedSound& loaded) {
+    if (!g_pSoundSystem || !loaded.sound) return;
+    std::lock_guard<KCSoundLock> lock(g_SoundLock);
+    loaded.sound->Stop();
+    loaded.sound->TakeData();
+    g_pSoundSystem->DestroySound(loaded.sound);
+    loaded.sound = nullptr;
+}
+
+}  // namespace
+
+KCResourceManager::Mutex& KCResourceManager::Lock() {
+    static Mutex lock;
+    return lock;
+}
+
+KCResourceFile::KCResourceFile() = default;
+
+KCResourceFile::~KCResourceFile() {
+    // Raw bytes and documents go with the holder; textures and sounds
+    // belong to their systems and are freed only by Free.
+    if (auto* sound = std::get_if<KCLoadedSound>(&data)) DestroyLoadedSound(*sound);
+}
+
 KCResourceFile* NewResourceFile(const std::string& name) {
     KCResourceFile* file = new KCResourceFile;
     file->name = name;
     return file;
 }
 
+KCResourceKind KCResourceFile::Kind() const {
+    if (auto* bytes = std::get_if<KCResourceBytes>(&data))
+        return bytes->lent ? KCResourceKind::LentBytes : KCResourceKind::Bytes;
+    if (std::holds_alternative<std::unique_ptr<pugi::xml_document>>(data)) return KCResourceKind::XmlDocument;
+    if (std::holds_alternative<KCTexture*>(data)) return KCResourceKind::Texture;
+    if (std::holds_alternative<KCLoadedSound>(data)) return KCResourceKind::Sound;
+    return KCResourceKind::None;
+}
+
+void* KCResourceFile::Data() const {
+    if (auto* bytes = std::get_if<KCResourceBytes>(&data))
+        return const_cast<uint8_t*>(bytes->bytes.data());
+    if (auto* doc = std::get_if<std::unique_ptr<pugi::xml_document>>(&data)) return doc->get();
+    if (auto* texture = std::get_if<KCTexture*>(&data)) return *texture;
+    if (auto* sound = std::get_if<KCLoadedSound>(&data)) return sound->sound;
+    return nullptr;
+}
+
+void KCResourceFile::SetBytes(std::vector<uint8_t> content) {
+    Guard guard(KCResourceManager::Lock());
+    size = static_cast<int32_t>(content.size());
+    content.push_back(0);
+    data = KCResourceBytes{std::move(content), false};
+}
+
+void* KCResourceFile::LendBytes() {
+    Guard guard(KCResourceManager::Lock());
+    if (loaded) return Kind() == KCResourceKind::LentBytes ? Data() : nullptr;
+    if (Kind() != KCResourceKind::Bytes && KCPaths::ReadResource(*this) != 1) return nullptr;
+    std::get<KCResourceBytes>(data).lent = true;
+    loaded = true;
+    return Data();
+}
+
 pugi::xml_document* KCResourceFile::LoadXml() {
-    if (loaded) return kind == KCResourceKind::XmlDocument ? static_cast<pugi::xml_document*>(data) : nullptr;
+    Guard guard(KCResourceManager::Lock());
+    if (loaded) {
+        auto* doc = std::get_if<std::unique_ptr<pugi::xml_document>>(&data);
+        return doc ? doc->get() : nullptr;
+    }
     if (KCPaths::ReadResource(*this) != 1) return nullptr;
-    // All size bytes: the parser ends a document at a folder file's
-    // terminating zero, while the last byte of an archive member is data
-    // (the high byte of a UTF-16LE document's last character).
-    auto* doc = new pugi::xml_document;
-    pugi::xml_parse_result parsed = doc->load_buffer(data, std::size_t(size), pugi::parse_default, pugi::encoding_auto);
+    // Exactly the content: the terminating zero is not part of the document
+    // (the last byte may be the high byte of a UTF-16LE character).
+    auto doc = std::make_unique<pugi::xml_document>();
+    pugi::xml_parse_result parsed =
+        doc->load_buffer(Data(), std::size_t(size), pugi::parse_default, pugi::encoding_auto);
     FreeBytes();
-    data = nullptr;
-    size = 0;
     if (!parsed) {
-        delete doc;
+        size = 0;
         return nullptr;
     }
-    data = doc;
-    kind = KCResourceKind::XmlDocument;
+    pugi::xml_document* result = doc.get();
+    data = std::move(doc);
     loaded = true;
     useCount = 0;
-    return doc;
+    return result;
 }
 
 KCTexture* KCResourceFile::LoadTexture() {
+    Guard guard(KCResourceManager::Lock());
     if (!g_pRender) return nullptr;
-    if (loaded) return kind == KCResourceKind::Texture ? static_cast<KCTexture*>(data) : g_pRender->GetDefaultTexture();
+    if (loaded) {
+        auto* texture = std::get_if<KCTexture*>(&data);
+        return texture ? *texture : g_pRender->GetDefaultTexture();
+    }
     if (KCPaths::ReadResource(*this) != 1) return g_pRender->GetDefaultTexture();
     // The renderer answers its default texture for an image it cannot decode.
-    KCTexture* texture = g_pRender->LoadTextureMemory(data, size);
-    FreeBytes();
+    KCTexture* texture = g_pRender->LoadTextureMemory(Data(), size);
     data = texture;
-    size = 0;
-    kind = KCResourceKind::Texture;
     loaded = true;
     return texture;
 }
 
 KCSound* KCResourceFile::LoadSound(int bufferCount, bool streamed) {
+    Guard guard(KCResourceManager::Lock());
     if (!g_pSoundSystem) return nullptr;
-    if (loaded) return kind == KCResourceKind::Sound ? static_cast<KCSound*>(data) : nullptr;
+    if (loaded) {
+        auto* sound = std::get_if<KCLoadedSound>(&data);
+        return sound ? sound->sound : nullptr;
+    }
     if (KCPaths::ReadResource(*this) != 1) return nullptr;
-    KCSound* sound = g_pSoundSystem->CreateSound(data, size, bufferCount, streamed);
-    if (!sound) {
-        FreeBytes();
-        data = nullptr;
+    KCLoadedSound holder;
+    // Moving the vector keeps its storage, which the sound reads from.
+    holder.bytes = std::move(std::get<KCResourceBytes>(data).bytes);
+    holder.sound = g_pSoundSystem->CreateSound(holder.bytes.data(), size, bufferCount, streamed);
+    if (!holder.sound) {
+        data = std::monostate{};
         size = 0;
         return nullptr;
     }
-    soundBytes = data;  // kept by the sound until it is destroyed
-    data = sound;
-    kind = KCResourceKind::Sound;
+    KCSound* sound = holder.sound;
+    data = std::move(holder);
     loaded = true;
     return sound;
 }
 
 bool KCResourceFile::Free() {
+    Guard guard(KCResourceManager::Lock());
     if (useCount > 0) return false;
-    if (loaded) {
-        switch (kind) {
-        case KCResourceKind::XmlDocument: delete static_cast<pugi::xml_document*>(data); break;
-        case KCResourceKind::Texture:
-            // A renderer that is gone took its textures with it; the default
-            // texture is never destroyed.
-            if (g_pRender && data != g_pRender->GetDefaultTexture()) g_pRender->ReleaseTexture(static_cast<KCTexture*>(data));
-            break;
-        case KCResourceKind::Sound:
-            // A sound system that is gone destroyed its sounds, not their bytes.
-            if (g_pSoundSystem) {
-                std::lock_guard<KCSoundLock> lock(g_SoundLock);
-                KCSound* sound = static_cast<KCSound*>(data);
-                sound->Stop();
-                sound->TakeData();
-                g_pSoundSystem->DestroySound(sound);
-            }
-            std::free(soundBytes);
-            soundBytes = nullptr;
-            break;
-        case KCResourceKind::Bytes:
-        case KCResourceKind::LentBytes: std::free(data); break;
-        default: break;
-        }
-    } else {
-        FreeBytes();
+    if (auto* texture = std::get_if<KCTexture*>(&data)) {
+        // A renderer that is gone took its textures with it; the default
+        // texture is never destroyed.
+        if (g_pRender && *texture != g_pRender->GetDefaultTexture()) g_pRender->ReleaseTexture(*texture);
+    } else if (auto* sound = std::get_if<KCLoadedSound>(&data)) {
+        DestroyLoadedSound(*sound);
     }
-    kind = KCResourceKind::None;
+    data = std::monostate{};
     size = 0;
     useCount = 0;
-    data = nullptr;
     loaded = false;
     return true;
 }
 
 void KCResourceFile::FreeBytes() {
-    if (kind == KCResourceKind::Bytes || kind == KCResourceKind::LentBytes) {
-        std::free(data);
-        data = nullptr;
-        kind = KCResourceKind::None;
-    }
+    Guard guard(KCResourceManager::Lock());
+    if (std::holds_alternative<KCResourceBytes>(data)) data = std::monostate{};
 }
 
 // ---- manager: lookup ---------------------------------------------------------------
 
 KCResourceManager::~KCResourceManager() {
+    Guard guard(Lock());
     // Loaded data are freed and every record deleted, so that the process
     // leaves nothing behind; textures and sounds only while their system
     // still exists (it frees them itself otherwise).
-    auto drop = [](KCResourceFile* file) {
-        file->useCount = 0;
-        file->Free();
-        delete file;
-    };
-    for (auto& entry : mainRepository) drop(entry.second);
+    ReleaseAll();
+    for (auto& entry : mainRepository) delete entry.second;
     mainRepository.clear();
     for (KCRepository* repo : repositories) {
-        for (auto& entry : repo->entries) drop(entry.second);
-        repo->entries.clear();
+        repo->DeleteEntries();
         delete repo;
     }
     repositories.clear();
+    lastFound = nullptr;
+}
+
+int32_t KCResourceManager::ReleaseAll() {
+    Guard guard(Lock());
+    int32_t count = 0;
+    auto release = [&count](KCResourceFile* file) {
+        if (!file->loaded && file->Kind() == KCResourceKind::None) return;
+        file->useCount = 0;
+        file->Free();
+        ++count;
+    };
+    for (auto& entry : mainRepository) release(entry.second);
+    for (KCRepository* repo : repositories)
+        for (auto& entry : repo->entries) release(entry.second);
+    pendingFree = 0;
+    return count;
+}
+
+pugi::xml_document* KCResourceManager::AcquireDocument(const std::string& name) {
+    Guard guard(Lock());
+    KCResourceFile* file = name.empty() ? nullptr : Get(name);
+    pugi::xml_document* doc = file ? file->LoadXml() : nullptr;
+    if (doc) ++file->useCount;
+    return doc;
+}
+
+KCTexture* KCResourceManager::AcquireTexture(const std::string& name) {
+    Guard guard(Lock());
+    KCResourceFile* file = name.empty() ? nullptr : Get(name);
+    KCTexture* texture = file ? file->LoadTexture() : nullptr;
+    if (!texture || (g_pRender && texture == g_pRender->GetDefaultTexture())) return nullptr;
+    ++file->useCount;
+    return texture;
+}
+
+KCSound* KCResourceManager::AcquireSound(const std::string& name, int bufferCount, bool streamed) {
+    Guard guard(Lock());
+    KCResourceFile* file = name.empty() ? nullptr : Get(name);
+    KCSound* sound = file ? file->LoadSound(bufferCount, streamed) : nullptr;
+    if (sound) ++file->useCount;
+    return sound;
 }
 
 KCResourceFile* KCResourceManager::Get(const std::string& name) {
+    Guard guard(Lock());
     // The name's pieces at single blanks, as SplitString cuts them (a
     // trailing blank ends the last piece), without building the pieces.
     KCResourceFile* found = nullptr;
@@ -169,6 +256,7 @@ KCResourceFile* KCResourceManager::Get(const std::string& name) {
 }
 
 KCResourceFile* KCResourceManager::FindPlain(const std::string& name) {
+    Guard guard(Lock());
     auto it = mainRepository.find(name);
     if (it != mainRepository.end()) return it->second;
     for (KCRepository* repo : repositories) {
@@ -179,15 +267,17 @@ KCResourceFile* KCResourceManager::FindPlain(const std::string& name) {
 }
 
 KCResourceFile* KCResourceManager::FindByData(const void* data) {
+    Guard guard(Lock());
     if (!data) return nullptr;
     for (auto& entry : mainRepository)
-        if (entry.second->data == data) return entry.second;
+        if (entry.second->Data() == data) return entry.second;
     for (KCRepository* repo : repositories)
         if (KCResourceFile* file = repo->FindByData(data)) return file;
     return nullptr;
 }
 
 KCRepository* KCResourceManager::FindRepository(const std::string& name) {
+    Guard guard(Lock());
     for (KCRepository* repo : repositories)
         if (repo->name == name) return repo;
     return nullptr;
@@ -196,18 +286,21 @@ KCRepository* KCResourceManager::FindRepository(const std::string& name) {
 // ---- manager: mounting -------------------------------------------------------------
 
 int32_t KCResourceManager::Mount(const char* name) {
+    Guard guard(Lock());
     if (!name || !g_pResourceManager) return -1;
     if (!*name) return g_pResourceManager->MountMain() ? 1 : 0;
     return g_pResourceManager->MountRepository(name);
 }
 
 bool KCResourceManager::Unmount(const char* name) {
+    Guard guard(Lock());
     if (!name || !g_pResourceManager) return true;
     if (!*name) return g_pResourceManager->UnmountMain();
     return g_pResourceManager->UnmountRepository(name);
 }
 
 bool KCResourceManager::MountMain() {
+    Guard guard(Lock());
     std::vector<std::string> names;
     ListDirectory(KCPaths::Instance().resources, 0, "*", names);
     for (auto it = names.rbegin(); it != names.rend(); ++it) {
@@ -226,6 +319,7 @@ bool KCResourceManager::MountMain() {
 }
 
 int32_t KCResourceManager::MountRepository(const std::string& name) {
+    Guard guard(Lock());
     // Repository names come from data: nothing outside the Resources folder.
     if (!IsSafeResourceName(name)) return -1;
     std::string path = KCPaths::Instance().resources + name;
@@ -272,6 +366,7 @@ int32_t KCResourceManager::MountRepository(const std::string& name) {
 }
 
 bool KCResourceManager::UnmountMain() {
+    Guard guard(Lock());
     for (auto it = mainRepository.begin(); it != mainRepository.end();) {
         KCResourceFile* file = it->second;
         file->releaseRequested = true;
@@ -288,6 +383,7 @@ bool KCResourceManager::UnmountMain() {
 }
 
 bool KCResourceManager::UnmountRepository(const std::string& name) {
+    Guard guard(Lock());
     KCRepository* repo = FindRepository(name);
     if (repo) {
         if (lastFound && lastFound->repositoryName == name) lastFound = nullptr;
@@ -302,19 +398,23 @@ bool KCResourceManager::UnmountRepository(const std::string& name) {
 // ---- manager: releasing and collecting -----------------------------------------------
 
 bool KCResourceManager::ReleaseByData(void* data) {
+    Guard guard(Lock());
     KCResourceFile* file = FindByData(data);
     if (!file) return false;
     return --file->useCount <= 0;
 }
 
-bool KCResourceManager::ReleaseDocument(pugi::xml_document* document) { return ReleaseByData(document); }
+bool KCResourceManager::ReleaseDocument(pugi::xml_document* document) {
+    Guard guard(Lock()); return ReleaseByData(document); }
 
 bool KCResourceManager::ReleaseTexture(KCTexture* texture) {
+    Guard guard(Lock());
     if (!texture || (g_pRender && texture == g_pRender->GetDefaultTexture())) return false;
     return ReleaseByData(texture);
 }
 
 int32_t KCResourceManager::CollectGarbage() {
+    Guard guard(Lock());
     int32_t count = 0;
     for (auto it = repositories.begin(); it != repositories.end();) {
         KCRepository* repo = *it;
@@ -333,6 +433,7 @@ int32_t KCResourceManager::CollectGarbage() {
 }
 
 int32_t KCResourceManager::CollectMain() {
+    Guard guard(Lock());
     int32_t count = 0;
     for (auto it = mainRepository.begin(); it != mainRepository.end();) {
         KCResourceFile* file = it->second;
@@ -354,10 +455,11 @@ int32_t KCResourceManager::CollectMain() {
 }
 
 int ReleaseResourceData(void* data) {
+    Guard guard(KCResourceManager::Lock());
     if (!g_pResourceManager) return 0;
     KCResourceFile* file = g_pResourceManager->FindByData(data);
     if (!file) return 0;
-    switch (file->kind) {
+    switch (file->Kind()) {
     case KCResourceKind::Texture: g_pResourceManager->ReleaseTexture(static_cast<KCTexture*>(data)); break;
     case KCResourceKind::XmlDocument: g_pResourceManager->ReleaseDocument(static_cast<pugi::xml_document*>(data)); break;
     case KCResourceKind::LentBytes:

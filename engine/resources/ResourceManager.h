@@ -3,10 +3,32 @@
 // by its resource name, read from its repository on first use, converted
 // into its loaded form and shared by reference count until a collection
 // frees what nobody uses any more.
+//
+// Threads. The game's loading thread uses the manager while the main thread
+// draws, so one rule holds for both: a single re-entrant lock,
+// KCResourceManager::Lock(), guards the managers, their repositories and
+// every record. Each manager call and each record loader takes it for its
+// whole run, so a lookup, load, release or collection is never seen half
+// done by the other thread.
+// - A record pointer (from Get, FindPlain, FindByData) may be freed or
+//   deleted by a collection or an unmount on the other thread as soon as the
+//   lock is let go. Whoever goes on with a record (look up, load, count a
+//   reference, read its fields) holds the lock around all of it; the Acquire
+//   calls do the look-up, the load and the reference in one step.
+// - Loaded data stay valid while their holder keeps a reference. Documents
+//   are only read once loaded. Textures may be made and released on any
+//   thread; the renderer uploads and deletes them on the main thread before
+//   its next draw. Sounds take the sound lock themselves.
+// - Order: this lock is taken before the sound lock and the renderer's
+//   texture lock, never while holding one of them.
 #include <cstdint>
 #include <list>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <variant>
+#include <vector>
 
 namespace pugi {
 class xml_document;
@@ -15,33 +37,65 @@ class KCTexture;
 class KCSound;
 class KCRepository;
 
+// The kinds a record's data can have; a record's Kind() answers the one it holds.
 enum class KCResourceKind : int32_t {
     None = 0,
-    Bytes = 1,        // raw file bytes, owned by the record (std::malloc)
+    Bytes = 1,        // raw file bytes read into the record
     Texture = 2,      // a renderer texture
-    Sound = 3,        // a KCSound, which keeps the raw bytes
+    Sound = 3,        // a KCSound, which reads the raw bytes the record keeps
     XmlDocument = 4,  // a parsed pugi::xml_document
     LentBytes = 5,    // raw bytes handed out to a caller; freed like Bytes
 };
 
+// Raw bytes of a file: its content followed by one terminating zero, so that
+// text parsers may stop at it.
+struct KCResourceBytes {
+    std::vector<uint8_t> bytes;
+    bool lent = false;  // handed out as they are (LentBytes)
+};
+
+// A loaded sound and the image bytes it decodes from, which must outlive it.
+struct KCLoadedSound {
+    KCSound* sound = nullptr;  // owned by the sound system
+    std::vector<uint8_t> bytes;
+};
+
+using KCResourceData = std::variant<std::monostate, KCResourceBytes, std::unique_ptr<pugi::xml_document>,
+                                    KCTexture*, KCLoadedSound>;
+
 class KCResourceFile {
 public:
+    KCResourceFile();
+    ~KCResourceFile();
+    KCResourceFile(const KCResourceFile&) = delete;
+    KCResourceFile& operator=(const KCResourceFile&) = delete;
+
     std::string name;            // file name, or member name in an archive
     std::string repositoryName;  // mount name of its repository; empty for the main one
     std::string password;        // archive password
-    int32_t size = 0;            // bytes of the raw data
-    void* data = nullptr;        // by kind
+    // Bytes of the file's content as last read: a folder file's length and an
+    // archive member's uncompressed size alike, never counting the zero the
+    // reader appends. Kept while the data are loaded; 0 once they are freed.
+    int32_t size = 0;
+    KCResourceData data;         // what the record holds, by kind
     int32_t useCount = 0;        // references held by users; <= 0 means nobody
-    KCResourceKind kind = KCResourceKind::None;
     bool loaded = false;
     bool releaseRequested = false;  // delete the record once its data are freed
-    // The image bytes a loaded sound reads from (owned by the record), so
-    // that they can still be freed when the sound system went first.
-    void* soundBytes = nullptr;
+
+    KCResourceKind Kind() const;
+    // The pointer callers hold of the data (document, texture, sound, or the
+    // first raw byte); null when there are none. Releases find records by it.
+    void* Data() const;
+    // Takes a file's content as the record's raw bytes (a zero is appended).
+    void SetBytes(std::vector<uint8_t> content);
+    // Hands the raw bytes out as they are, reading them first when needed:
+    // the record counts as loaded with kind LentBytes. Null when unreadable.
+    void* LendBytes();
 
     // Typed loaders; each answers the cached form when it is loaded as that
     // kind. None of them raises the use count: an acquisition is Get, the
-    // load, then useCount + 1. A record loaded as another kind is left alone.
+    // load, then useCount + 1 (KCResourceManager's Acquire calls). A record
+    // loaded as another kind is left alone.
     pugi::xml_document* LoadXml();
     // Never null while a renderer exists: the default texture stands in.
     KCTexture* LoadTexture();
@@ -66,9 +120,28 @@ public:
     int32_t pendingFree = 0;  // lent bytes whose last reference was dropped
 
     KCResourceManager() = default;
+    // Frees what is still loaded (see ReleaseAll) and deletes every record.
     ~KCResourceManager();
     KCResourceManager(const KCResourceManager&) = delete;
     KCResourceManager& operator=(const KCResourceManager&) = delete;
+
+    // The lock of the thread rule above.
+    using Mutex = std::recursive_mutex;
+    static Mutex& Lock();
+
+    // Looks name up, loads it as that kind and takes one reference, in one
+    // step under the lock; null when it is missing or cannot be loaded. A
+    // texture that fails to decode answers null (no reference is kept on the
+    // renderer's default texture).
+    pugi::xml_document* AcquireDocument(const std::string& name);
+    KCTexture* AcquireTexture(const std::string& name);
+    KCSound* AcquireSound(const std::string& name, int bufferCount, bool streamed);
+
+    // Frees the data of every record, used or not, while the renderer and
+    // the sound system they belong to still exist; the records stay, so a
+    // later use loads them again. The engine calls it before it destroys
+    // those systems. Answers how many records held data.
+    int32_t ReleaseAll();
 
     // "name" is looked up plainly; "repository name" in that repository when
     // it is mounted (plainly, blank included, when it is not); an empty name

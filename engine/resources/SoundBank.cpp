@@ -16,12 +16,7 @@ int KCSoundGroup::LoadSounds() {
     for (auto& item : entries) {
         KCSoundEntry& entry = *item.second;
         if (entry.sound) continue;
-        KCResourceFile* file = g_pResourceManager->Get(entry.path);
-        if (!file) continue;
-        KCSound* sound = file->LoadSound(entry.bufferCount, entry.streamed);
-        if (!sound) continue;
-        ++file->useCount;
-        entry.sound = sound;
+        entry.sound = g_pResourceManager->AcquireSound(entry.path, entry.bufferCount, entry.streamed);
     }
     return 1;
 }

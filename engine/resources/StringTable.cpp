@@ -142,12 +142,7 @@ pugi::xml_document* KCLanguageManager::SelectLanguage(const std::string& languag
         UnmountLanguage();
         MountLanguage(wanted);
     }
-    if (!document && g_pResourceManager) {
-        if (KCResourceFile* file = g_pResourceManager->Get("strings.xml")) {
-            document = file->LoadXml();
-            if (document) ++file->useCount;
-        }
-    }
+    if (!document && g_pResourceManager) document = g_pResourceManager->AcquireDocument("strings.xml");
     return document;
 }
 

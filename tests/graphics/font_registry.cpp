@@ -44,7 +44,7 @@ TEST_F(FontRegistryTest, LoadsCompleteEntriesOnceAndKeepsTheFirstOfAName) {
     EXPECT_EQ(main->face, "Reg");  // the second "main" was skipped
     EXPECT_TRUE(main->loaded);
     EXPECT_EQ(main->Capacity(), 600u);
-    EXPECT_EQ(main->texture, Record("page.png")->data);
+    EXPECT_EQ(main->texture, Record("page.png")->Data());
     EXPECT_EQ(Record("page.png")->useCount, 1);
     EXPECT_EQ(Record("reg.xml")->useCount, 0);  // the XML reference was dropped
     EXPECT_EQ(Record("fonts.xml")->useCount, 0);

@@ -3,6 +3,7 @@
 // streaming to the end, and broken images.
 #include <cstdio>
 
+#include "engine/core/Hooks.h"
 #include "tests/platform/sound_support.h"
 
 namespace {
@@ -111,7 +112,7 @@ TEST_F(SoundPlayback, ChunkedSoundFillsThreeTimesPlaysOutAndFreesItsSource) {
     // pass that finds the end while the source plays keeps the source.
     // (A pass that comes after the last 1000 frames played out may end it.)
     bool endSeenWhilePlaying = false;
-    for (int waited = 0; waited < 3000 && sound->HasSource(); ++waited) {
+    EXPECT_TRUE(WaitUntil([&] {
         const bool wasPlaying = sound->IsPlaying();
         const std::size_t fillsBefore = sound->RecentFills().size();
         m_system->UpdateAll();
@@ -119,9 +120,8 @@ TEST_F(SoundPlayback, ChunkedSoundFillsThreeTimesPlaysOutAndFreesItsSource) {
             endSeenWhilePlaying = true;
             EXPECT_TRUE(sound->HasSource()) << "the last chunk was cut off";
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    EXPECT_FALSE(sound->HasSource());
+        return !sound->HasSource();
+    }, kSoundDeadline, std::chrono::milliseconds(1)));
     if (!endSeenWhilePlaying) std::fprintf(stderr, "note: the end was found only after the last chunk\n");
     EXPECT_EQ((std::vector<int>{48000, 48000, 4000, 0}), sound->RecentFills());
     EXPECT_FALSE(sound->IsMarkedPlaying());
@@ -144,9 +144,7 @@ TEST_F(SoundPlayback, ChunkedSourceThatRanDryRestartsWithFreshChunks) {
     sound->Play();
     ASSERT_EQ((std::vector<int>{48000, 48000}), sound->RecentFills());
     // No pass runs: the queue runs dry and the source stops by itself.
-    for (int waited = 0; waited < 3000 && sound->IsPlaying(); waited += 10)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_FALSE(sound->IsPlaying());
+    ASSERT_TRUE(WaitUntil([&] { return !sound->IsPlaying(); }));
     EXPECT_TRUE(sound->HasSource());
     EXPECT_TRUE(sound->IsMarkedPlaying());
 
@@ -170,11 +168,11 @@ TEST_F(SoundPlayback, WholeBufferSoundFreesItsSourceAfterPlayingOut) {
     EXPECT_TRUE(sound->HasSource());
     // The update right after the source reports its end frees the source.
     bool sawEnd = false;
-    for (int waited = 0; waited < 3000 && !sawEnd; waited += 5) {
+    EXPECT_TRUE(WaitUntil([&] {
         sawEnd = sound->HasSource() && !sound->IsPlaying();
         m_system->UpdateAll();
-        if (!sawEnd) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+        return sawEnd;
+    }));
     EXPECT_FALSE(sound->HasSource());
     EXPECT_TRUE(sawEnd);
     EXPECT_FALSE(sound->IsMarkedPlaying());
@@ -182,6 +180,42 @@ TEST_F(SoundPlayback, WholeBufferSoundFreesItsSourceAfterPlayingOut) {
     // It plays again from the start.
     sound->Play();
     EXPECT_TRUE(sound->IsPlaying());
+}
+
+TEST_F(SoundPlayback, PlayTimeCountsTheSamplesPlayed) {
+    // The frame step has nothing to do with it, nor has the number of passes.
+    g_EngineHooks.frameStep.store(1.0f);
+    struct Case {
+        long frames;
+        int channels;
+        bool wholeBuffer;
+    } cases[] = {{25000, 2, false}, {30000, 1, false}, {4410, 1, true}};
+    for (const Case& c : cases) {
+        KCSound* sound = MakeSound(Tone(c.channels, 44100, c.frames), c.wholeBuffer);
+        ASSERT_NE(nullptr, sound);
+        EXPECT_EQ(0.0f, sound->PlayTime());
+        sound->Play();
+        float last = 0.0f;
+        bool neverBackwards = true;
+        ASSERT_TRUE(PumpUntil([&] {
+            const float now = sound->PlayTime();
+            neverBackwards = neverBackwards && now >= last;
+            last = now;
+            return !sound->HasSource();
+        }));
+        EXPECT_TRUE(neverBackwards) << c.frames;
+        const float whole = static_cast<float>(c.frames) / 44100.0f;
+        EXPECT_NEAR(whole, sound->PlayTime(), 1e-4f) << c.frames;
+        // A second play adds its part; a stop keeps what was played.
+        sound->Play();
+        ASSERT_TRUE(WaitUntil([&] { return sound->SampleOffset() > 0; }));
+        sound->Stop();
+        const float stopped = sound->PlayTime();
+        EXPECT_GT(stopped, whole) << c.frames;
+        EXPECT_LT(stopped, 2.0f * whole + 1e-4f) << c.frames;
+        m_system->UpdateAll();
+        EXPECT_EQ(stopped, sound->PlayTime()) << c.frames;
+    }
 }
 
 TEST_F(SoundPlayback, BrokenImagesAreRefusedOrDecodeSafely) {

@@ -57,7 +57,7 @@ TEST(SoundNoDevice, SoundsStaySilentAndTheThreadStops) {
     KCSound* sound = system.CreateSound(image.data(), static_cast<int>(image.size()), 1, false);
     ASSERT_NE(nullptr, sound);
     EXPECT_EQ(1, system.SoundCount());
-    KCThread* thread = KCThread::Start(SoundThreadProc, nullptr);
+    KCThread* thread = KCThread::Start(SoundThreadProc, &system);
     sound->Play();
     EXPECT_FALSE(sound->IsMarkedPlaying());
     EXPECT_FALSE(sound->IsPlaying());

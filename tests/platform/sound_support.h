@@ -28,6 +28,21 @@ inline KCToneSettings Tone(int channels, int rate, long frames, double frequency
     return tone;
 }
 
+// Generous: the devices play in real time, and a sanitizer build runs the
+// mixer several times slower. Only a failing test waits this long.
+constexpr std::chrono::milliseconds kSoundDeadline{20000};
+
+// Polls done() until it holds or the real-time limit passes: true when it held.
+inline bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = kSoundDeadline,
+                      std::chrono::milliseconds poll = std::chrono::milliseconds(2)) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        if (done()) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(poll);
+    }
+}
+
 // A sound system on the null device (the test's driver choice is made by
 // the fixture's SetUpTestSuite) with helpers to make sounds and pump them.
 class SoundFixture : public ::testing::Test {
@@ -51,17 +66,17 @@ protected:
         return m_system->CreateSound(image.data(), static_cast<int>(image.size()), 1, wholeBuffer);
     }
 
-    // Runs the sound thread's pass every 10 ms until done() or the limit.
-    bool PumpUntil(const std::function<bool()>& done, int limitMs = 3000) {
-        for (int waited = 0; waited <= limitMs; waited += 10) {
+    // Runs the sound thread's pass about every 10 ms until done() holds or
+    // the real-time limit passes (only reached when the test fails).
+    bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = kSoundDeadline) {
+        return WaitUntil([&] {
             m_system->UpdateAll();
-            if (done()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return false;
+            return done();
+        }, limit, std::chrono::milliseconds(10));
     }
+    // Runs passes for a span of real time.
     void PumpFor(int ms) {
-        PumpUntil([] { return false; }, ms);
+        PumpUntil([] { return false; }, std::chrono::milliseconds(ms));
     }
 
     std::unique_ptr<KCSoundSystem> m_system;

@@ -15,7 +15,7 @@ TEST_F(SoundThread, MainThreadWorkRacesTheStreamingThreadSafely) {
         sounds.push_back(MakeSound(Tone(1 + i % 2, i % 3 ? 22050 : 44100, 3000 + 2000 * i), i % 2 == 0));
         ASSERT_NE(nullptr, sounds.back());
     }
-    KCThread* thread = KCThread::Start(SoundThreadProc, nullptr);
+    KCThread* thread = KCThread::Start(SoundThreadProc, m_system.get());
     for (int round = 0; round < 60; ++round) {
         g_EngineHooks.frameStep.store(0.005f + 0.0001f * round);
         for (std::size_t i = 0; i < sounds.size(); ++i) {

@@ -3,9 +3,11 @@
 // chunked sound by the sound thread comes out whole, at its frequency.
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <system_error>
 #include <unistd.h>
 
 #include "engine/platform/Thread.h"
@@ -72,13 +74,18 @@ TEST(SoundWaveOutput, ChunkedToneComesOutWholeAtItsFrequency) {
         ASSERT_EQ(1, system.Init()) << "the wave writer did not open";
         KCSound* sound = system.CreateSound(image.data(), static_cast<int>(image.size()), 1, false);
         ASSERT_NE(nullptr, sound);
-        KCThread* thread = KCThread::Start(SoundThreadProc, nullptr);
+        KCThread* thread = KCThread::Start(SoundThreadProc, &system);
         sound->Play();
-        for (int waited = 0; waited < 5000 && sound->HasSource(); waited += 20)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        EXPECT_FALSE(sound->HasSource());
+        EXPECT_TRUE(WaitUntil([&] { return !sound->HasSource(); }));
         EXPECT_EQ((std::vector<int>{48000, 24000, 0}), sound->RecentFills());
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        // The writer has mixed the whole tone and a tenth of a second of
+        // silence after it (16-bit mono behind a 44-byte header).
+        const std::uintmax_t wanted = 44 + 2 * std::uintmax_t(frames + 22050 / 10);
+        EXPECT_TRUE(WaitUntil([&] {
+            std::error_code ec;
+            const std::uintmax_t size = std::filesystem::file_size(wav, ec);
+            return !ec && size >= wanted;
+        }));
         ASSERT_TRUE(thread->Stop(-113));
         KCThread::Remove(thread);
     }  // closing the device completes the file

@@ -63,6 +63,27 @@ inline std::string Bytes(const void* data, std::size_t size) {
     return std::string(static_cast<const char*>(data), size);
 }
 
+// A 2 x 2 24-bit BMP with the given blue channel.
+inline std::string TinyBmp(uint8_t blue) {
+    std::string b(70, '\0');
+    auto put32 = [&](std::size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) b[at + i] = char(v >> (8 * i));
+    };
+    b[0] = 'B';
+    b[1] = 'M';
+    put32(2, 70);
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, 2);
+    put32(22, 2);
+    b[26] = 1;
+    b[28] = 24;
+    put32(34, 16);
+    for (std::size_t row = 0; row < 2; ++row)
+        for (std::size_t px = 0; px < 2; ++px) b[54 + row * 8 + px * 3] = char(blue);
+    return b;
+}
+
 // Installs a fresh global resource manager for each test.
 class ManagerTest : public ::testing::Test {
 protected:

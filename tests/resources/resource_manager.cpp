@@ -53,11 +53,11 @@ TEST_F(ResourceManager, MountAnswers) {
     // A new file: mounting again adds it and keeps the loaded record.
     KCResourceFile* a = rm().Get("a.xml");
     ASSERT_NE(Acquire("a.xml"), nullptr);
-    pugi::xml_document* doc = static_cast<pugi::xml_document*>(a->data);
+    pugi::xml_document* doc = static_cast<pugi::xml_document*>(a->Data());
     WriteResource("folder/c.xml", "<c/>");
     EXPECT_EQ(KCResourceManager::Mount("folder"), 1);
     EXPECT_EQ(rm().Get("a.xml"), a);
-    EXPECT_EQ(a->data, doc);
+    EXPECT_EQ(a->Data(), doc);
     EXPECT_EQ(a->useCount, 1);
     EXPECT_NE(rm().Get("c.xml"), nullptr);
     EXPECT_EQ(rm().Get("c.xml")->repositoryName, "folder");
@@ -151,13 +151,13 @@ TEST_F(ResourceManager, FolderBytesGetATerminator) {
     ASSERT_EQ(KCResourceManager::Mount(""), 1);
     KCResourceFile* file = rm().Get("ten.txt");
     ASSERT_EQ(KCPaths::ReadResource(*file), 1);
-    EXPECT_EQ(file->size, 11);
-    EXPECT_EQ(file->kind, KCResourceKind::Bytes);
+    EXPECT_EQ(file->size, 10) << "the content, not the terminator";
+    EXPECT_EQ(file->Kind(), KCResourceKind::Bytes);
     EXPECT_FALSE(file->loaded) << "reading the bytes is not loading";
-    EXPECT_EQ(restest::Bytes(file->data, 11), std::string("0123456789\0", 11));
+    EXPECT_EQ(restest::Bytes(file->Data(), 11), std::string("0123456789\0", 11));
     ASSERT_EQ(KCPaths::ReadResource(*file), 1) << "reading again replaces the bytes";
     file->FreeBytes();
-    EXPECT_EQ(file->data, nullptr);
+    EXPECT_EQ(file->Data(), nullptr);
 
     std::filesystem::remove(restest::ResourcesDir() + "ten.txt");
     EXPECT_EQ(KCPaths::ReadResource(*file), -108);
@@ -166,7 +166,7 @@ TEST_F(ResourceManager, FolderBytesGetATerminator) {
     KCResourceFile* packed = NewResourceFile("bad.kellzo");
     WriteResource("bad.kellzo", std::string("kellzo\x05\0\0\0\x01\x02\x03", 13));
     EXPECT_EQ(KCPaths::ReadResource(*packed), -109);
-    EXPECT_EQ(packed->data, nullptr);
+    EXPECT_EQ(packed->Data(), nullptr);
     delete packed;
 }
 
@@ -189,7 +189,7 @@ TEST_F(ResourceManager, ReferenceCountsAndDeferredFreeing) {
     EXPECT_EQ(file->useCount, -1);
     EXPECT_EQ(rm().CollectGarbage(), 2) << "every record nobody uses is counted";
     EXPECT_FALSE(file->loaded);
-    EXPECT_EQ(file->data, nullptr);
+    EXPECT_EQ(file->Data(), nullptr);
     EXPECT_EQ(file->useCount, 0);
     EXPECT_EQ(rm().FindByData(first), nullptr);
     EXPECT_FALSE(rm().ReleaseDocument(first));
@@ -202,8 +202,8 @@ TEST_F(ResourceManager, ReferenceCountsAndDeferredFreeing) {
 
     KCResourceFile* broken = rm().Get("broken.xml");
     EXPECT_EQ(broken->LoadXml(), nullptr);
-    EXPECT_EQ(broken->data, nullptr);
-    EXPECT_EQ(broken->kind, KCResourceKind::None);
+    EXPECT_EQ(broken->Data(), nullptr);
+    EXPECT_EQ(broken->Kind(), KCResourceKind::None);
     EXPECT_FALSE(rm().ReleaseByData(nullptr));
 }
 
@@ -233,7 +233,7 @@ TEST_F(ResourceManager, UnmountWaitsForLoadedResources) {
 
     EXPECT_TRUE(rm().ReleaseByData(held));
     EXPECT_NE(rm().FindRepository("lang"), nullptr);
-    rm().ReleaseDocument(static_cast<pugi::xml_document*>(lang->Find("strings.xml")->data));
+    rm().ReleaseDocument(static_cast<pugi::xml_document*>(lang->Find("strings.xml")->Data()));
     rm().CollectGarbage();
     EXPECT_EQ(rm().FindRepository("lang"), nullptr) << "gone once the last resource was collected";
     ASSERT_EQ(KCResourceManager::Mount("lang"), 1);
@@ -278,42 +278,22 @@ TEST_F(ResourceManager, ReleaseHookDropsOneReference) {
     EXPECT_EQ(rm().Get("h.xml")->useCount, 0);
     KCResourceFile* lent = rm().Get("lent.bin");
     ASSERT_EQ(KCPaths::ReadResource(*lent), 1);
-    lent->kind = KCResourceKind::LentBytes;
-    lent->loaded = true;
+    void* bytes = lent->LendBytes();
+    ASSERT_NE(bytes, nullptr);
+    EXPECT_EQ(lent->Kind(), KCResourceKind::LentBytes);
     lent->useCount = 1;
-    ReleaseResourceData(lent->data);
+    ReleaseResourceData(bytes);
     EXPECT_EQ(lent->useCount, 0);
     EXPECT_EQ(rm().pendingFree, 1);
     ReleaseResourceData(nullptr);
     rm().CollectGarbage();
-    EXPECT_EQ(lent->data, nullptr);
-}
-
-// A 2 x 2 24-bit BMP with the given blue channel.
-std::string TinyBmp(uint8_t blue) {
-    std::string b(70, '\0');
-    auto put32 = [&](std::size_t at, uint32_t v) {
-        for (int i = 0; i < 4; ++i) b[at + i] = char(v >> (8 * i));
-    };
-    b[0] = 'B';
-    b[1] = 'M';
-    put32(2, 70);
-    put32(10, 54);
-    put32(14, 40);
-    put32(18, 2);
-    put32(22, 2);
-    b[26] = 1;
-    b[28] = 24;
-    put32(34, 16);
-    for (std::size_t row = 0; row < 2; ++row)
-        for (std::size_t px = 0; px < 2; ++px) b[54 + row * 8 + px * 3] = char(blue);
-    return b;
+    EXPECT_EQ(lent->Data(), nullptr);
 }
 
 TEST_F(ResourceManager, TexturesThroughTheRecordingRenderer) {
     KCRender render;
     ASSERT_EQ(render.Init(nullptr, 0.1f, 0.0f), 1);
-    WriteResource("tex/a.bmp", TinyBmp(200));
+    WriteResource("tex/a.bmp", restest::TinyBmp(200));
     WriteResource("tex/junk.png", "not an image");
     WriteResource("tex/doc.xml", "<doc/>");
     ASSERT_EQ(KCResourceManager::Mount("tex"), 1);
@@ -325,7 +305,7 @@ TEST_F(ResourceManager, TexturesThroughTheRecordingRenderer) {
     ASSERT_NE(texture, fallback);
     EXPECT_EQ(texture->width, 2);
     EXPECT_EQ(a->LoadTexture(), texture);
-    EXPECT_EQ(a->kind, KCResourceKind::Texture);
+    EXPECT_EQ(a->Kind(), KCResourceKind::Texture);
     EXPECT_EQ(rm().Get("junk.png")->LoadTexture(), fallback) << "undecodable: the default texture";
     EXPECT_FALSE(rm().ReleaseTexture(fallback));
     // A record loaded as one kind is not loaded over as another.

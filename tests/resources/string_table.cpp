@@ -198,7 +198,7 @@ TEST_F(LanguageManager, DefaultSwitchAndFallback) {
     EXPECT_EQ(Hello(languages.SelectLanguage("de")), "Hallo") << "the switch really switches";
     EXPECT_EQ(languages.currentLanguage, "de");
     ASSERT_NE(rm().FindRepository("data/en"), nullptr);
-    rm().ReleaseByData(flag->data);
+    rm().ReleaseByData(flag->Data());
     rm().CollectGarbage();
     EXPECT_EQ(rm().FindRepository("data/en"), nullptr);
 

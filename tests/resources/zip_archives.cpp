@@ -1,6 +1,6 @@
 // Archive repositories: zips written by Info-ZIP's zip and by Python's
-// zipfile at test time, read through the resource manager, and damaged or
-// protected archives.
+// zipfile at test time and a committed one written by bsdtar, read through
+// the resource manager, and damaged or protected archives.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -40,8 +40,8 @@ int ReadMember(const std::string& resourceName, std::string& bytes) {
     int rc = KCPaths::ReadResource(*file);
     bytes.clear();
     if (rc == 1) {
-        bytes.assign(static_cast<const char*>(file->data), std::size_t(file->size));
-        EXPECT_EQ(static_cast<const char*>(file->data)[file->size], '\0');
+        bytes.assign(static_cast<const char*>(file->Data()), std::size_t(file->size));
+        EXPECT_EQ(static_cast<const char*>(file->Data())[file->size], '\0');
         file->FreeBytes();
     }
     return rc;
@@ -121,7 +121,69 @@ TEST_F(ZipRepository, InfoZipMembersStoredAndDeflated) {
     // Typed loading goes through the same reader.
     KCResourceFile* xml = rm().Get("info.zip sub/deep.xml");
     ASSERT_NE(xml->LoadXml(), nullptr);
-    EXPECT_EQ(xml->kind, KCResourceKind::XmlDocument);
+    EXPECT_EQ(xml->Kind(), KCResourceKind::XmlDocument);
+}
+
+// "bsdtar.zip" was written by bsdtar (see fixtures/README): every stored name
+// begins with "./", the folders have entries of their own, and the sizes
+// follow the deflated data.
+TEST_F(ZipRepository, BsdtarMembersByPlainNames) {
+    WriteFile(restest::ResourcesDir() + "bsd.zip", ReadFile(VANTOR_SOURCE_DIR "/tests/resources/fixtures/bsdtar.zip"));
+    ASSERT_EQ(KCResourceManager::Mount("bsd.zip"), 1);
+    KCRepository* repo = rm().FindRepository("bsd.zip");
+    ASSERT_NE(repo, nullptr);
+    std::vector<std::string> names;
+    for (const auto& entry : repo->entries) names.push_back(entry.first);
+    EXPECT_EQ(names, (std::vector<std::string>{"empty.txt", "sub/big.txt", "sub/deep.xml", "top.txt"}))
+        << "no folder entries, no leading ./";
+    std::string row;
+    for (int i = 0; i < 3000; ++i) row += "row;";
+    struct Case {
+        const char* name;
+        std::string content;
+    } cases[] = {
+        {"bsd.zip top.txt", "top level\n"},
+        {"bsd.zip empty.txt", ""},
+        {"bsd.zip sub/big.txt", row + "\n"},
+        {"bsd.zip sub/deep.xml", "<root><item value=\"1\"/></root>\n"},
+    };
+    std::string bytes;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(ReadMember(c.name, bytes), 1);
+        EXPECT_TRUE(bytes == c.content);
+    }
+    ASSERT_NE(rm().Get("deep.xml"), nullptr) << "found by plain name across repositories";
+    EXPECT_NE(rm().Get("deep.xml")->LoadXml(), nullptr);
+
+    KCZipArchive zip;
+    ASSERT_TRUE(zip.OpenFile(restest::ResourcesDir() + "bsd.zip"));
+    uint8_t* data = nullptr;
+    uint32_t size = 0;
+    ASSERT_EQ(zip.ReadMember("./top.txt", "", data, size), 1) << "the stored spelling finds it too";
+    std::free(data);
+    for (const char* folder : {"sub/", "./sub/", "./", ""}) {
+        EXPECT_EQ(zip.ReadMember(folder, "", data, size), -1) << "folder entry '" << folder << "' is no member";
+        EXPECT_EQ(data, nullptr);
+    }
+}
+
+TEST_F(ZipRepository, FolderEntriesOfInfoZipAndPython) {
+    MakeInfoZip("info.zip");  // zip -r adds "sub/" before its files
+    PythonZip(restest::ResourcesDir() + "pyd.zip", {{"a/", "", false}, {"a/x.txt", "x", true}, {"./b.txt", "b", false}});
+    for (const char* archive : {"info.zip", "pyd.zip"}) {
+        SCOPED_TRACE(archive);
+        ASSERT_EQ(KCResourceManager::Mount(archive), 1);
+        KCRepository* repo = rm().FindRepository(archive);
+        ASSERT_NE(repo, nullptr);
+        for (const auto& entry : repo->entries) EXPECT_NE(entry.first.back(), '/') << entry.first;
+    }
+    EXPECT_NE(rm().FindRepository("info.zip")->Find("sub/deep.xml"), nullptr);
+    std::string bytes;
+    ASSERT_EQ(ReadMember("pyd.zip a/x.txt", bytes), 1);
+    EXPECT_EQ(bytes, "x");
+    ASSERT_EQ(ReadMember("pyd.zip b.txt", bytes), 1);
+    EXPECT_EQ(bytes, "b");
 }
 
 TEST_F(ZipRepository, PythonZipfileMembers) {
@@ -238,7 +300,7 @@ TEST_F(ZipRepository, DamagedArchivesFail) {
         }
         std::string bytes;
         EXPECT_EQ(ReadMember(name + " m.txt", bytes), c.read);
-        EXPECT_EQ(rm().Get(name + " m.txt")->data, nullptr);
+        EXPECT_EQ(rm().Get(name + " m.txt")->Data(), nullptr);
         if (c.read == 1) {
             EXPECT_TRUE(bytes == content);
         }
