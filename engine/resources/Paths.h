@@ -37,7 +37,8 @@ bool CreateDirectoryPath(const std::string& path);
 // lead out of the folder are skipped; extension "*" means any.
 void ListDirectory(const std::string& folder, int mode, const std::string& extension, std::vector<std::string>& out);
 std::vector<std::string> ListFiles(const std::string& folder);
-// Appends every member name of the archive in archive order.
+// Appends the plain name of every file member of the archive in archive
+// order (no folder entries, no leading "./").
 void ListZipMembers(const std::string& archivePath, std::vector<std::string>& out);
 // 0x34B50 when the file starts with "PK" and the byte 3, 0 otherwise, -1
 // when it cannot be opened.

@@ -79,6 +79,16 @@ private:
     uint32_t m_keys[3] = {305419896u, 591751049u, 878082192u};
 };
 
+// The stored name of the member the archive stands at; false when the
+// directory record cannot be read.
+bool CurrentName(unzFile zip, std::vector<char>& buffer, std::string& name) {
+    unz_file_info64 info;
+    if (unzGetCurrentFileInfo64(zip, &info, buffer.data(), uLong(buffer.size()), nullptr, 0, nullptr, 0) != UNZ_OK)
+        return false;
+    name.assign(buffer.data(), info.size_filename < buffer.size() ? std::size_t(info.size_filename) : buffer.size());
+    return true;
+}
+
 constexpr std::size_t kChunk = 64 * 1024;
 constexpr std::size_t kCryptHeader = 12;
 
@@ -119,27 +129,36 @@ void KCZipArchive::Close() {
     m_memory = nullptr;
 }
 
+std::string KCZipArchive::PlainName(const std::string& stored) {
+    std::size_t start = 0;
+    while (stored.compare(start, 2, "./") == 0) start += 2;
+    return stored.substr(start);
+}
+
+bool KCZipArchive::IsFolderEntry(const std::string& stored) { return !stored.empty() && stored.back() == '/'; }
+
 void KCZipArchive::ListMembers(std::vector<std::string>& names) {
     unzFile zip = static_cast<unzFile>(m_zip);
     if (!zip) return;
     std::vector<char> nameBuf(65536);
+    std::string stored;
     for (int rc = unzGoToFirstFile(zip); rc == UNZ_OK; rc = unzGoToNextFile(zip)) {
-        unz_file_info64 info;
-        if (unzGetCurrentFileInfo64(zip, &info, nameBuf.data(), uLong(nameBuf.size()), nullptr, 0, nullptr, 0) != UNZ_OK)
-            break;
-        std::size_t len = info.size_filename < nameBuf.size() ? info.size_filename : nameBuf.size();
-        names.emplace_back(nameBuf.data(), len);
+        if (!CurrentName(zip, nameBuf, stored)) break;
+        if (IsFolderEntry(stored)) continue;
+        std::string plain = PlainName(stored);
+        if (!plain.empty()) names.push_back(std::move(plain));
     }
 }
 
 bool KCZipArchive::LocateMember(const std::string& name) {
     unzFile zip = static_cast<unzFile>(m_zip);
+    const std::string wanted = PlainName(name);
+    if (wanted.empty() || IsFolderEntry(wanted)) return false;
     std::vector<char> nameBuf(65536);
+    std::string stored;
     for (int rc = unzGoToFirstFile(zip); rc == UNZ_OK; rc = unzGoToNextFile(zip)) {
-        unz_file_info64 info;
-        if (unzGetCurrentFileInfo64(zip, &info, nameBuf.data(), uLong(nameBuf.size()), nullptr, 0, nullptr, 0) != UNZ_OK)
-            return false;
-        if (info.size_filename == name.size() && std::memcmp(nameBuf.data(), name.data(), name.size()) == 0) return true;
+        if (!CurrentName(zip, nameBuf, stored)) return false;
+        if (!IsFolderEntry(stored) && PlainName(stored) == wanted) return true;
     }
     return false;
 }

@@ -24,10 +24,16 @@ public:
     void Close();
     bool IsOpen() const { return m_zip != nullptr; }
 
-    // Appends the name of every member, in archive order.
+    // Appends the plain name of every member that is a file, in archive
+    // order. Folder entries (names ending in "/") are left out.
     void ListMembers(std::vector<std::string>& names);
 
-    // Reads the first member whose name is exactly name. On success data is
+    // A stored name without the leading "./" some tools write (bsdtar given
+    // "./dir"), so that members are found by the names they have in the tree.
+    static std::string PlainName(const std::string& stored);
+    static bool IsFolderEntry(const std::string& stored);
+
+    // Reads the first file member whose plain name is exactly name's. On success data is
     // a std::malloc block of size + 1 bytes, the last one a zero that size
     // does not count; the caller frees it with std::free. Answers 1; -1 when
     // the member is missing or cannot be opened (an unknown method, or

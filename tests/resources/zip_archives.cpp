@@ -153,8 +153,8 @@ TEST_F(ZipRepository, BsdtarMembersByPlainNames) {
         ASSERT_EQ(ReadMember(c.name, bytes), 1);
         EXPECT_TRUE(bytes == c.content);
     }
-    ASSERT_NE(rm().Get("deep.xml"), nullptr) << "found by plain name across repositories";
-    EXPECT_NE(rm().Get("deep.xml")->LoadXml(), nullptr);
+    ASSERT_NE(rm().Get("sub/deep.xml"), nullptr) << "found without naming the repository";
+    EXPECT_NE(rm().Get("sub/deep.xml")->LoadXml(), nullptr);
 
     KCZipArchive zip;
     ASSERT_TRUE(zip.OpenFile(restest::ResourcesDir() + "bsd.zip"));
