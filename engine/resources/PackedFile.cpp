@@ -1,7 +1,10 @@
 #include "engine/resources/PackedFile.h"
 
+#include <cerrno>
 #include <cstring>
 #include <memory>
+
+#include <sys/stat.h>
 
 #include <lzo/lzo1x.h>
 
@@ -16,10 +19,17 @@ bool KCPackedFile::SizeAllowed(uint64_t packedBytes, uint64_t unpacked) {
     return unpacked <= packedBytes * kMaxRatio + 4096;
 }
 
+bool KCPackedFile::Fail(KCPackedFailure failure, int systemError) {
+    Close();
+    m_failure = failure;
+    m_errno = systemError;
+    return false;
+}
+
 bool KCPackedFile::Open(const std::string& path) {
     if (m_file) return false;
     std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
+    if (!f) return Fail(KCPackedFailure::CannotOpen, errno);
     return Attach(f);
 }
 
@@ -33,31 +43,27 @@ bool KCPackedFile::Attach(std::FILE* stream) {
     m_packed = false;
     m_size = 0;
     m_length = -1;
+    m_failure = KCPackedFailure::None;
+    m_errno = 0;
+    // A folder opens for reading here but has no bytes to give.
+    struct stat info;
+    if (fstat(fileno(m_file), &info) != 0) return Fail(KCPackedFailure::CannotOpen, errno);
+    if (S_ISDIR(info.st_mode)) return Fail(KCPackedFailure::CannotOpen, EISDIR);
+    if (!S_ISREG(info.st_mode)) return Fail(KCPackedFailure::CannotOpen, 0);
     if (std::fseek(m_file, 0, SEEK_END) == 0) m_length = std::ftell(m_file);
-    if (m_length < 0 || std::fseek(m_file, 0, SEEK_SET) != 0) {
-        Close();
-        return false;
-    }
+    if (m_length < 0 || std::fseek(m_file, 0, SEEK_SET) != 0) return Fail(KCPackedFailure::CannotOpen, errno);
 
     char tag[sizeof kTag];
     std::size_t got = std::fread(tag, 1, sizeof tag, m_file);
     if (got == sizeof tag && std::memcmp(tag, kTag, sizeof tag) == 0) {
         unsigned char sizeBytes[4];
-        if (std::fread(sizeBytes, 1, 4, m_file) != 4) {
-            Close();
-            return false;
-        }
+        if (std::fread(sizeBytes, 1, 4, m_file) != 4) return Fail(KCPackedFailure::Damaged);
         uint32_t unpacked = uint32_t(sizeBytes[0]) | uint32_t(sizeBytes[1]) << 8 |
                             uint32_t(sizeBytes[2]) << 16 | uint32_t(sizeBytes[3]) << 24;
-        if (!SizeAllowed(uint64_t(m_length) - kHeaderSize, unpacked)) {
-            Close();
-            return false;
-        }
+        if (unpacked > kMaxSize) return Fail(KCPackedFailure::TooLarge);
+        if (!SizeAllowed(uint64_t(m_length) - kHeaderSize, unpacked)) return Fail(KCPackedFailure::Damaged);
         if (!m_lzoReady) {
-            if (lzo_init() != LZO_E_OK) {
-                Close();
-                return false;
-            }
+            if (lzo_init() != LZO_E_OK) return Fail(KCPackedFailure::CannotOpen);
             m_lzoReady = true;
         }
         m_packed = true;
@@ -66,10 +72,8 @@ bool KCPackedFile::Attach(std::FILE* stream) {
     }
 
     // Plain file: its content is all of its bytes.
-    if (uint64_t(m_length) > kMaxSize || std::fseek(m_file, 0, SEEK_SET) != 0) {
-        Close();
-        return false;
-    }
+    if (uint64_t(m_length) > kMaxSize) return Fail(KCPackedFailure::TooLarge);
+    if (std::fseek(m_file, 0, SEEK_SET) != 0) return Fail(KCPackedFailure::CannotOpen, errno);
     m_size = uint32_t(m_length);
     return true;
 }
@@ -78,17 +82,34 @@ long long KCPackedFile::Length() const { return m_file ? m_length : -1; }
 
 bool KCPackedFile::Read(void* buffer) {
     if (!m_file || !buffer) return false;
-    if (!m_packed) return std::fread(buffer, 1, m_size, m_file) == m_size;
+    // A read the system refuses is not damage; a file that shrank since Open is.
+    auto readAll = [this](void* to, std::size_t n) {
+        errno = 0;
+        if (std::fread(to, 1, n, m_file) == n) return true;
+        m_failure = std::ferror(m_file) ? KCPackedFailure::CannotOpen : KCPackedFailure::Damaged;
+        m_errno = std::ferror(m_file) ? errno : 0;
+        return false;
+    };
+    if (!m_packed) return readAll(buffer, m_size);
 
-    if (std::fseek(m_file, long(kHeaderSize), SEEK_SET) != 0) return false;
+    if (std::fseek(m_file, long(kHeaderSize), SEEK_SET) != 0) {
+        m_failure = KCPackedFailure::CannotOpen;
+        m_errno = errno;
+        return false;
+    }
     std::size_t packedBytes = std::size_t(m_length) - kHeaderSize;
     // Left uninitialised on purpose: it is filled by the read or discarded.
     std::unique_ptr<unsigned char[]> packed(new (std::nothrow) unsigned char[packedBytes ? packedBytes : 1]);
-    if (!packed) return false;
-    if (std::fread(packed.get(), 1, packedBytes, m_file) != packedBytes) return false;
+    if (!packed) {
+        m_failure = KCPackedFailure::TooLarge;
+        return false;
+    }
+    if (!readAll(packed.get(), packedBytes)) return false;
     lzo_uint outLen = m_size;
     int rc = lzo1x_decompress_safe(packed.get(), packedBytes, static_cast<unsigned char*>(buffer), &outLen, nullptr);
-    return rc == LZO_E_OK && outLen == m_size;
+    if (rc == LZO_E_OK && outLen == m_size) return true;
+    m_failure = KCPackedFailure::Damaged;
+    return false;
 }
 
 bool KCPackedFile::Close() {

@@ -8,6 +8,14 @@
 #include <string>
 #include <vector>
 
+// Why Open or Read last failed, for messages that tell the user what to fix.
+enum class KCPackedFailure {
+    None,
+    CannotOpen,  // the system refused (SystemError() holds its errno), or not a regular file
+    Damaged,     // a packed header cut short, a size no stream could hold, or bad data
+    TooLarge,    // beyond kMaxSize
+};
+
 class KCPackedFile {
 public:
     // Sizes read from a file are checked against these before anything is
@@ -24,8 +32,9 @@ public:
     KCPackedFile& operator=(const KCPackedFile&) = delete;
 
     // Opens the path for reading and reads the header. False when a file is
-    // already open, the file cannot be opened, the header is short, or the
-    // announced size is beyond the limits.
+    // already open, the path cannot be opened or is not a regular file, the
+    // header is short, or the announced size is beyond the limits; Failure()
+    // then says which.
     bool Open(const std::string& path);
     // The same on a stream that is already open; the reader takes it over
     // (and closes it also when the answer is false).
@@ -42,6 +51,9 @@ public:
     // The unpacked size of a packed file, the length of a plain one.
     uint32_t Size() const { return m_size; }
     bool IsPacked() const { return m_packed; }
+    KCPackedFailure Failure() const { return m_failure; }
+    // The errno of a CannotOpen failure (or of a read that failed), else 0.
+    int SystemError() const { return m_errno; }
 
     // True when a packed stream of packedBytes may announce unpacked bytes.
     static bool SizeAllowed(uint64_t packedBytes, uint64_t unpacked);
@@ -54,4 +66,8 @@ private:
     bool m_packed = false;
     bool m_lzoReady = false;
     long long m_length = 0;
+    KCPackedFailure m_failure = KCPackedFailure::None;
+    int m_errno = 0;
+
+    bool Fail(KCPackedFailure failure, int systemError = 0);
 };
