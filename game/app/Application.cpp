@@ -1,0 +1,242 @@
+#include "game/app/Application.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+
+#include <pugixml.hpp>
+
+#include "engine/core/AppSettings.h"
+#include "engine/core/Engine.h"
+#include "engine/core/FatalError.h"
+#include "engine/core/GameContext.h"
+#include "engine/core/Globals.h"
+#include "engine/core/TextUtils.h"
+#include "engine/platform/MainWindow.h"
+#include "engine/resources/Paths.h"
+#include "engine/resources/ResourceManager.h"
+#include "engine/resources/SafeFile.h"
+#include "engine/resources/SoundBank.h"
+#include "engine/resources/StringTable.h"
+
+namespace {
+
+// Acquires the document through the global manager, hands its element to
+// read and drops the reference again; false when it is missing or broken.
+bool ReadDocument(const std::string& name, const std::function<void(const pugi::xml_document&)>& read) {
+    if (!g_pResourceManager) return false;
+    pugi::xml_document* doc = g_pResourceManager->AcquireDocument(name);
+    if (!doc) return false;
+    read(*doc);
+    g_pResourceManager->ReleaseDocument(doc);
+    return true;
+}
+
+bool ParsesAsXml(const std::string& bytes) {
+    pugi::xml_document doc;
+    return bool(doc.load_buffer(bytes.data(), bytes.size()));
+}
+
+}  // namespace
+
+gcApplication& gcApplication::Instance() {
+    static gcApplication application;
+    return application;
+}
+
+gcApplication::gcApplication() : m_context(std::make_unique<KCGameContext>()) {
+    // The window manager's click sound (PlayClickSound) is installed here
+    // once the window manager is part of the context.
+}
+
+gcApplication::~gcApplication() = default;
+
+void gcApplication::PlayClickSound(std::intptr_t user, const std::string& name) {
+    auto* self = reinterpret_cast<gcApplication*>(user);
+    if (!self || name.empty() || !self->Context() || !self->Context()->soundBank) return;
+    self->Context()->soundBank->PlaySound(name);
+}
+
+bool gcApplication::Start() {
+    if (g_pAppSettings) g_pAppSettings->fitToDesktop = true;
+    KCResourceManager::Mount("");
+    KCResourceManager::Mount("data");
+    MountShareFolders();
+
+    if (!ReadDocument("game.xml", [this](const pugi::xml_document& doc) {
+            gameSettings.LoadXml(doc.document_element());
+        }))
+        FatalLoadError("game.xml");
+
+    // The user's files live below these two names: each must be one folder.
+    for (const char* key : {"company", "product"}) {
+        if (!IsPlainFolderName(gameSettings.GetString(key))) {
+            std::fprintf(stderr, "game.xml: \"%s\" must be one plain folder name (not empty, no \"/\", not \".\" or \"..\"), found \"%s\"\n",
+                         key, gameSettings.GetString(key).c_str());
+            return false;
+        }
+    }
+
+    if (!LoadEdition()) return false;
+
+    if (PlatformClass() != 0) gameSettings.SetString("lang", GetSystemLanguage());
+
+    KCLanguageManager* languages = &*m_context->languageManager;
+    languages->UnmountLanguage();
+    languages->folderPrefix = "data/";
+    languages->productId = kProductId;
+    languages->fallbackLanguage = gameSettings.GetString("lang");
+    languages->defaultLanguage = gameSettings.GetString("lang");
+    pugi::xml_document* strings = languages->SelectLanguage("");
+    if (!strings) FatalLoadError("strings.xml");
+    m_context->stringTable->keyColumn = 1;
+    m_context->stringTable->valueColumn = 2;
+    m_context->stringTable->LoadWorkbook(*strings);
+
+    // The letterbox bars: filled by the application entry.
+    if (loadBars && !loadBars()) return false;
+    LoadUserSettings();
+    ApplyDisplayMode();
+    // The game object: filled by the game object's set-up.
+    if (createGame && !createGame(*m_context)) return false;
+    return true;
+}
+
+bool gcApplication::LoadEdition() {
+    bool matched = false;
+    if (!ReadDocument(kEditionsFile, [&](const pugi::xml_document& doc) {
+            const std::string target = gameSettings.GetString("edition");
+            for (pugi::xml_node record : doc.document_element().children()) {
+                if (record.type() != pugi::node_element) continue;
+                editionSettings.LoadXml(record);
+                if (editionSettings.GetString("type") == target) {
+                    matched = true;
+                    break;
+                }
+            }
+        }))
+        FatalLoadError(kEditionsFile);
+
+    if (!ReadDocument(editionSettings.GetString("gameplay"), [this](const pugi::xml_document& doc) {
+            gameplaySettings.LoadXml(doc.document_element());
+        }))
+        FatalLoadError("edition.gameplay");
+    return matched;
+}
+
+void gcApplication::MountShareFolders() {
+    m_shareFolders.clear();
+    CollectShareFolders("data/share");
+    for (const std::string& entry : m_shareFolders) KCResourceManager::Mount(entry);
+}
+
+void gcApplication::UnmountShareFolders() {
+    for (const std::string& entry : m_shareFolders) KCResourceManager::Unmount(entry);
+}
+
+void gcApplication::CollectShareFolders(const std::string& folder) {
+    const std::string base = KCPaths::Instance().resources;
+    std::vector<std::string> names;
+    ListDirectory(base + folder, 0, "*", names);
+    ListDirectory(base + folder, 1, "*", names);
+    for (std::string& name : names) name = folder + "/" + name;
+    for (const std::string& path : names) CollectShareFolders(path);
+    m_shareFolders.insert(m_shareFolders.end(), names.begin(), names.end());
+}
+
+bool gcApplication::IsPlainFolderName(const std::string& name) {
+    if (name.empty() || name == "." || name == "..") return false;
+    for (unsigned char c : name) {
+        if (c == '/' || c == '\\' || c < 0x20 || c == 0x7F) return false;
+    }
+    return true;
+}
+
+std::string gcApplication::UserFolder() const {
+    const std::string& company = gameSettings.GetString("company");
+    const std::string& product = gameSettings.GetString("product");
+    if (!IsPlainFolderName(company) || !IsPlainFolderName(product)) return std::string();
+    std::string base;
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    if (xdg && xdg[0] == '/') {
+        base = xdg;
+    } else {
+        const char* home = std::getenv("HOME");
+        if (!home || home[0] != '/') return std::string();
+        base = std::string(home) + "/.local/share";
+    }
+    while (base.size() > 1 && base.back() == '/') base.pop_back();
+    return base + "/" + company + "/" + product + "/";
+}
+
+bool gcApplication::SaveUserSettings() {
+    const std::string folder = UserFolder();
+    if (folder.empty()) return false;
+    const std::string path = folder + "game.xml";
+    std::error_code ec;
+    if (m_userFileUnread && std::filesystem::exists(path, ec)) {
+        std::fprintf(stderr, "%s: not saved, the file there was never read\n", path.c_str());
+        return false;
+    }
+    if (!std::filesystem::exists(folder, ec)) CreateDirectoryPath(folder);
+
+    pugi::xml_document doc;
+    pugi::xml_node decl = doc.append_child(pugi::node_declaration);
+    decl.append_attribute("version") = "1.0";
+    gameSettings.SaveXml(doc.append_child("game"));
+    std::ostringstream out;
+    doc.save(out, "\t", pugi::format_default | pugi::format_write_bom, pugi::encoding_utf8);
+    if (!KCSafeFile::Write(path, out.str())) return false;
+    m_userFileUnread = false;
+    return true;
+}
+
+bool gcApplication::LoadUserSettings() {
+    const std::string folder = UserFolder();
+    if (folder.empty()) return false;
+    const std::string path = folder + "game.xml";
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec) && !std::filesystem::exists(KCSafeFile::BackupPath(path), ec)) {
+        m_userFileUnread = false;
+        return false;
+    }
+    KCSafeFile::ReadResult read = KCSafeFile::Read(path, ParsesAsXml);
+    // A file set aside is out of the way; one that could not be opened
+    // stays and is not overwritten.
+    m_userFileUnread = std::filesystem::exists(path, ec) && read.source != KCSafeFile::Source::kMain;
+    if (read.source == KCSafeFile::Source::kNone) return false;
+
+    pugi::xml_document doc;
+    if (!doc.load_buffer(read.data.data(), read.data.size())) return false;
+    KCPropertyMap user;
+    user.LoadXml(doc.first_child().type() == pugi::node_declaration ? doc.document_element() : doc.first_child());
+    if (const KCProperty* fullscreen = user.Find("fullscreen")) {
+        if (KCProperty* mine = gameSettings.Find("fullscreen"))
+            mine->SetString(fullscreen->text);
+        else
+            gameSettings.SetString("fullscreen", fullscreen->text);
+    }
+    return true;
+}
+
+void gcApplication::ApplyDisplayMode() {
+    const int32_t dw = g_pAppSettings ? g_pAppSettings->desktopWidth : 0;
+    const int32_t dh = g_pAppSettings ? g_pAppSettings->desktopHeight : 0;
+    if (dw < 1024 || dh < 768) SetFullscreen(true);
+    if (g_pAppSettings) {
+        EngineSetFullscreen(gameSettings.GetBool("fullscreen"));
+        m_canvasWidth = g_pAppSettings->width;
+        m_canvasHeight = g_pAppSettings->height;
+    }
+    m_barFlags = float(dh) / 768.0f > float(dw) / 1024.0f ? BarsTopBottom : BarsSide;
+}
+
+int gcApplication::PlatformClass() const { return ClassifyPlatform(editionSettings.GetString("platform")); }
+
+void gcApplication::Shutdown() {
+    m_context.reset();
+    UnmountShareFolders();
+    KCResourceManager::Unmount("data");
+    KCResourceManager::Unmount("");
+}

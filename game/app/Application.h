@@ -1,0 +1,100 @@
+#pragma once
+// gcApplication: the application object. It reads the start-up
+// configuration into three settings maps (the game settings of "game.xml",
+// the chosen edition record and the gameplay settings the edition names),
+// mounts the share folders, selects the language, reads back the user's
+// own "game.xml" and decides the display mode.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/Property.h"
+
+class KCGameContext;
+
+class gcApplication {
+public:
+    // The two bar orientations of the letterbox (side bars or top and
+    // bottom bars); exactly one is set after ApplyDisplayMode.
+    enum BarFlag : uint32_t { BarsSide = 1, BarsTopBottom = 2 };
+
+    // The file "editions.xml" of the share folder "data/share/main/other".
+    static constexpr const char* kEditionsFile = "data/share/main/other editions.xml";
+    static constexpr const char* kProductId = "LattixByTorvane";
+
+    // Built on first use.
+    static gcApplication& Instance();
+
+    gcApplication();
+    ~gcApplication();
+    gcApplication(const gcApplication&) = delete;
+    gcApplication& operator=(const gcApplication&) = delete;
+
+    KCPropertyMap gameSettings;
+    KCPropertyMap gameplaySettings;
+    KCPropertyMap editionSettings;
+
+    KCGameContext* Context() const { return m_context.get(); }
+
+    // The start-up sequence; false = the start failed (no edition matched,
+    // a folder name that is not plain, the bars or the game not made).
+    // Missing or broken configuration files end the program through the
+    // fatal loading error.
+    bool Start();
+    bool LoadEdition();
+    void MountShareFolders();
+    void UnmountShareFolders();
+    void CollectShareFolders(const std::string& folder);
+    const std::vector<std::string>& ShareFolders() const { return m_shareFolders; }
+
+    // $XDG_DATA_HOME/<company>/<product>/ (an absolute XDG_DATA_HOME only,
+    // else $HOME/.local/share/...), with a trailing "/". Empty when
+    // "company" or "product" is not one plain folder name or no home is
+    // known.
+    std::string UserFolder() const;
+    // One folder name: not empty, not "." or "..", no separator, no control
+    // character.
+    static bool IsPlainFolderName(const std::string& name);
+
+    // Writes every game setting to the user's "game.xml" through the safe
+    // writer. Nothing is written while an existing user file has not been
+    // read (it would be lost unread). False when nothing was written.
+    bool SaveUserSettings();
+    // Reads "fullscreen" back from the user's "game.xml"; false when there
+    // is no usable file. A file that does not parse is set aside (its
+    // backup is read in its place) and the settings of "game.xml" stay.
+    bool LoadUserSettings();
+    void ApplyDisplayMode();
+    void SetFullscreen(bool fullscreen) { gameSettings.SetBool("fullscreen", fullscreen); }
+    // The class of the edition's "platform": 0 other, 1 "O", 2 "I", 3 "A".
+    int PlatformClass() const;
+    bool IsMobilePlatform() const { return PlatformClass() >= 2; }
+
+    uint32_t BarFlags() const { return m_barFlags; }
+    int32_t CanvasWidth() const { return m_canvasWidth; }
+    int32_t CanvasHeight() const { return m_canvasHeight; }
+
+    // Plays the named entry of the sound group "sounds" (the window
+    // manager's click sound); empty or unknown names play nothing.
+    static void PlayClickSound(std::intptr_t user, const std::string& name);
+
+    // Deletes the game context and unmounts what the start mounted.
+    void Shutdown();
+
+    // Steps of the start that later parts of the program fill in: the
+    // letterbox bars and the game object (false = the start fails). Unset
+    // steps succeed.
+    std::function<bool()> loadBars;
+    std::function<bool(KCGameContext&)> createGame;
+
+private:
+    std::unique_ptr<KCGameContext> m_context;
+    std::vector<std::string> m_shareFolders;
+    uint32_t m_barFlags = 0;
+    int32_t m_canvasWidth = 1024;
+    int32_t m_canvasHeight = 768;
+    // An existing user file that was not read yet (or could not be read).
+    bool m_userFileUnread = true;
+};
