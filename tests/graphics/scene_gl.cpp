@@ -43,7 +43,7 @@ void WriteSheet(const std::string& name) {
 class SceneGlTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << "no display: " << SDL_GetError();
+        ASSERT_TRUE(gltest::InitVideo());
         window = gltest::OpenWindow("scene_gl");
         ASSERT_NE(window, nullptr) << SDL_GetError();
         KCPaths::Instance();

@@ -13,6 +13,15 @@
 
 namespace gltest {
 
+// Starts SDL's video subsystem. A missing display is a failure, not a reason
+// to skip: the test command runs these tests under xvfb-run, so no display
+// there means the run itself is broken.
+inline ::testing::AssertionResult InitVideo() {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "no display (" << SDL_GetError()
+                                         << "); the OpenGL tests run under xvfb-run, see scripts/test";
+}
+
 // The video subsystem must be initialised; null when the window could not be
 // made (SDL_GetError() says why).
 inline SDL_Window* OpenWindow(const char* title) {

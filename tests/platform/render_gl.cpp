@@ -42,7 +42,7 @@ using gltest::Near;
 class RenderGlTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << "no display: " << SDL_GetError();
+        ASSERT_TRUE(gltest::InitVideo());
         window = gltest::OpenWindow("render_gl");
         ASSERT_NE(window, nullptr) << SDL_GetError();
     }

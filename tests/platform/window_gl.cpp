@@ -257,7 +257,9 @@ VANTOR_REGISTER_APP_ENTRY(&TestAppEntry);
 
 TEST(Program, RunsTheWindowAndDeliversInputUntilClosed) {
     const char* display = std::getenv("DISPLAY");
-    if (!display || !*display) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+    // Not a skip: the test command provides the display (xvfb-run), so its
+    // absence is a broken run.
+    ASSERT_TRUE(display && *display) << "needs an X display: run under xvfb-run, see scripts/test";
 
     char prog[] = "nonogram";
     char name[] = "-level";
