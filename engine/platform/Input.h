@@ -46,15 +46,15 @@ public:
     // A key-down message (also the keyboard's auto-repeat): last key, the
     // counter goes up (255 -> 0, past 120 -> 2; not index 20), the typed
     // text (UTF-16, at most 5 units kept) unless the key is a non-character
-    // key, then hook 15 with the key.
+    // key, then KCHookId::KeyDown with the key.
     void KeyDown(int key, const std::u16string& text = std::u16string());
-    // Counter 255 (not index 20), then hook 12 with the key.
+    // Counter 255 (not index 20), then KCHookId::KeyUp with the key.
     void KeyUp(int key);
     // Mouse buttons, code 1, 2 or 4: as a key press without text / a release.
     void ButtonDown(int code);
     void ButtonUp(int code);
     // The pointer moved to (x, y) canvas pixels: previous := current,
-    // current := new, then hook 14.
+    // current := new, then KCHookId::MouseMove.
     void PointerMove(int x, int y);
 
     // Sets index 20 from the case rule: 1 when exactly one of caps lock (on)

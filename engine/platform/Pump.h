@@ -2,15 +2,15 @@
 // The per-frame message pump: takes every waiting SDL event and turns it
 // into the input state and the engine hooks.
 //
-//   key down      letter-case state, KCInput::KeyDown (hook 15) with the key's
+//   key down      letter-case state, KCInput::KeyDown (KCHookId::KeyDown) with the key's
 //                 virtual-key code and the text of the SDL_TEXTINPUT event
 //                 that belongs to the press (taken from the queue first)
-//   key up        KCInput::KeyUp (hook 12)
+//   key up        KCInput::KeyUp (KCHookId::KeyUp)
 //   mouse motion  mapped to canvas pixels (full screen fitted to the desktop),
-//                 KCInput::PointerMove (hook 14)
-//   buttons       SDL 1/2/3 (left, middle, right) -> codes 1/4/2 (hooks 15/12)
-//   focus         gained -> hook 16, lost -> hook 13
-//   close / quit  hook 10; the window stays
+//                 KCInput::PointerMove (KCHookId::MouseMove)
+//   buttons       SDL 1/2/3 (left, middle, right) -> codes 1/4/2 (KCHookId::KeyDown/KeyUp)
+//   focus         gained -> KCHookId::Activate, lost -> KCHookId::Deactivate
+//   close / quit  KCHookId::Close; the window stays
 //
 // Keys without a virtual-key code are ignored; text events that follow no
 // key press (input methods) are ignored too.

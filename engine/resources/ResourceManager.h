@@ -179,6 +179,6 @@ public:
     int32_t CollectMain();
 };
 
-// The resource-release hook's work (hook 5): drops one reference of the
+// The resource-release hook's work (KCHookId::ReleaseResource): drops one reference of the
 // resource whose loaded data is data.
 int ReleaseResourceData(void* data);

@@ -156,7 +156,7 @@ TEST(ProgramEntry, AnswersTheApplicationEntrysResult) {
 }
 
 // The built game executable itself. Until the game registers its
-// application entry (hook 11), main answers -108 at once, whatever the
+// application entry (KCHookId::AppEntry), main answers -108 at once, whatever the
 // arguments; the shell sees its low 8 bits.
 TEST(GameExecutable, EndsWithTheEmptyEntrysResult) {
     const std::string program = std::string(VANTOR_BINARY_DIR) + "/nonogram";
@@ -346,7 +346,7 @@ TEST_F(EngineTest, TurnWhoseUpdateIsSkippedStillDrawsWithThePreviousStep) {
     EXPECT_EQ(EngineStep(0), 1);
     g_EngineHooks.Set(KCHookId::Update, nullptr);
     g_EngineHooks.Set(KCHookId::Render, nullptr);
-    // No hook 6, no new step, no key ageing; the render step still counts the old step.
+    // No KCHookId::Update, no new step, no key ageing; the render step still counts the old step.
     EXPECT_EQ(g_events, (std::vector<int>{8}));
     EXPECT_EQ(clock.LastSleep(), 16u);
     EXPECT_FLOAT_EQ(g_EngineHooks.frameStep.load(), 0.25f);

@@ -37,7 +37,7 @@ int32_t Note(std::intptr_t arg) {
     return 1;
 }
 
-// Hooks 10, 12-16 recorded; the slots' records are put back afterwards.
+// KCHookId::Close and KCHookId::KeyUp to Activate recorded; the slots' records are put back afterwards.
 class HookRecorder {
 public:
     HookRecorder() {

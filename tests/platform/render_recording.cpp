@@ -317,7 +317,7 @@ TEST_F(RenderTest, LostDevicesSkipFrames) {
 int g_restored = 0;
 int32_t CountRestored(std::intptr_t) { return ++g_restored; }
 
-// Hook 2 follows every creation and reset that rebuilt the buffers, and only those.
+// KCHookId::DeviceRestored follows every creation and reset that rebuilt the buffers, and only those.
 TEST(RenderHooks, DeviceRestoredFiresAfterCreationAndReset) {
     g_restored = 0;
     g_EngineHooks.Register(KCHookId::DeviceRestored, &CountRestored);

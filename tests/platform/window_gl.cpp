@@ -3,7 +3,7 @@
 // creation opens the main window, synthetic input travels through the
 // message pump into the hooks (key presses also through the X server, so
 // that SDL itself looks up their text), the window manager's close message
-// fires hook 10 once and ends the loop, and the program answers the entry's
+// fires KCHookId::Close once and ends the loop, and the program answers the entry's
 // result.
 #include <algorithm>
 #include <cstdint>
@@ -202,7 +202,7 @@ int32_t OnUpdate(std::intptr_t) {
         g_seen.fullscreenFlag = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
         g_seen.letterbox = g_pMainWindow->Letterbox();
         PushMotion(1200, 540);
-        // The close button: one close request, so hook 10 exactly once.
+        // The close button: one close request, so KCHookId::Close exactly once.
         SendXClose();
     } else if (g_updates == 600) {
         // The X server never delivered it: end the loop anyway (the check below fails).
