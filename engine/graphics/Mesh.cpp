@@ -96,8 +96,8 @@ void KC_MESH::DrawAt(float x, float y, float angle, float scaleX, float scaleY) 
     local.rotation = KS_VECTOR3(0.0f, 0.0f, angle);
     local.scale = KS_VECTOR3(scaleX, scaleY, 1.0f);
     DrawWorld(&local);
-    // The designed form writes through the transform and restores it; the
-    // visible result is the same, with position z 0 and scale z 1 left.
+    // Drawing at a place leaves the mesh's own transform with position z 0
+    // and scale z 1, as a draw through it would have set them.
     if (transform) {
         transform->position.z = 0.0f;
         transform->scale.z = 1.0f;

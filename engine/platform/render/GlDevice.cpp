@@ -115,8 +115,8 @@ constexpr GLenum kTextureMaxAnisotropy = 0x84FE;
 constexpr GLenum kMaxTextureMaxAnisotropy = 0x84FF;
 
 // One program for every draw: texture x vertex colour, or vertex colour alone;
-// points take their size (clamped to 1..64 like the designed device's
-// default maximum) and, as point sprites, their texture coordinates from the
+// points take their size (clamped to 1..64, the usual default maximum of
+// point sizes) and, as point sprites, their texture coordinates from the
 // point. Depth is remapped from the projection's 0..1 to GL's -1..1.
 //
 // Anisotropic filtering only ever helps where a pixel covers more than one
@@ -390,8 +390,8 @@ bool KCGlDevice::BuildProgram() {
 }
 
 // The back buffer is an off-screen colour and depth-stencil target of the
-// present size; Present stretches it onto the window as the designed device
-// does when the back buffer and the window differ.
+// present size; Present stretches it onto the window when the back buffer
+// and the window differ.
 bool KCGlDevice::MakeBackBuffer(const KCPresentParams& params) {
     if (!m_context) return false;
     if (params.backBufferWidth <= 0 || params.backBufferHeight <= 0) return false;
