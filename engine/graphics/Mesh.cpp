@@ -96,8 +96,9 @@ void KC_MESH::DrawAt(float x, float y, float angle, float scaleX, float scaleY) 
     local.rotation = KS_VECTOR3(0.0f, 0.0f, angle);
     local.scale = KS_VECTOR3(scaleX, scaleY, 1.0f);
     DrawWorld(&local);
-    // Drawing at a place leaves the mesh's own transform with position z 0
-    // and scale z 1, as a draw through it would have set them.
+    // Drawing at a place goes through the mesh's transform and puts its x, y,
+    // angle and scale back afterwards, but not its depth: position z ends at
+    // 0 and scale z at 1.
     if (transform) {
         transform->position.z = 0.0f;
         transform->scale.z = 1.0f;
