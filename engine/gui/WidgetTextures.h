@@ -1,0 +1,31 @@
+#pragma once
+// Texture and opacity rules shared by the textured widget kinds: a texture is
+// taken by resource name with one reference, or the renderer's default
+// texture (without a reference) stands in; loading again keeps a real
+// texture and takes no second reference; releasing drops the reference and
+// puts the default texture back.
+#include <cstdint>
+#include <string>
+
+#include "engine/graphics/Mesh.h"
+
+class KCTexture;
+
+namespace KEL {
+
+// The texture named, with one reference; the default texture otherwise.
+KCTexture* TakeWidgetTexture(const std::string& name);
+// True for null and for the renderer's default texture.
+bool IsDefaultTexture(const KCTexture* tex);
+// Drops the reference of a real texture; nothing for the default one.
+void DropWidgetTexture(KCTexture* tex);
+// Gives the mesh the named texture unless it already shows a real one.
+void ReloadMeshTexture(KC_MESH* mesh, const std::string& name);
+// Drops the mesh's real texture and shows the default texture.
+void ReleaseMeshTexture(KC_MESH* mesh);
+// 255 at a >= 1, 0 at a <= 0, else the integer part of a * 255 + 0.5.
+uint8_t OpacityByte(float a);
+// Writes the opacity byte into the alpha of every vertex of the mesh.
+void SetMeshOpacity(KC_MESH* mesh, float a);
+
+}  // namespace KEL
