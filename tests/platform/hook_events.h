@@ -8,10 +8,12 @@
 #include <cstring>
 #include <ostream>
 
+#include "engine/core/Hooks.h"
+
 namespace hooktest {
 
 struct Fired {
-    int hook;
+    KCHookId hook;
     std::intptr_t arg;
     char16_t typed;
     int x, y;
@@ -21,7 +23,7 @@ struct Fired {
 };
 
 inline void PrintTo(const Fired& f, std::ostream* os) {
-    *os << "hook " << f.hook << " arg " << f.arg << " typed " << int(f.typed) << " at " << f.x << "," << f.y;
+    *os << "hook " << int(f.hook) << " arg " << f.arg << " typed " << int(f.typed) << " at " << f.x << "," << f.y;
 }
 
 // A key press or release for the window windowId (0: no window); with text,

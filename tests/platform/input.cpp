@@ -28,12 +28,13 @@ namespace {
 using hooktest::Fired;
 std::vector<Fired> g_fired;
 
-template <int Id>
+template <KCHookId Id>
 int32_t Note(std::intptr_t arg) {
     const char16_t typed = g_pInput ? g_pInput->typed[0] : 0;
     const int x = g_pInput ? g_pInput->pointer.x : 0, y = g_pInput ? g_pInput->pointer.y : 0;
-    g_fired.push_back({Id, arg, Id == 15 ? typed : char16_t(0), Id == 14 ? x : 0, Id == 14 ? y : 0});
-    if (Id == 10 && g_pAppSettings) g_pAppSettings->running = false;
+    g_fired.push_back({Id, arg, Id == KCHookId::KeyDown ? typed : char16_t(0), Id == KCHookId::MouseMove ? x : 0,
+                       Id == KCHookId::MouseMove ? y : 0});
+    if (Id == KCHookId::Close && g_pAppSettings) g_pAppSettings->running = false;
     return 1;
 }
 
@@ -42,28 +43,28 @@ class HookRecorder {
 public:
     HookRecorder() {
         g_fired.clear();
-        Put(10, &Note<10>);
-        Put(12, &Note<12>);
-        Put(13, &Note<13>);
-        Put(14, &Note<14>);
-        Put(15, &Note<15>);
-        Put(16, &Note<16>);
+        Put(KCHookId::Close, &Note<KCHookId::Close>);
+        Put(KCHookId::KeyUp, &Note<KCHookId::KeyUp>);
+        Put(KCHookId::Deactivate, &Note<KCHookId::Deactivate>);
+        Put(KCHookId::MouseMove, &Note<KCHookId::MouseMove>);
+        Put(KCHookId::KeyDown, &Note<KCHookId::KeyDown>);
+        Put(KCHookId::Activate, &Note<KCHookId::Activate>);
     }
     ~HookRecorder() {
-        for (auto& [id, record] : m_saved) delete g_EngineHooks.Set(static_cast<KCHookId>(id), record);
+        for (auto& [id, record] : m_saved) delete g_EngineHooks.Set(id, record);
     }
-    void Put(int id, KCCallback::Function fn) {
-        m_saved.push_back({id, g_EngineHooks.Set(static_cast<KCHookId>(id), KCCallback::Create(fn))});
+    void Put(KCHookId id, KCCallback::Function fn) {
+        m_saved.push_back({id, g_EngineHooks.Set(id, KCCallback::Create(fn))});
     }
 
 private:
-    std::vector<std::pair<int, KCCallback*>> m_saved;
+    std::vector<std::pair<KCHookId, KCCallback*>> m_saved;
 };
 
 // The user value (0) is what a hook sees for an argument of 0.
-Fired Hook(int id, std::intptr_t arg = 0) { return {id, arg, 0, 0, 0}; }
-Fired Press(int code, char16_t typed) { return {15, code, typed, 0, 0}; }
-Fired Move(int x, int y) { return {14, 0, 0, x, y}; }
+Fired Hook(KCHookId id, std::intptr_t arg = 0) { return {id, arg, 0, 0, 0}; }
+Fired Press(int code, char16_t typed) { return {KCHookId::KeyDown, code, typed, 0, 0}; }
+Fired Move(int x, int y) { return {KCHookId::MouseMove, 0, 0, x, y}; }
 
 void PushKey(uint32_t type, SDL_Scancode scancode, uint16_t mod, const char* text = nullptr) {
     ASSERT_TRUE(hooktest::PushKey(type, scancode, mod, text));
@@ -121,7 +122,7 @@ TEST(Input, KeyPressedAndReleasedInOnePumpShows255ThenZero) {
     input.AgeKeys();
     EXPECT_EQ(input.Key('Q'), 0);
     EXPECT_EQ(input.lastKey, 0);
-    EXPECT_EQ(g_fired, (std::vector<Fired>{Press('Q', 0), Hook(12, 'Q')}));
+    EXPECT_EQ(g_fired, (std::vector<Fired>{Press('Q', 0), Hook(KCHookId::KeyUp, 'Q')}));
 }
 
 TEST(Input, HeldButtonCountsFramesAndWrapsAfter125) {
@@ -307,10 +308,11 @@ TEST_F(PumpTest, KeysButtonsFocusAndCloseBecomeHooks) {
     input->AgeKeys();
     PumpMessages();
     const std::vector<Fired> expected = {
-        Press('A', u'a'), Hook(12, 'A'), Press('B', u'B'), Press('C', u'c'), Press('D', u'd'),
+        Press('A', u'a'), Hook(KCHookId::KeyUp, 'A'), Press('B', u'B'), Press('C', u'c'), Press('D', u'd'),
         Press('1', u'!'), Press(186, u'ж'), Press(223, u'¥'), Press(13, u'¥'), Press(16, u'¥'),
         Move(300, 200), Press(1, u'¥'), Press(4, u'¥'), Press(2, u'¥'),
-        Hook(12, 1), Hook(12, 4), Hook(12, 2), Hook(13), Hook(16), Hook(10),
+        Hook(KCHookId::KeyUp, 1), Hook(KCHookId::KeyUp, 4), Hook(KCHookId::KeyUp, 2),
+        Hook(KCHookId::Deactivate), Hook(KCHookId::Activate), Hook(KCHookId::Close),
     };
     EXPECT_EQ(g_fired, expected);
     EXPECT_EQ(input->Key('A'), 255);
@@ -327,7 +329,7 @@ TEST_F(PumpTest, QuitRequestIsACloseRequest) {
     quit.type = SDL_QUIT;
     SDL_PushEvent(&quit);
     PumpMessages();
-    EXPECT_EQ(g_fired, (std::vector<Fired>{Hook(10)}));
+    EXPECT_EQ(g_fired, (std::vector<Fired>{Hook(KCHookId::Close)}));
 }
 
 namespace {
@@ -350,12 +352,12 @@ TEST_F(PumpTest, CloseDuringThePumpEndsTheLoopWithoutThatTurnsRender) {
     KCRender* render = new KCRender;
     render->Init(nullptr, 0.1f, 0.0f);
     g_pAppSettings->renderCap = 0;
-    hooks.Put(6, &PushCloseOnUpdate);
-    hooks.Put(8, &CountRender);
+    hooks.Put(KCHookId::Update, &PushCloseOnUpdate);
+    hooks.Put(KCHookId::Render, &CountRender);
     g_turns.clear();
     EngineRun();
     EXPECT_EQ(g_turns, (std::vector<int>{6}));
-    EXPECT_EQ(g_fired, (std::vector<Fired>{Hook(10)}));
+    EXPECT_EQ(g_fired, (std::vector<Fired>{Hook(KCHookId::Close)}));
     EXPECT_FALSE(g_pAppSettings->running);
     if (KCThread* sound = g_pAppSettings->soundThread) {  // the loop started it
         EXPECT_TRUE(sound->Stop(-113));

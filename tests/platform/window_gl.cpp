@@ -148,16 +148,16 @@ void ReadWindow() {
     }
 }
 
-template <int Id>
+template <KCHookId Id>
 int32_t Note(std::intptr_t arg) {
     Fired f{Id, arg, 0, 0, 0};
-    if (Id == 15) f.typed = g_pInput->typed[0];
-    if (Id == 14) {
+    if (Id == KCHookId::KeyDown) f.typed = g_pInput->typed[0];
+    if (Id == KCHookId::MouseMove) {
         f.x = g_pInput->pointer.x;
         f.y = g_pInput->pointer.y;
     }
     g_seen.fired.push_back(f);
-    if (Id == 10) g_pAppSettings->running = false;
+    if (Id == KCHookId::Close) g_pAppSettings->running = false;
     return 1;
 }
 
@@ -199,7 +199,8 @@ int32_t OnUpdate(std::intptr_t) {
         // Full screen fitted to the desktop: moves arrive in desktop pixels.
         EngineSetFullscreen(true);
         SDL_Window* window = static_cast<SDL_Window*>(g_pMainWindow->GetHandle());
-        g_seen.fullscreenFlag = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
+        g_seen.fullscreenFlag =
+            (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
         g_seen.letterbox = g_pMainWindow->Letterbox();
         PushMotion(1200, 540);
         // The close button: one close request, so KCHookId::Close exactly once.
@@ -233,10 +234,16 @@ int32_t OnLoopEnd(std::intptr_t) {
 int32_t TestAppEntry(std::intptr_t) {
     EngineInitSettings();
     const std::pair<KCHookId, KCCallback::Function> hooks[] = {
-        {KCHookId::Update, &OnUpdate},      {KCHookId::Render, &OnRender},     {KCHookId::Init, &OnInit},
-        {KCHookId::KeyDown, &Note<15>},     {KCHookId::KeyUp, &Note<12>},      {KCHookId::MouseMove, &Note<14>},
-        {KCHookId::LoopEnd, &OnLoopEnd},    {KCHookId::Close, &Note<10>},      {KCHookId::Deactivate, &Note<13>},
-        {KCHookId::Activate, &Note<16>},
+        {KCHookId::Update, &OnUpdate},
+        {KCHookId::Render, &OnRender},
+        {KCHookId::Init, &OnInit},
+        {KCHookId::KeyDown, &Note<KCHookId::KeyDown>},
+        {KCHookId::KeyUp, &Note<KCHookId::KeyUp>},
+        {KCHookId::MouseMove, &Note<KCHookId::MouseMove>},
+        {KCHookId::LoopEnd, &OnLoopEnd},
+        {KCHookId::Close, &Note<KCHookId::Close>},
+        {KCHookId::Deactivate, &Note<KCHookId::Deactivate>},
+        {KCHookId::Activate, &Note<KCHookId::Activate>},
     };
     std::vector<KCCallback*> records;
     for (const auto& [id, fn] : hooks) records.push_back(g_EngineHooks.Register(id, fn));
@@ -291,22 +298,29 @@ TEST(Program, RunsTheWindowAndDeliversInputUntilClosed) {
     // after their update, among the pushed events.
     std::vector<Fired> ours, typed;
     for (const Fired& f : g_seen.fired) {
-        if (f.hook == 13 || f.hook == 16) continue;
-        if (f.hook == 14 && !((f.x == 301 && f.y == 203) || (f.x == mappedX && f.y == mappedY))) continue;
-        if ((f.hook == 15 || f.hook == 12) && (f.arg == 16 || f.arg == 'K')) {
+        if (f.hook == KCHookId::Deactivate || f.hook == KCHookId::Activate) continue;
+        if (f.hook == KCHookId::MouseMove && !((f.x == 301 && f.y == 203) || (f.x == mappedX && f.y == mappedY)))
+            continue;
+        if ((f.hook == KCHookId::KeyDown || f.hook == KCHookId::KeyUp) && (f.arg == 16 || f.arg == 'K')) {
             typed.push_back(f);
             continue;
         }
         ours.push_back(f);
     }
-    const std::vector<Fired> expectedTyped = {
-        {15, 16, 0, 0, 0}, {15, 'K', u'K', 0, 0}, {12, 'K', 0, 0, 0}, {12, 16, 0, 0, 0}};
+    const std::vector<Fired> expectedTyped = {{KCHookId::KeyDown, 16, 0, 0, 0},
+                                              {KCHookId::KeyDown, 'K', u'K', 0, 0},
+                                              {KCHookId::KeyUp, 'K', 0, 0, 0},
+                                              {KCHookId::KeyUp, 16, 0, 0, 0}};
     EXPECT_EQ(typed, expectedTyped);
     const std::vector<Fired> expected = {
-        {14, 0, 0, 301, 203}, {15, 1, 0, 0, 0}, {12, 1, 0, 0, 0}, {15, 2, 0, 0, 0}, {12, 2, 0, 0, 0},
-        {15, 4, 0, 0, 0},     {12, 4, 0, 0, 0}, {15, 'H', u'H', 0, 0}, {12, 'H', 0, 0, 0},
-        {15, 'I', u'i', 0, 0}, {15, 186, u'ж', 0, 0}, {15, 32, u' ', 0, 0}, {15, 27, u' ', 0, 0},
-        {14, 0, 0, mappedX, mappedY}, {10, 0, 0, 0, 0},
+        {KCHookId::MouseMove, 0, 0, 301, 203}, {KCHookId::KeyDown, 1, 0, 0, 0},
+        {KCHookId::KeyUp, 1, 0, 0, 0},         {KCHookId::KeyDown, 2, 0, 0, 0},
+        {KCHookId::KeyUp, 2, 0, 0, 0},         {KCHookId::KeyDown, 4, 0, 0, 0},
+        {KCHookId::KeyUp, 4, 0, 0, 0},         {KCHookId::KeyDown, 'H', u'H', 0, 0},
+        {KCHookId::KeyUp, 'H', 0, 0, 0},       {KCHookId::KeyDown, 'I', u'i', 0, 0},
+        {KCHookId::KeyDown, 186, u'ж', 0, 0},  {KCHookId::KeyDown, 32, u' ', 0, 0},
+        {KCHookId::KeyDown, 27, u' ', 0, 0},   {KCHookId::MouseMove, 0, 0, mappedX, mappedY},
+        {KCHookId::Close, 0, 0, 0, 0},
     };
     EXPECT_EQ(ours, expected);
     if (g_DesktopWidth == 1920 && g_DesktopHeight == 1080) {
