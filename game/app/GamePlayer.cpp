@@ -1,0 +1,109 @@
+#include "game/app/GamePlayer.h"
+
+#include <algorithm>
+#include <cstring>
+
+gcPlayer::gcPlayer() {
+    static const char* const kCounters[] = {
+        "money", "money_max", "hint_use", "without_hint_in_row", "without_hint_in_row_max",
+        "without_error_in_row", "without_error_in_row_max", "fail_level_in_row", "fail_level_in_row_max",
+    };
+    for (const char* key : kCounters) statistic.SetInt(key, 0);
+    statistic.SetFloat("level_time_min", 9999.0f);
+    health.owner = this;
+}
+
+gcPlayer::gcPlayer(const gcPlayer& other) : KCPlayer(other), statistic(other.statistic), health(other.health),
+                                            inappBought(other.inappBought) {
+    health.owner = this;
+    statistic.SetOwner(nullptr, nullptr);
+}
+
+gcPlayer& gcPlayer::operator=(const gcPlayer& other) {
+    if (this == &other) return *this;
+    KCPlayer::operator=(other);
+    // The map's own callback stays: it belongs to this profile.
+    void* user = statistic.GetOwnerUser();
+    KCPropertyOwnerFn function = statistic.GetOwnerFunction();
+    statistic = other.statistic;
+    statistic.SetOwner(user, function);
+    health = other.health;
+    health.owner = this;
+    inappBought = other.inappBought;
+    return *this;
+}
+
+void gcPlayer::LoadXml(pugi::xml_node element) {
+    KCPlayer::LoadXml(element);
+    health.LoadXml(element.child("health"));
+    statistic.LoadXml(element.child("statistic"));
+    inappBought = element.attribute("inapp_bought").as_bool();
+}
+
+void gcPlayer::SaveXml(pugi::xml_node element) const {
+    KCPlayer::SaveXml(element);
+    health.SaveXml(element.append_child("health"));
+    statistic.SaveXml(element.append_child("statistic"));
+    element.append_attribute("inapp_bought") = inappBought ? "true" : "false";
+}
+
+void gcPlayer::WriteBinary(std::ostream& out) const {
+    KCPlayer::WriteBinary(out);
+    const char flag = static_cast<char>(health.increment);
+    if (out) out.write(&flag, 1);
+    WriteU32(out, static_cast<uint32_t>(health.count));
+    uint64_t bits;
+    std::memcpy(&bits, &health.countdown, 8);
+    WriteU32(out, static_cast<uint32_t>(bits));
+    WriteU32(out, static_cast<uint32_t>(bits >> 32));
+    WriteU32(out, static_cast<uint32_t>(health.time_refill_heart));
+    WriteU32(out, static_cast<uint32_t>(static_cast<uint64_t>(health.time_refill_heart) >> 32));
+    WriteU32(out, static_cast<uint32_t>(health.lostTimes.size()));
+    for (int64_t t : health.lostTimes) {
+        WriteU32(out, static_cast<uint32_t>(t));
+        WriteU32(out, static_cast<uint32_t>(static_cast<uint64_t>(t) >> 32));
+    }
+}
+
+void gcPlayer::ReadBinary(std::istream& in) {
+    KCPlayer::ReadBinary(in);
+    const auto read64 = [&in] {
+        const uint64_t low = ReadU32(in);
+        const uint64_t high = ReadU32(in);
+        return low | (high << 32);
+    };
+    char flag = 0;
+    if (in) in.read(&flag, 1);
+    if (!in) return;
+    health.increment = flag != 0;
+    const uint32_t count = ReadU32(in);
+    const uint64_t countdown = read64();
+    const uint64_t period = read64();
+    if (!in) return;
+    health.count = std::max(0, static_cast<int>(count));
+    std::memcpy(&health.countdown, &countdown, 8);
+    health.time_refill_heart = static_cast<int64_t>(period);
+    const uint32_t n = ReadU32(in);
+    health.lostTimes.clear();
+    for (uint32_t i = 0; i < n && in; ++i) {
+        const uint64_t t = read64();
+        if (in) health.lostTimes.push_back(static_cast<int64_t>(t));
+    }
+}
+
+void gcPlayer::AddStat(const std::string& key, int n) {
+    const int32_t value = static_cast<int32_t>(static_cast<uint32_t>(statistic.GetInt(key)) + static_cast<uint32_t>(n));
+    statistic.SetInt(key, value);
+    const std::string companion = key + "_max";
+    if (statistic.Has(companion)) statistic.SetInt(companion, std::max(statistic.GetInt(companion), value));
+}
+
+void gcPlayer::ResetStat(const std::string& key) {
+    statistic.SetInt(key, 0);
+    const std::string companion = key + "_max";
+    if (statistic.Has(companion)) statistic.SetInt(companion, std::max(statistic.GetInt(companion), 0));
+}
+
+void gcPlayer::SubtractStat(const std::string& key, int n) {
+    statistic.SetInt(key, static_cast<int32_t>(static_cast<uint32_t>(statistic.GetInt(key)) - static_cast<uint32_t>(n)));
+}

@@ -1,0 +1,37 @@
+#pragma once
+// The game's profile: a KCPlayer with lives, statistics and the in-app flag.
+#include <string>
+
+#include "engine/core/Property.h"
+#include "game/app/Health.h"
+#include "game/app/Player.h"
+
+class gcPlayer : public KCPlayer {
+public:
+    KCPropertyMap statistic;  // money and the counters trophies are earned by
+    gcHealth health;          // owned by this profile (health.owner == this)
+    bool inappBought = false;
+
+    gcPlayer();
+    // Copies every field and the lives queue; the copy owns its own lives
+    // record. The statistic map's change callback belongs to the current
+    // player only, so a copy starts without one.
+    gcPlayer(const gcPlayer& other);
+    gcPlayer& operator=(const gcPlayer& other);
+    ~gcPlayer() override = default;
+
+    void LoadXml(pugi::xml_node element) override;
+    void SaveXml(pugi::xml_node element) const override;
+    void ReadBinary(std::istream& in) override;
+    void WriteBinary(std::ostream& out) const override;
+
+    // Lives that came due while the game was closed return at once.
+    void OnBecameCurrent() override { health.Update(); }
+
+    // The counter grows by n; its "_max" companion keeps the largest value.
+    void AddStat(const std::string& key, int n);
+    // The counter becomes 0; its "_max" companion keeps the largest value.
+    void ResetStat(const std::string& key);
+    // The counter shrinks by n; the companion is not touched.
+    void SubtractStat(const std::string& key, int n);
+};

@@ -1,0 +1,131 @@
+#include "game/app/PlayerManager.h"
+
+#include <cstdio>
+
+#include "engine/core/TextUtils.h"
+#include "engine/resources/Paths.h"
+#include "engine/resources/SafeFile.h"
+#include "game/app/GamePlayer.h"
+
+namespace {
+
+struct StringWriter : pugi::xml_writer {
+    std::string bytes;
+    void write(const void* data, size_t size) override { bytes.append(static_cast<const char*>(data), size); }
+};
+
+bool Parse(pugi::xml_document& doc, const std::string& bytes) {
+    const pugi::xml_parse_result parsed = doc.load_buffer(bytes.data(), bytes.size(), pugi::parse_default, pugi::encoding_utf8);
+    return parsed && doc.document_element();
+}
+
+}  // namespace
+
+std::string KCPlayerManager::Serialise() const {
+    pugi::xml_document doc;
+    pugi::xml_node root = doc.append_child("Players");
+    root.append_attribute("current") = currentPlayer ? currentPlayer->GetNameUtf8().c_str() : "";
+    for (const auto& player : players) player->SaveXml(root.append_child("player"));
+    StringWriter writer;
+    doc.save(writer, "\t", pugi::format_default | pugi::format_write_bom, pugi::encoding_utf8);
+    return writer.bytes;
+}
+
+bool KCPlayerManager::ReadDocument(const std::string& bytes) {
+    pugi::xml_document doc;
+    if (!Parse(doc, bytes)) return false;
+    ReadParsed(doc);
+    return true;
+}
+
+void KCPlayerManager::ReadParsed(const pugi::xml_document& doc) {
+    const pugi::xml_node root = doc.document_element();
+    const std::u16string current = Utf8ToWide(root.attribute("current").as_string());
+    for (pugi::xml_node child = root.first_child(); child; child = child.next_sibling()) {
+        if (child.type() != pugi::node_element) continue;
+        auto player = std::make_unique<gcPlayer>();
+        player->LoadXml(child);
+        if (FindPlayer(player->name)) continue;  // the first profile of a name wins
+        players.push_back(std::move(player));
+        if (players.size() == 1) SelectPlayer(players.front().get());
+    }
+    m_loaded = true;
+    if (delegate) delegate->OnPlayersLoaded(this);
+    if (!current.empty()) SelectByName(current);
+}
+
+bool KCPlayerManager::Load(const std::string& folder) {
+    const std::string path = folder + kFileName;
+    pugi::xml_document probe;
+    const KCSafeFile::ReadResult read =
+        KCSafeFile::Read(path, [&probe](const std::string& bytes) { return Parse(probe, bytes); });
+    if (read.source == KCSafeFile::Source::kNone) {
+        if (read.mainUnreadable && read.setAsidePath.empty()) {
+            // The file stays where it is, so nothing may be saved over it.
+            std::fprintf(stderr, "players: \"%s\" does not read; profiles will not be saved this run\n", path.c_str());
+            std::fflush(stderr);
+        } else {
+            m_loaded = true;  // first run, or the broken file is out of the way
+        }
+        if (delegate) delegate->OnPlayersLoaded(this);
+        return false;
+    }
+    ReadParsed(probe);
+    return true;
+}
+
+bool KCPlayerManager::Save(const std::string& folder) {
+    const std::string path = folder + kFileName;
+    if (!m_loaded) {
+        std::fprintf(stderr, "players: the profiles were never read; \"%s\" is left as it is\n", path.c_str());
+        std::fflush(stderr);
+        return false;
+    }
+    if (!folder.empty()) CreateDirectoryPath(folder);
+    return KCSafeFile::Write(path, Serialise());
+}
+
+KCPlayer* KCPlayerManager::FindPlayer(const std::u16string& name) const {
+    for (const auto& player : players)
+        if (player->name == name) return player.get();
+    return nullptr;
+}
+
+bool KCPlayerManager::SelectByName(const std::u16string& name) {
+    KCPlayer* player = FindPlayer(name);
+    if (!player) return false;
+    currentPlayer = player;
+    player->OnBecameCurrent();
+    if (delegate) delegate->OnCurrentPlayerChanged(this, player);
+    return true;
+}
+
+bool KCPlayerManager::SelectPlayer(KCPlayer* player) { return player && SelectByName(player->name); }
+
+bool KCPlayerManager::RemovePlayer(const std::u16string& name) {
+    for (auto it = players.begin(); it != players.end(); ++it) {
+        if ((*it)->name != name) continue;
+        if (currentPlayer == it->get()) currentPlayer = nullptr;
+        players.erase(it);
+        return true;
+    }
+    return false;
+}
+
+std::vector<std::u16string> KCPlayerManager::GetPlayerNames() const {
+    std::vector<std::u16string> names;
+    names.reserve(players.size());
+    for (const auto& player : players) names.push_back(player->name);
+    return names;
+}
+
+bool KCPlayerManager::AddPlayer(std::unique_ptr<KCPlayer> player) {
+    if (!player || FindPlayer(player->name)) return false;
+    players.push_back(std::move(player));
+    return true;
+}
+
+void KCPlayerManager::Clear() {
+    currentPlayer = nullptr;
+    players.clear();
+}

@@ -1,0 +1,69 @@
+#pragma once
+// All player profiles, the current one, and the file "players.xml" in the
+// per-user folder that keeps them between runs.
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "game/app/Player.h"
+
+class KCPlayerManager;
+
+// The game object hears of the manager's changes through this.
+class KIPlayerManagerDelegate {
+public:
+    virtual ~KIPlayerManagerDelegate() = default;
+    virtual void OnCurrentPlayerChanged(KCPlayerManager* manager, KCPlayer* player) = 0;
+    virtual void OnPlayersLoaded(KCPlayerManager* manager) = 0;
+};
+
+class KCPlayerManager {
+public:
+    // The file name inside the per-user folder.
+    static constexpr const char* kFileName = "players.xml";
+
+    KCPlayer* currentPlayer = nullptr;
+    std::vector<std::unique_ptr<KCPlayer>> players;  // list order; names unique
+    KIPlayerManagerDelegate* delegate = nullptr;     // not owned
+
+    KCPlayerManager() = default;
+    KCPlayerManager(const KCPlayerManager&) = delete;
+    KCPlayerManager& operator=(const KCPlayerManager&) = delete;
+
+    // Reads folder + "players.xml" (folder ends with a separator). A file
+    // that does not parse is set aside and its backup read in its place.
+    // Answers whether profiles were read; the delegate hears that loading
+    // ended either way.
+    bool Load(const std::string& folder);
+    // Writes every profile through the safe writer. Refused (false, reported)
+    // while the profiles have not been read, so that a failed or unfinished
+    // start never replaces the file; false too when the write fails.
+    bool Save(const std::string& folder);
+    // The document Save writes, as bytes (byte-order mark, declaration, tabs).
+    std::string Serialise() const;
+    // Parses a document as Load does, into this manager (no file, no
+    // delegate call for loading); false when it does not parse.
+    bool ReadDocument(const std::string& bytes);
+
+    // True once Load has finished: the file was read, was missing (first
+    // run) or has been set aside, so a save cannot lose anything.
+    bool IsLoaded() const { return m_loaded; }
+    // For a manager filled without a file (tests, tools).
+    void MarkLoaded() { m_loaded = true; }
+
+    KCPlayer* FindPlayer(const std::u16string& name) const;
+    bool SelectByName(const std::u16string& name);
+    bool SelectPlayer(KCPlayer* player);
+    bool RemovePlayer(const std::u16string& name);
+    std::vector<std::u16string> GetPlayerNames() const;
+    // Appends a profile; false (and the profile deleted) when its name is taken.
+    bool AddPlayer(std::unique_ptr<KCPlayer> player);
+    void Clear();
+
+private:
+    void ReadParsed(const pugi::xml_document& doc);
+
+    std::atomic<bool> m_loaded {false};
+};
