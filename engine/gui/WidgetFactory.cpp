@@ -37,13 +37,19 @@ const KindEntry kKinds[] = {
     {"PAGE_NUMBER", ReadWidget_PAGE_NUMBER},
 };
 
+thread_local int t_nesting = 0;
+
 }  // namespace
 
 std::unique_ptr<KC_GUI_OBJECT> CreateWidget(const pugi::xml_node& element) {
-    if (element.type() != pugi::node_element) return nullptr;
+    if (element.type() != pugi::node_element || t_nesting >= kMaxWidgetNesting) return nullptr;
     const char* name = element.name();
     for (const KindEntry& kind : kKinds) {
-        if (strcasecmp(name, kind.name) == 0) return std::unique_ptr<KC_GUI_OBJECT>(kind.read(element));
+        if (strcasecmp(name, kind.name) != 0) continue;
+        ++t_nesting;
+        std::unique_ptr<KC_GUI_OBJECT> widget(kind.read(element));
+        --t_nesting;
+        return widget;
     }
     return nullptr;
 }

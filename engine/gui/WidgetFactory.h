@@ -16,8 +16,13 @@ class KCStringTable;
 
 namespace KEL {
 
-// The widget of the element, or null for an unknown name or a missing
-// required attribute.
+// Widgets nested deeper than this (CONTEXT in CONTEXT ...) are skipped:
+// every pass, walk and delete recurses through the tree, so a hostile file
+// must not exhaust the stack.
+constexpr int kMaxWidgetNesting = 64;
+
+// The widget of the element, or null for an unknown name, a missing
+// required attribute or too deep a nesting.
 std::unique_ptr<KC_GUI_OBJECT> CreateWidget(const pugi::xml_node& element);
 
 // ENABLE, VISIBLE, TRANSFORM, SIZE, POSITION and CONTEXT, in that order.
