@@ -21,6 +21,11 @@
 //   its next draw. Sounds take the sound lock themselves.
 // - Order: this lock is taken before the sound lock and the renderer's
 //   texture lock, never while holding one of them.
+// - A load holds the lock while it reads and decodes, so the other thread
+//   waits for it when it needs the manager meanwhile.
+// - The renderer and the sound system (g_pRender, g_pSoundSystem) exist
+//   before a loading thread starts and go only after it has ended and
+//   ReleaseAll has run.
 #include <cstdint>
 #include <list>
 #include <map>

@@ -33,7 +33,8 @@ public:
     std::vector<uint8_t>& MutablePixels() { MarkDirty(); return pixels; }
     void MarkDirty() { dirty.store(true, std::memory_order_release); }
 
-    // Device side, used by the device implementations only.
+    // Device side, used by the device implementations only, on the main
+    // thread (the only one that uploads or deletes).
     uint32_t deviceHandle = 0;             // e.g. the GL texture name; 0 = not uploaded
     bool TakeDirty() { return dirty.exchange(false, std::memory_order_acq_rel); }
     bool IsDirty() const { return dirty.load(std::memory_order_acquire); }
