@@ -155,8 +155,7 @@ void KC_GUI_LISTBOX::SetSize(int w, int h) {
         hotSpot->a = static_cast<float>(w);
         hotSpot->b = static_cast<float>(h);
     }
-    UpdateRowHeight(static_cast<float>(h));
-    if (shownRows > 0) rowHeight = h / shownRows;
+    rowHeight = shownRows > 0 ? h / shownRows : 0;
     panel->SetSize(w, h);
     if (!font) return;
     for (KCQuad* bar : {selectionBar.get(), rowBar.get()}) {
