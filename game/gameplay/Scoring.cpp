@@ -1,0 +1,332 @@
+// The rules of the level in play: what a cell pays, when a hint is earned
+// and how one flies, how errors end a level, what a won level records and
+// what the player is offered after a loss.
+#include <cstdio>
+
+#include "engine/core/Property.h"
+#include "engine/resources/SoundBank.h"
+#include "engine/tasks/Bot.h"
+#include "engine/tasks/Tweens.h"
+#include "game/gameplay/Element.h"
+#include "game/gameplay/EventIds.h"
+#include "game/gameplay/Gameplay.h"
+
+namespace {
+
+constexpr uint32_t kHintShown = 0xFFFFFFFFu;
+constexpr uint32_t kHintHidden = 0x00FFFFFFu;
+constexpr float kQuestionDelay = 2.0f;
+
+int32_t WrongCells(const std::vector<gcElement*>* cells) {
+    int32_t n = 0;
+    if (cells)
+        for (const gcElement* cell : *cells)
+            if (cell && !cell->right) ++n;
+    return n;
+}
+
+void AddStatistic(KCPropertyMap* stats, const char* key, int32_t value) {
+    if (stats) stats->SetInt(key, stats->GetInt(key) + value);
+}
+
+void ResetStatistic(KCPropertyMap* stats, const char* key) {
+    if (stats) stats->SetInt(key, 0);
+}
+
+}  // namespace
+
+// ---- cell events ---------------------------------------------------------------
+
+void gcGameplay::OnCellOpenedRight(gcElement* cell) {
+    if (!cell || !m_running) return;
+    if (cell->IsFilled()) {
+        PlaySound("fulltileclick");
+        m_levelMoney += m_level.sunimeOne;
+        m_ambient.MoneyCounter().value += m_level.sunimeOne;
+        if (cell->bonus) {
+            // Earned now; the counter shows it when the coin lands.
+            m_levelMoney += m_level.sunimeBonus;
+            m_bonuses.Launch(*cell, m_level.sunimeBonus);
+        }
+        if (m_hints < m_level.maxHints &&
+            m_board.GetProgress() > 1.0f / float(m_level.maxHints + 1) * float(m_hintsGranted + 1)) {
+            if (!m_inApp) {
+                ++m_hintsGranted;
+                ++m_hints;
+            }
+            SetHintCount();
+        }
+    } else {
+        PlaySound("emptytileclick");
+    }
+}
+
+void gcGameplay::OnCellOpenedWrong(gcElement* cell) {
+    if (!cell || !m_running) return;
+    PlaySound("errorclick");
+    if (!Tutorial() && cell->IsFilled()) {
+        m_levelMoney += m_level.sunimeOne;
+        m_ambient.MoneyCounter().value += m_level.sunimeOne;
+    }
+}
+
+void gcGameplay::OnOpenFinishedRight(const std::vector<gcElement*>*) {
+    if (m_running && m_board.GetProgress() >= 1.0f) FinishLevel(true);
+}
+
+void gcGameplay::OnOpenFinishedWrong(const std::vector<gcElement*>* cells) {
+    if (!m_running) return;
+    const bool tutorial = Tutorial();
+    if (!tutorial) m_errors += WrongCells(cells);
+    if (m_errors >= m_level.errorLimit) {
+        FinishLevel(false);
+        return;
+    }
+    if (!tutorial && m_board.GetProgress() >= 1.0f) FinishLevel(true);
+}
+
+void gcGameplay::OnOpenUndone(const std::vector<gcElement*>* cells) {
+    if (m_running && !Tutorial()) m_errors -= WrongCells(cells);
+}
+
+// ---- hint ----------------------------------------------------------------------
+
+void gcGameplay::UseHint() {
+    if (!m_running || m_finished) return;
+    gcElement* cell = m_board.PickHintCell();
+    if (!cell) {
+        // Nothing to show: the button still shows the count there is.
+        SetHintCount();
+        return;
+    }
+    if (m_services.bus) m_services.bus->Post(gcEventId::HintLaunched);
+    SetInputLocked(true);
+
+    KEL::KS_TRANSFORM3* t = m_hintAnimation.Transform();
+    if (!m_hintHomeKnown) {
+        m_hintHome = t->position;
+        m_hintHomeKnown = true;
+    }
+    m_hintAnimation.SetColor(kHintShown);
+    t->position = KEL::KS_VECTOR3(m_hintHome.x, m_hintHome.y, 0.0f);
+
+    const KEL::KS_VECTOR3 end(cell->transform.position.x, cell->transform.position.y, 0.0f);
+    const KEL::KS_VECTOR3 d(end.x - m_hintHome.x, end.y - m_hintHome.y, 0.0f);
+    const KEL::KS_VECTOR3 c1(m_hintHome.x + 0.33f * d.x, m_hintHome.y + 0.33f * d.y + float(m_deflection1), 0.0f);
+    const KEL::KS_VECTOR3 c2(m_hintHome.x + 0.66f * d.x, m_hintHome.y + 0.66f * d.y + float(m_deflection2), 0.0f);
+    // The target travels as a grid place: the cell itself may be gone by
+    // the time the hint lands.
+    auto* effect = new KEL::G_EFFECT_T<KEL::KS_POINT>;
+    effect->AddStep(cell->Point(), reinterpret_cast<std::intptr_t>(this), &gcGameplay::HintArrivedCallback);
+    effect->AddTask(new KEL::KC_BOT_MOVE_CUBEBEZIER(t, c1, c2, end, m_hintSpeed));
+    m_effects.Add(effect);
+
+    KEL::KC_PARTICLE_SYSTEM& follow = m_followParticles.system;
+    gcFollowPoint(follow, -500.0f, -500.0f);
+    follow.emitting = true;
+    follow.timeSinceEmission = follow.emissionInterval;
+    follow.Emit();
+
+    m_hintAnimation.SetFrame(0);
+    m_hintAnimation.playing = true;
+    if (!m_inApp && m_hints >= 1) {
+        --m_hints;
+        ++m_hintsUsed;
+    }
+    SetHintCount();
+}
+
+void gcGameplay::HintArrivedCallback(std::intptr_t self, KEL::KS_POINT cell) {
+    reinterpret_cast<gcGameplay*>(self)->OnHintArrived(cell);
+}
+
+void gcGameplay::OnHintArrived(KEL::KS_POINT point) {
+    m_hintAnimation.SetColor(kHintHidden);
+    m_followParticles.system.emitting = false;
+    // A level decided while the hint flew keeps its input locked and takes
+    // nothing more.
+    if (!m_running || m_finished) return;
+    SetInputLocked(false);
+    const KEL::KS_TRANSFORM3* t = m_hintAnimation.Transform();
+    KEL::KC_PARTICLE_SYSTEM& finish = m_finishParticles.system;
+    gcFollowPoint(finish, t->position.x, t->position.y);
+    finish.emissionTime = 0.5f;
+    finish.emitting = true;
+
+    m_board.OpenCellAt(point);
+    KCPropertyMap* stats = Statistics();
+    AddStatistic(stats, "hint_use", 1);
+    if (m_services.bus) m_services.bus->Post(gcEventId::HintApplied, true);
+    if (m_services.host && stats) m_services.host->UpdateHintTrophy(stats->GetInt("hint_use"));
+    m_board.ResetSelection(true);
+}
+
+// ---- end of the level ----------------------------------------------------------
+
+void gcGameplay::FinishLevel(bool won) {
+    if (m_finished) return;
+    m_finished = true;
+    if (m_services.bus) m_services.bus->Post(gcEventId::LevelEnded);
+    if (won)
+        Win();
+    else
+        Lose();
+}
+
+void gcGameplay::Win() {
+    SetInputLocked(true);
+    const float endTime = m_settings.effects.GetFloat("end_level_time");
+    m_board.Tasks().Add(new gcBot_ElementsEffect_Line(m_board.List(gcProcess::FilledCells),
+                                                      m_settings.FindAnimation("end_level"), endTime, 0.0f));
+    auto* finish = new KEL::KCBot_Tick(endTime + 3.0f);
+    finish->completionUser = reinterpret_cast<std::intptr_t>(this);
+    finish->completionFunction = &gcGameplay::ShowFinishCallback;
+    m_tasks.Add(finish);
+
+    gcGameplayHost* host = m_services.host;
+    if (host && host->PlayerMusicVolume() > 10.0f && m_services.sounds) {
+        if (KCSoundGroup* music = m_services.sounds->FindGroup("music")) music->SetGain(10.0f);
+        // The win tune's length is not known to the sound bank: the music
+        // comes back at the next task tick.
+        auto* restore = new KEL::KCBot_Tick(0.0f);
+        restore->completionUser = reinterpret_cast<std::intptr_t>(this);
+        restore->completionFunction = &gcGameplay::RestoreMusicCallback;
+        m_tasks.Add(restore);
+    }
+    PlaySound("levelwin");
+
+    const bool tutorial = Tutorial();
+    KCPropertyMap* stats = Statistics();
+    if (!tutorial && stats) {
+        if (m_hintsUsed == 0)
+            AddStatistic(stats, "without_hint_in_row", 1);
+        else
+            ResetStatistic(stats, "without_hint_in_row");
+        if (m_errors == 0)
+            AddStatistic(stats, "without_error_in_row", 1);
+        else
+            ResetStatistic(stats, "without_error_in_row");
+        ResetStatistic(stats, "fail_level_in_row");
+        if (stats->GetFloat("level_time_min") > m_levelTime) stats->SetFloat("level_time_min", m_levelTime);
+    }
+    AddStatistic(stats, "money", m_levelMoney);
+    const int32_t stars = m_errors == 0 ? 3 : m_errors == 1 ? 2 : 1;
+    if (host) {
+        host->RecordWin(stars, m_levelTime);
+        host->SetFinishResult(tutorial, m_levelTime, m_errors, m_hintsUsed, m_levelMoney);
+        host->SaveAll();
+    }
+}
+
+void gcGameplay::ShowFinishCallback(std::intptr_t self) { reinterpret_cast<gcGameplay*>(self)->ShowFinishWindow(); }
+
+void gcGameplay::ShowFinishWindow() {
+    if (m_services.bus) m_services.bus->Post(gcEventId::FinishShown);
+    if (m_services.host) m_services.host->ShowFinish();
+}
+
+void gcGameplay::RestoreMusicCallback(std::intptr_t self) {
+    auto* gameplay = reinterpret_cast<gcGameplay*>(self);
+    gcGameplayHost* host = gameplay->m_services.host;
+    if (!host || !host->PlayerItems() || !gameplay->m_services.sounds) return;
+    if (KCSoundGroup* music = gameplay->m_services.sounds->FindGroup("music"))
+        music->SetGain(host->PlayerMusicVolume());
+}
+
+void gcGameplay::Lose() {
+    PlaySound("levelloose");
+    KCPropertyMap* stats = Statistics();
+    AddStatistic(stats, "fail_level_in_row", 1);
+    ResetStatistic(stats, "without_error_in_row");
+    ResetStatistic(stats, "without_hint_in_row");
+    if (m_services.host) m_services.host->SpendLife();
+    if (OfferSecondChance()) return;
+    AskRestart();
+}
+
+bool gcGameplay::Ask(gcConfirmRequest request, bool safeLeaveWhenMissing) {
+    SetInputLocked(true);
+    if (m_services.host && m_services.host->AskConfirm(request)) return true;
+    if (safeLeaveWhenMissing) {
+        // Never leave the player facing a locked level with no question.
+        std::fprintf(stderr, "gameplay: no confirm window \"%s\"; back to the level list\n", request.window.c_str());
+        LeaveLevel(false, false);
+    }
+    return false;
+}
+
+void gcGameplay::AskRestart() {
+    gcConfirmRequest request;
+    request.showDelay = kQuestionDelay;
+    request.onShown = [this] { Pause(); };
+    if (m_services.host && m_services.host->PlayerLives() > 0) {
+        request.window = "Confirm_Restart_Finish";
+        request.onAnswer = [this](int32_t answer) { LeaveLevel(answer == 1, false); };
+    } else {
+        request.window = "confirm_restart_health_is_empty";
+        request.onAnswer = [this](int32_t answer) { LeaveLevel(false, answer == 1); };
+    }
+    Ask(request, true);
+}
+
+bool gcGameplay::OfferSecondChance() {
+    gcConfirmRequest request;
+    request.window = "Confirm_SecondChance";
+    request.showDelay = kQuestionDelay;
+    request.onShown = [this] { Pause(); };
+    request.onAnswer = [this](int32_t answer) { OnSecondChanceAnswer(answer); };
+    return Ask(request, false);
+}
+
+void gcGameplay::OnSecondChanceAnswer(int32_t answer) {
+    if (answer == 1) {
+        if (m_services.host && m_services.host->PlayerLives() > 0)
+            LeaveLevel(true, false);
+        else
+            AskRestart();
+    } else if (answer == -1) {
+        gcConfirmRequest request;
+        request.window = "Confirm_SecondChanceBuy";
+        if (m_services.host && m_services.host->SecondChanceAvailable())
+            request.messageValue = m_services.host->SecondChancePrice();
+        request.onAnswer = [this](int32_t a) { OnSecondChanceBuyAnswer(a); };
+        Ask(request, true);
+    } else {
+        LeaveLevel(false, false);
+    }
+}
+
+void gcGameplay::OnSecondChanceBuyAnswer(int32_t answer) {
+    if (answer == 1 && m_services.host && m_services.host->SecondChanceAvailable()) {
+        // The purchase layer answers with "gameplay::buy::secondchance".
+        m_services.host->BuySecondChance();
+        return;
+    }
+    if (!OfferSecondChance()) AskRestart();
+}
+
+void gcGameplay::GrantSecondChance() {
+    if (!m_running) return;
+    m_finished = false;
+    SetInputLocked(false);
+    m_ambient.ErrorPanel().Clear();
+    m_ambient.ErrorPanel().marked = 0;
+    Resume();
+    m_errors = 0;
+    if (m_board.GetProgress() >= 1.0f) FinishLevel(true);
+}
+
+void gcGameplay::LeaveLevel(bool restart, bool toShop) {
+    if (restart) {
+        Restart();
+        return;
+    }
+    // The level list closes the level; the shop follows only with a
+    // purchase layer.
+    if (m_services.host) m_services.host->LeaveToLevels(toShop && m_inApp);
+}
+
+bool gcGameplay::CanRefillHints() const {
+    KCPropertyMap* items = m_services.host ? m_services.host->PlayerItems() : nullptr;
+    return items && m_hints == 0 && items->GetInt("hint_start") > 0;
+}
