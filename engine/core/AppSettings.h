@@ -11,6 +11,10 @@
 class KCThread;
 
 struct KCAppSettings {
+    // No window; the renderer draws into its recording device. Asked for by
+    // tests or by the "-headless" switch of the command line, never chosen
+    // on its own when the window or the OpenGL device cannot be made.
+    bool headless = false;
     bool fullscreen = false;
     // Full screen uses the desktop's size with letterbox bars.
     bool fitToDesktop = false;

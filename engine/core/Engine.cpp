@@ -1,6 +1,7 @@
 #include "engine/core/Engine.h"
 
 #include <cstdlib>
+#include <memory>
 
 #include "engine/core/Property.h"
 #include "engine/platform/Input.h"
@@ -21,6 +22,50 @@ KCCallback::Function& RegisteredAppEntry() {
 
 const bool s_staticHooksRegistered = (RegisterStaticHooks(), true);
 
+// The one owner of the engine singletons; the global pointers are views of
+// these. Members are declared in the order of creation, so the engine goes
+// in reverse: the resource manager first, freeing what is loaded while the
+// sound system and the renderer those resources belong to still exist.
+struct KCEngineObjects {
+    std::unique_ptr<KCInput> input;
+    std::unique_ptr<KCMainWindow> mainWindow;
+    std::unique_ptr<KCRender> render;
+    std::unique_ptr<KCFrameTimer> frameTimer;
+    std::unique_ptr<KCSoundSystem> soundSystem;
+    std::unique_ptr<KCResourceManager> resourceManager;
+};
+
+std::unique_ptr<KCEngineObjects>& EngineOwner() {
+    static std::unique_ptr<KCEngineObjects> engine;
+    return engine;
+}
+
+KCEngineObjects& Engine() {
+    if (!EngineOwner()) EngineOwner() = std::make_unique<KCEngineObjects>();
+    return *EngineOwner();
+}
+
+std::unique_ptr<KCPropertyMap>& CommandLine() {
+    static std::unique_ptr<KCPropertyMap> commandLine;
+    return commandLine;
+}
+
+// A singleton made outside engine creation (a test making its own renderer)
+// is taken over, so that it goes at its place in the order.
+template <class T>
+void Adopt(std::unique_ptr<T>& owner, T* published) {
+    if (!published || published == owner.get()) return;
+    owner.reset();
+    owner.reset(published);
+}
+
+constexpr int kStartupFailure = -100500;
+
+int FailStartup(const std::string& text) {
+    ShowMessageBox("Error", text);
+    return kStartupFailure;
+}
+
 KCAppSettings* Settings() { return g_pAppSettings ? g_pAppSettings : EngineInitSettings(); }
 
 }  // namespace
@@ -40,8 +85,8 @@ void RegisterAppEntry(KCCallback::Function entry) {
 int32_t DefaultCloseHandler(std::intptr_t) { std::_Exit(-100500); }
 
 void CollectCommandLine(int argc, char** argv) {
-    delete g_pCommandLine;
-    g_pCommandLine = new KCPropertyMap;
+    CommandLine() = std::make_unique<KCPropertyMap>();
+    g_pCommandLine = CommandLine().get();
     std::string pending;
     bool hasPending = false;
     for (int i = 0; i < argc && argv && argv[i]; ++i) {
@@ -57,6 +102,12 @@ void CollectCommandLine(int argc, char** argv) {
     }
 }
 
+void FreeCommandLine() {
+    Adopt(CommandLine(), g_pCommandLine);
+    CommandLine().reset();
+    g_pCommandLine = nullptr;
+}
+
 int EngineMain(int argc, char** argv) {
     CollectCommandLine(argc, argv);
     return g_EngineHooks.FireForResult(KCHookId::AppEntry);
@@ -65,31 +116,40 @@ int EngineMain(int argc, char** argv) {
 int EngineCreate(const std::string& title) {
     KCAppSettings* s = Settings();
     s->title = title;
+    KCEngineObjects& engine = Engine();
+    const bool headless = s->headless || (g_pCommandLine && g_pCommandLine->GetBool("headless"));
 
-    new KCInput;  // publishes g_pInput
+    engine.input = std::make_unique<KCInput>();  // publishes g_pInput
 
-    KCMainWindow* window = new KCMainWindow(s->width, s->height);  // publishes g_pMainWindow
-    window->Create(title);
+    engine.mainWindow = std::make_unique<KCMainWindow>(s->width, s->height);  // publishes g_pMainWindow
+    KCMainWindow* window = engine.mainWindow.get();
+    // Without a window the game would run unseen: say so and stop.
+    if (!headless && !window->Create(title))
+        return FailStartup("The game window could not be created (" + window->LastError() +
+                           "). A display with OpenGL 3.3 is needed.");
     s->desktopWidth = g_DesktopWidth;
     s->desktopHeight = g_DesktopHeight;
 
-    // renderer
-    new KCRender;  // publishes g_pRender
-    g_pRender->Init(window->GetHandle(), 0.1f, 0.0f);
+    // renderer: OpenGL on the window, the recording device when headless
+    engine.render = std::make_unique<KCRender>();  // publishes g_pRender
+    if (g_pRender->Init(headless ? nullptr : window->GetHandle(), 0.1f, 0.0f) != 1 && !headless)
+        return FailStartup("The OpenGL 3.3 device could not be created on the game window.");
     g_pRender->SetMode(s->width, s->height, s->fullscreen, s->fitToDesktop);
 
-    g_pFrameTimer = new KCFrameTimer(&g_EngineHooks.frameStep);
+    engine.frameTimer = std::make_unique<KCFrameTimer>(&g_EngineHooks.frameStep);
+    g_pFrameTimer = engine.frameTimer.get();
     g_pFrameTimer->Start();
 
     // sound system
-    new KCSoundSystem;  // publishes g_pSoundSystem
+    engine.soundSystem = std::make_unique<KCSoundSystem>();  // publishes g_pSoundSystem
     int soundResult = g_pSoundSystem->Init();
     if (soundResult != 1) {
         ShowMessageBox("Warning", "No sound device has been detected. The game will continue without audio.");
     }
 
     // resource manager
-    g_pResourceManager = new KCResourceManager;
+    engine.resourceManager = std::make_unique<KCResourceManager>();
+    g_pResourceManager = engine.resourceManager.get();
 
     g_EngineHooks.Register(KCHookId::ReleaseResource, &ReleaseResourceHook);
     g_EngineHooks.Register(KCHookId::Step, &EngineStep);
@@ -176,31 +236,24 @@ int EngineShutdown() {
             s->soundThread = nullptr;
         }
     }
-    delete g_pInput;  // clears g_pInput
-    g_pInput = nullptr;
+    KCEngineObjects& engine = Engine();
+    Adopt(engine.input, g_pInput);
+    Adopt(engine.mainWindow, g_pMainWindow);
+    Adopt(engine.render, g_pRender);
+    Adopt(engine.frameTimer, g_pFrameTimer);
+    Adopt(engine.soundSystem, g_pSoundSystem);
+    Adopt(engine.resourceManager, g_pResourceManager);
+    // The sound system stays when its thread could not be stopped: the
+    // thread may still use it.
+    if (s && s->soundThread) (void)engine.soundSystem.release();
 
-    // renderer
-    delete g_pRender;  // clears g_pRender
-    g_pRender = nullptr;
-
-    delete g_pMainWindow;  // clears g_pMainWindow
-    g_pMainWindow = nullptr;
-
-    delete g_pFrameTimer;
+    // Reverse order of creation: resources, sound, frame timer, renderer,
+    // window, input. Each destructor clears its own global view.
+    EngineOwner().reset();
+    g_pResourceManager = nullptr;
     g_pFrameTimer = nullptr;
 
-    // sound system (kept when its thread could not be stopped: it may still use it)
-    if (!s || !s->soundThread) {
-        delete g_pSoundSystem;  // clears g_pSoundSystem
-        g_pSoundSystem = nullptr;
-    }
-
-    // resource manager
-    delete g_pResourceManager;
-    g_pResourceManager = nullptr;
-
-    delete g_pCommandLine;
-    g_pCommandLine = nullptr;
+    FreeCommandLine();
 
     g_EngineHooks.Release(KCHookId::ReleaseResource);
     g_EngineHooks.Release(KCHookId::Step);

@@ -27,6 +27,8 @@ int EngineMain(int argc, char** argv);
 // followed by another name is stored as true ("1"); values without a name
 // and a trailing name are ignored; a repeated name overwrites.
 void CollectCommandLine(int argc, char** argv);
+// Frees the command-line map (engine shutdown does it too).
+void FreeCommandLine();
 
 // KCHookId::Close = DefaultCloseHandler (unless already filled), KCHookId::AppEntry = the
 // registered application entry. Runs during static initialisation.
@@ -44,7 +46,12 @@ int32_t DefaultCloseHandler(std::intptr_t argument);
 
 // Creates the engine singletons in order (input, window, renderer, frame
 // timer, sound system, resource manager), registers KCHookId::ReleaseResource and KCHookId::Step and
-// answers KCHookId::Init's result (-108 when empty, 0 without a function).
+// answers KCHookId::Init's result (-108 when empty, 0 without a function). One
+// engine object owns the singletons; the global pointers are its views.
+// When the window or the OpenGL device cannot be made, a message box says
+// what is missing and the answer is -100500, the start-up failure code
+// (KCHookId::Init does not run). With KCAppSettings::headless or "-headless 1"
+// on the command line there is no window and the renderer records instead of drawing.
 int EngineCreate(const std::string& title);
 // The frame loop; returns at once when the input state or the renderer is
 // missing. Fires KCHookId::LoopStart before the first turn and KCHookId::LoopEnd after the last.
@@ -57,8 +64,11 @@ void EngineRenderStep();
 // Full screen or windowed at 1024 x 768 with fit to desktop; nothing when
 // the settings already hold that mode.
 void EngineSetFullscreen(bool fullscreen);
-// Stops the sound thread, deletes the singletons in order, the command-line
-// map and the records of KCHookId::ReleaseResource and KCHookId::Step. Skips what does not exist. 1.
+// Stops the sound thread, lets the engine object go (its singletons in the
+// reverse order of creation: resources are freed while the sound system and
+// the renderer still exist), frees the command-line map and the records of
+// KCHookId::ReleaseResource and KCHookId::Step. Skips what does not exist. A singleton made outside engine
+// creation is taken over and goes at its place. 1.
 int EngineShutdown();
 // KCHookId::ReleaseResource: releases the resource whose loaded data is `data`. 0.
 int32_t ReleaseResourceHook(std::intptr_t data);

@@ -13,13 +13,21 @@ int RunLoaderWork(void* argument) {
 }
 }  // namespace
 
-KC_LOADER::~KC_LOADER() {
+KC_LOADER::~KC_LOADER() { Finish(); }
+
+void KC_LOADER::Finish() {
     if (threadRecord) {
         threadRecord->Join();
         KCThread::Remove(threadRecord);
         threadRecord = nullptr;
     }
     if (g_pCurrentLoader == this) g_pCurrentLoader = nullptr;
+}
+
+void KC_LOADER::Deleter::operator()(KC_LOADER* loader) const {
+    if (!loader) return;
+    loader->Finish();
+    delete loader;
 }
 
 void KC_LOADER::Start() {

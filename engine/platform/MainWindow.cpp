@@ -38,6 +38,7 @@ KCMainWindow::KCMainWindow(int width, int height) : m_width(width), m_height(hei
     // close event, no extra quit event when the last window "closes".
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     m_videoStarted = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    if (!m_videoStarted) m_lastError = std::string("no video system: ") + SDL_GetError();
     SDL_DisplayMode mode;
     if (m_videoStarted && SDL_GetDesktopDisplayMode(0, &mode) == 0 && mode.w > 0 && mode.h > 0) {
         g_DesktopWidth = mode.w;
@@ -73,7 +74,11 @@ bool KCMainWindow::Create(const std::string& title) {
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_Window* window = SDL_CreateWindow(title.c_str(), 0, 0, m_width, m_height, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-    if (!window) return false;
+    if (!window) {
+        m_lastError = SDL_GetError();
+        return false;
+    }
+    m_lastError.clear();
     m_window = window;
     m_windowId = SDL_GetWindowID(window);
     SDL_StartTextInput();

@@ -46,8 +46,10 @@ public:
     KCMainWindow& operator=(const KCMainWindow&) = delete;
 
     // Creates the window with the UTF-8 title and the stored mode. False
-    // (handle stays null) when no window can be made; the engine goes on.
+    // (handle stays null) when no window can be made; LastError says why.
     bool Create(const std::string& title);
+    // Why the video system or the window could not be made ("" when it could).
+    const std::string& LastError() const { return m_lastError; }
     // Stores the mode and applies it: full screen or a centred window of
     // width x height client pixels; then the letterbox.
     void SetMode(int width, int height, bool fullscreen, bool fitToDesktop);
@@ -90,6 +92,7 @@ private:
     void* m_window = nullptr;
     uint32_t m_windowId = 0;
     bool m_videoStarted = false;
+    std::string m_lastError;
     std::string m_className = kClassName;
     int m_width = 1024;
     int m_height = 768;

@@ -75,16 +75,21 @@ void TransformVertices(KS_VERTEX* out, const KS_VERTEX* in, int count, const KS_
 #if defined(__SSE2__)
     const __m128 r0 = _mm_loadu_ps(matrix.m[0]), r1 = _mm_loadu_ps(matrix.m[1]);
     const __m128 r2 = _mm_loadu_ps(matrix.m[2]), r3 = _mm_loadu_ps(matrix.m[3]);
+    // Each vertex is read and written through its own fields: the position
+    // goes through the four lanes of a temporary, never past a member.
     for (int i = 0; i < count; ++i) {
-        const float* src = &in[i].x;
-        float* dst = &out[i].x;
+        const KS_VERTEX& v = in[i];
+        KS_VERTEX& o = out[i];
         const __m128 p = _mm_add_ps(
-            _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(src[0]), r0), _mm_mul_ps(_mm_set1_ps(src[1]), r1)),
-                       _mm_mul_ps(_mm_set1_ps(src[2]), r2)),
+            _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(v.x), r0), _mm_mul_ps(_mm_set1_ps(v.y), r1)),
+                       _mm_mul_ps(_mm_set1_ps(v.z), r2)),
             r3);
-        // Four lanes go out; the fourth is overwritten by the normal copied next.
-        _mm_storeu_ps(dst, p);
-        std::memcpy(dst + 3, src + 3, sizeof(KS_VERTEX) - 3 * sizeof(float));
+        alignas(16) float position[4];
+        _mm_store_ps(position, p);
+        o = v;
+        o.x = position[0];
+        o.y = position[1];
+        o.z = position[2];
     }
 #else
     // The matrix is read into locals once: the stores could otherwise alias

@@ -73,12 +73,11 @@ protected:
         g_manual = &clock;
         g_events.clear();
         EngineInitSettings();
+        g_pAppSettings->headless = true;  // the dummy video driver has no windows
         for (int id : {4, 6, 7, 8, 9}) saved.push_back(g_EngineHooks.Set(static_cast<KCHookId>(id), nullptr));
     }
     void TearDown() override {
         EngineShutdown();
-        delete g_pRender;
-        g_pRender = nullptr;
         int i = 0;
         for (int id : {4, 6, 7, 8, 9}) delete g_EngineHooks.Set(static_cast<KCHookId>(id), saved[i++]);
         g_manual = nullptr;
@@ -122,8 +121,7 @@ TEST(CommandLine, PairsOfNameAndValue) {
         EXPECT_EQ(g_pCommandLine->size(), c.expected.size()) << shown;
         for (const auto& [key, value] : c.expected) EXPECT_EQ(g_pCommandLine->GetString(key), value) << shown;
     }
-    delete g_pCommandLine;
-    g_pCommandLine = nullptr;
+    FreeCommandLine();
 }
 
 TEST(Callback, InvokeRules) {
@@ -151,8 +149,7 @@ TEST(ProgramEntry, AnswersTheApplicationEntrysResult) {
     g_EngineHooks.Set(KCHookId::AppEntry, &entry);
     EXPECT_EQ(EngineMain(1, argv), 100500);
     g_EngineHooks.Set(KCHookId::AppEntry, registered);
-    delete g_pCommandLine;
-    g_pCommandLine = nullptr;
+    FreeCommandLine();
 }
 
 // The built game executable itself. Until the game registers its
@@ -453,4 +450,43 @@ TEST_F(EngineTest, ShutdownStopsTheSoundThreadByAskingAndJoining) {
     EXPECT_TRUE(KCThread::List().empty());  // stopped, joined and removed
     EXPECT_TRUE(g_SoundLock.try_lock());    // not left holding the lock
     g_SoundLock.unlock();
+}
+
+namespace {
+
+int32_t ExitFromInit(std::intptr_t) { std::_Exit(5); }
+
+// Engine creation in a process with no display at all; answers 3 when the
+// creation ended as `expectFailure` says, with KCHookId::Init run only on success.
+[[noreturn]] void CreateWithoutDisplay(bool headlessSetting, bool headlessSwitch, bool expectFailure) {
+    setenv("SDL_VIDEODRIVER", "absent", 1);
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    EngineInitSettings();
+    g_pAppSettings->headless = headlessSetting;
+    const char* args[] = {"nonogram", "-headless", "1"};
+    CollectCommandLine(headlessSwitch ? 3 : 1, const_cast<char**>(args));
+    KCCallback init(&ExitFromInit);
+    if (expectFailure) g_EngineHooks.Set(KCHookId::Init, &init);
+    const int result = EngineCreate("title");
+    if (expectFailure) std::_Exit(result == -100500 ? 3 : 4);
+    // Headless: no window, a recording renderer, and the rest of the engine.
+    const bool made = g_pRender && g_pMainWindow && !g_pMainWindow->GetHandle() && g_pSoundSystem &&
+                      g_pResourceManager && g_pFrameTimer && result == -108;
+    EngineShutdown();
+    std::_Exit(made && !g_pRender ? 3 : 4);
+}
+
+}  // namespace
+
+TEST(EngineStartupDeathTest, WithoutADisplayCreationFailsAndSaysWhatIsMissing) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(CreateWithoutDisplay(false, false, true), testing::ExitedWithCode(3),
+                "Error: The game window could not be created \\(.+\\)\\. A display with OpenGL 3\\.3 is needed");
+}
+
+TEST(EngineStartupDeathTest, HeadlessRunsWithoutADisplayOnlyWhenAskedFor) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(CreateWithoutDisplay(true, false, false), testing::ExitedWithCode(3), "");
+    EXPECT_EXIT(CreateWithoutDisplay(false, true, false), testing::ExitedWithCode(3), "");
 }

@@ -1,7 +1,7 @@
 #pragma once
 // For tests that start SDL's video without wanting a GL window: the dummy
-// video driver gives SDL's event queue and makes window creation fail softly
-// (the engine then runs on the renderer's recording device); boxes go to
+// video driver gives SDL's event queue and makes window creation fail (a test
+// that creates the engine asks for KCAppSettings::headless); boxes go to
 // standard error. Include in exactly one file of a test executable.
 #include <cstdlib>
 

@@ -32,6 +32,7 @@ protected:
     void Run(std::vector<unsigned char>& image, const char* driver, const std::string& expectedWarning) {
         UseSoundDriver(driver);
         EngineInitSettings();
+        g_pAppSettings->headless = true;  // no window: the dummy video driver has none
         g_pAppSettings->renderCap = 0;
         g_pAppSettings->updateCap = 100;
         testing::internal::CaptureStderr();
