@@ -1,0 +1,21 @@
+// Fuzzes the Ogg header probe and the sound opener over in-memory images:
+// page walking, lacing and the decoder's read, seek and tell callbacks must
+// never step outside the image, whatever its pages claim.
+#include <cstdint>
+#include <vector>
+
+#include "engine/platform/Sound.h"
+#include "engine/platform/sound/OggProbe.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    // An exact copy, so that the sanitizer sees any read past its end.
+    std::vector<unsigned char> image(data, data + size);
+    const KCOggHeaders probe = ProbeOggHeaders(image.empty() ? nullptr : image.data(), image.size());
+    if (probe != KCOggHeaders::Complete && probe != KCOggHeaders::Cut && probe != KCOggHeaders::NotVorbis)
+        __builtin_trap();
+    // No device: the sound opens (or is refused) without ever playing.
+    static KCSoundSystem* system = new KCSoundSystem;
+    if (KCSound* sound = system->CreateSound(image.data(), static_cast<int>(image.size()), 1, false))
+        system->DestroySound(sound);
+    return 0;
+}
