@@ -56,12 +56,15 @@ gcBot_ElementsEffect_Cell::gcBot_ElementsEffect_Cell(const std::vector<gcElement
 }
 
 void gcBot_ElementsEffect_Cell::OnStart() {
+    if (m_finished) return;
     for (gcElement* cell : m_cells)
         if (cell) cell->PlayEffect(m_animation);
     m_elapsed = 0.0f;
 }
 
 int32_t gcBot_ElementsEffect_Cell::Update(float dt) {
+    // Finished early (message 45): nothing more to play.
+    if (m_finished) return KEL::kTaskDone;
     m_elapsed += dt;
     if (m_loop) {
         if (m_elapsed >= m_loopEnd) OnStart();
@@ -75,6 +78,8 @@ int32_t gcBot_ElementsEffect_Cell::Update(float dt) {
 }
 
 void gcBot_ElementsEffect_Cell::Finish() {
+    m_finished = true;
+    if (!Started()) SkipStart();
     for (gcElement* cell : m_cells) StopEffect(cell);
     FireCompletion();
 }
@@ -147,6 +152,7 @@ void gcBot_ElementsEffect_Random::Reshuffle() {
 }
 
 int32_t gcBot_ElementsEffect_Random::Update(float dt) {
+    if (m_finished) return KEL::kTaskDone;
     m_sinceLastStart += dt;
     if (m_sinceLastStart >= m_interval) {
         m_timeSpent += m_sinceLastStart;
@@ -169,6 +175,8 @@ int32_t gcBot_ElementsEffect_Random::Update(float dt) {
 }
 
 void gcBot_ElementsEffect_Random::Finish() {
+    m_finished = true;
+    if (!Started()) SkipStart();
     for (gcElement* cell : Cells()) StopEffect(cell);
     FireCompletion();
 }
@@ -209,6 +217,12 @@ int32_t gcBot_ElementsSelection::Update(float dt) {
 void gcBot_ElementsSelection::Finish() {
     if (m_done) return;
     m_done = true;
+    // Finished while still waiting for its start: the drag is begun first,
+    // so it never extends (or opens) a selection that is not its own.
+    if (!Started()) {
+        if (m_board) m_board->BeginSelectionAt(m_tool, m_current, true);
+        SkipStart();
+    }
     Complete();
     FireCompletion();
 }

@@ -60,6 +60,7 @@ private:
     float m_loopEnd = 0.0f;
     float m_elapsed = 0.0f;
     bool m_loop = false;
+    bool m_finished = false;
     std::vector<gcElement*> m_cells;
 };
 
@@ -120,6 +121,7 @@ private:
     float m_interval = 0.0f;
     float m_sinceLastStart = 0.0f;
     float m_timeSpent = 0.0f;
+    bool m_finished = false;
     std::vector<gcElement*> m_pending;
 };
 

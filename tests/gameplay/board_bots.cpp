@@ -259,6 +259,37 @@ TEST_F(BoardBotsTest, SelectionDragsWithoutOpeningAndFinishesEarlyOnEffectEnd) {
     for (const Heard& h : log) EXPECT_TRUE(h.id < 18 || h.id > 22) << h;
 }
 
+TEST_F(BoardBotsTest, FillFinishedBeforeItsStartOpensOnlyItsOwnRun) {
+    ASSERT_TRUE(LoadLevel("heart_5x5.xml"));
+    std::vector<Heard> log;
+    Recorder recorder(bus, log, "r");
+    board->OnCommand({"fill", "0 0", "2 0", "1", "5"});  // waits 5 s
+    SetFrameStep(0.25f);
+    board->Update();
+    // Meanwhile the player holds a selection elsewhere.
+    const KEL::KS_VECTOR2 p = Centre(4, 4);
+    ASSERT_TRUE(board->BeginSelectionAtPointer(GEElement::Square, p.x, p.y));
+    board->Tasks().Broadcast(KEL::kTaskFinish, KEL::KSTaskValue{}, 0);
+    RunUpdates(10, 0.1f);
+    EXPECT_TRUE(board->Tasks().Empty()) << "a finished drag ends at its next update";
+    std::vector<KS_POINT> opened;
+    for (const Heard& h : log)
+        if (h.id == 18 || h.id == 19) opened.emplace_back(h.column, h.row);
+    EXPECT_EQ(opened, (std::vector<KS_POINT>{{0, 0}, {1, 0}, {2, 0}}));
+}
+
+TEST_F(BoardBotsTest, EffectsFinishedByMessageEndAtTheirNextUpdate) {
+    ASSERT_TRUE(LoadLevel("heart_5x5.xml"));
+    const KEL::G_ANIMATION flash = MakeAnimation(10, 20.0f, false);
+    tasks.Add(new gcBot_ElementsEffect_Cell({Cell(0, 0)}, flash, 0.0f, 0.0f, 0.0f));  // looping
+    tasks.Add(new gcBot_ElementsEffect_Random(nullptr, {Cell(1, 1)}, &flash, 0.0f, 0.0f, 0.1f));
+    ASSERT_TRUE(Tick());
+    ASSERT_TRUE(Tick());
+    tasks.Broadcast(KEL::kTaskFinish, KEL::KSTaskValue{}, 0);
+    EXPECT_FALSE(Cell(0, 0)->effect.playing);
+    EXPECT_FALSE(Tick());
+}
+
 TEST_F(BoardBotsTest, FactoryMakesTheTaskOfEachRequest) {
     ASSERT_TRUE(LoadLevel("heart_5x5.xml"));
     const KEL::G_ANIMATION flash = MakeAnimation(2, 10.0f, true);
