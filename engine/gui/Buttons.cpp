@@ -154,7 +154,10 @@ KC_GUI_CHECKBOX5::~KC_GUI_CHECKBOX5() { ReleaseResources(); }
 bool KC_GUI_CHECKBOX5::Inside() const { return hotSpot && hotSpot->Contains(cursorX, cursorY); }
 
 void KC_GUI_CHECKBOX5::ShowColumn(int column) {
-    if (mesh) mesh->SetGridCell(kColumns, 1, column);
+    // Every pointer move shows the state's column; most moves change nothing.
+    if (!mesh || column == m_column) return;
+    mesh->SetGridCell(kColumns, 1, column);
+    m_column = column;
 }
 
 KCGuiEvent* KC_GUI_CHECKBOX5::OnPointerMove() {
@@ -246,6 +249,7 @@ void KC_GUI_CHECKBOX5::SetSize(int width, int height) {
 void KC_GUI_CHECKBOX5::CreateMesh(KCTexture* tex) {
     if (meshMade) return;
     mesh = MakeQuad(tex, transform);
+    m_column = -1;
     hotSpot = std::make_unique<KCHotSpot>();
     hotSpot->type = 2;
     hotSpot->a = mesh->Width() / static_cast<float>(kColumns);

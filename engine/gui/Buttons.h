@@ -91,6 +91,8 @@ public:
 private:
     bool Inside() const;
     void ShowColumn(int column);
+
+    int m_column = -1;  // the column the mesh's texels show
 };
 
 class KC_GUI_CHECKBOX_IOS : public KC_GUI_CHECKBOX_INTERFACE {

@@ -32,7 +32,9 @@ bool KCHotSpot::Contains(float px, float py) const {
     float x = t.position.x, y = t.position.y;
     float angle = t.rotation.z;
     if (t.parent) {
-        const KS_TRANSFORM3 p = t.parent->World();
+        // A parent without parents of its own is its own world transform.
+        KS_TRANSFORM3 composed;
+        const KS_TRANSFORM3& p = t.parent->parent ? t.parent->ComposeWithParents(composed) : *t.parent;
         sx = p.scale.x * t.scale.x;
         sy = p.scale.y * t.scale.y;
         x = p.position.x + p.scale.x * t.position.x;
