@@ -329,4 +329,21 @@ TEST_F(BoardFrameTest, MissingRequiredPartsFailTheLoadAndOptionalOnesDoNot) {
     ambient->RenderOverBoard();
 }
 
+TEST_F(BoardFrameTest, GameAmbientFileLoadsAndNamesOnlyPicturesThatExist) {
+    const std::string folder = std::string(VANTOR_SOURCE_DIR) + "/Resources/data/share/frame/";
+    pugi::xml_document game;
+    ASSERT_TRUE(game.load_file((folder + "ambient.xml").c_str()));
+    AddFont("font_numbers");
+    EXPECT_TRUE(ambient->Load(game.document_element(), &fonts));
+    std::vector<std::string> names;
+    std::function<void(pugi::xml_node)> collect = [&](pugi::xml_node node) {
+        for (pugi::xml_attribute a : node.attributes())
+            if (std::string(a.value()).find(".png") != std::string::npos) names.push_back(a.value());
+        for (pugi::xml_node child : node.children()) collect(child);
+    };
+    collect(game.document_element());
+    EXPECT_GE(names.size(), 10u);
+    for (const std::string& name : names) EXPECT_TRUE(std::filesystem::exists(folder + name)) << name;
+}
+
 }  // namespace

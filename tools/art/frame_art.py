@@ -60,26 +60,19 @@ def grain(x, y):
     return mix(WOOD_DARK, WOOD_LIGHT, t)
 
 
-def border_part(name, size=16):
-    # The border lies half over the board: its inner half of every part is
-    # a thin bevel, the outer half wood.
-    def pixel(x, y):
-        inner = {
-            "up": size - 1 - y, "dn": y, "lt": size - 1 - x, "rt": x,
-        }
-        if name in inner:
-            d = inner[name]
-        else:  # a corner: distance to the nearer of its two inner edges
-            dx = size - 1 - x if name[1] == "l" else x
-            dy = size - 1 - y if name[0] == "u" else y
-            d = min(dx, dy)
-        if d < 2:
-            return (220, 180, 120, 255)  # the bevel next to the board
-        if d < 8:
-            return CLEAR
+def border_corner(x, y, size=16):
+    """A brass stud on a wooden square: the same picture serves all four
+    corners, so the border is one texture and one draw."""
+    c = size / 2 - 0.5
+    d = math.hypot(x - c, y - c)
+    if d <= 5.0:
+        shine = 1.0 - d / 8.0 + (0.25 if x < c and y < c else 0.0)
+        return (230 * shine, 180 * shine, 70 * shine, 255)
+    if d <= 6.0:
+        return (70, 45, 20, 255)
+    if max(abs(x - c), abs(y - c)) <= 7.0:
         return grain(x, y)
-
-    return pixel
+    return CLEAR
 
 
 # ---- ears, ticks, highlight -----------------------------------------------------
@@ -163,13 +156,12 @@ def spark(x, y, size=16):
 
 def main():
     game = lambda name: os.path.join(GAME_DIR, name)
-    for part in ("ul", "up", "ur", "lt", "rt", "dl", "dn", "dr"):
-        write_png(game("frame_border_%s.png" % part), 16, 16, border_part(part))
+    # Parts that are drawn one after another share a texture, so that the
+    # renderer draws them as one batch.
+    write_png(game("frame_border_corner.png"), 16, 16, border_corner)
     write_png(game("frame_ear.png"), 16, 16, ear_background)
-    write_png(game("frame_stick.png"), 2, 12, stick(2, 12, (120, 90, 60)))
-    write_png(game("frame_stick_block.png"), 3, 24, stick(3, 24, (80, 50, 25)))
-    write_png(game("frame_highlight_h.png"), 16, 16, highlight)
-    write_png(game("frame_highlight_v.png"), 16, 16, highlight)
+    write_png(game("frame_stick.png"), 3, 24, stick(3, 24, (90, 60, 30)))
+    write_png(game("frame_highlight.png"), 16, 16, highlight)
     w, h, pixel = error_mark_sheet()
     write_png(game("frame_error_mark.png"), w, h, pixel)
     write_png(game("frame_error_lock.png"), 32, 32, lock)
