@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "engine/core/GameContext.h"
 #include "engine/core/TextUtils.h"
 #include "engine/resources/Paths.h"
 #include "engine/resources/SafeFile.h"
@@ -128,4 +129,9 @@ bool KCPlayerManager::AddPlayer(std::unique_ptr<KCPlayer> player) {
 void KCPlayerManager::Clear() {
     currentPlayer = nullptr;
     players.clear();
+}
+
+KCPlayerManager& InstallPlayerManager(KCGameContext& context) {
+    if (!context.playerManager) context.playerManager = KCMakeService<KCPlayerManager>();
+    return *context.playerManager;
 }

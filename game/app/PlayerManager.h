@@ -9,6 +9,7 @@
 
 #include "game/app/Player.h"
 
+class KCGameContext;
 class KCPlayerManager;
 
 // The game object hears of the manager's changes through this.
@@ -67,3 +68,7 @@ private:
 
     std::atomic<bool> m_loaded {false};
 };
+
+// Gives the game context its player manager (once; a second call keeps the
+// first). The application calls it when it builds the context.
+KCPlayerManager& InstallPlayerManager(KCGameContext& context);

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "engine/core/GameContext.h"
 #include "tests/app/players_support.h"
 
 namespace fs = std::filesystem;
@@ -266,6 +267,16 @@ TEST_F(Players, TheTemplateStartsAPlayableProfile) {
     gcPlayer assigned;
     assigned = templ;
     EXPECT_EQ(assigned.health.owner, &assigned);
+}
+
+TEST_F(Players, TheGameContextHoldsOneManager) {
+    auto context = std::make_unique<KCGameContext>();
+    KCPlayerManager& installed = InstallPlayerManager(*context);
+    EXPECT_EQ(&InstallPlayerManager(*context), &installed);
+    EXPECT_EQ(context->playerManager.get(), &installed);
+    EXPECT_EQ(installed.currentPlayer, nullptr);
+    installed.AddPlayer(RichPlayer(u"Anna"));
+    context.reset();  // deletes the manager and its profiles
 }
 
 TEST_F(Players, ByteStreamFormKeepsProfileAndLives) {

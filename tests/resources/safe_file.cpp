@@ -37,6 +37,7 @@ class SafeFile : public ::testing::Test {
 protected:
     void SetUp() override {
         folder = fs::current_path().string() + "/safe";
+        fs::remove_all(folder);
         fs::create_directories(folder);
         path = folder + "/players.xml";
     }
