@@ -74,7 +74,8 @@ struct FrameScene {
 
         ambient = std::make_unique<gcGameplayAmbient>(&settings, &bus);
         pugi::xml_document doc;
-        doc.load_file("Resources/data/share/frame/ambient.xml");
+        // The resource manager works from inside the Resources folder.
+        doc.load_file(VANTOR_SOURCE_DIR "/Resources/data/share/frame/ambient.xml");
         ambient->Load(doc.document_element(), &fonts);
         ambient->LoadResources();
         ambient->ErrorPanel().limit = 6;
