@@ -145,6 +145,8 @@ public:
     // Hangs a widget owned elsewhere under this one without taking it: it is
     // passed, drawn and walked like a child, and deleting either side
     // unhooks it. A widget that already has a parent is refused (false).
+    // Trees listing the widget in their depth lists rebuild them after
+    // attaching or detaching.
     bool AttachChild(KC_GUI_OBJECT* child);
     // Unhooks an attached (not owned) child; false for owned ones.
     bool DetachChild(KC_GUI_OBJECT* child);
