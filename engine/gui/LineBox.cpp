@@ -240,11 +240,7 @@ void KC_GUI_LINEBOX::LoadResources() {
     } else {
         DropWidgetTexture(glyphs);
     }
-    background = std::make_unique<KCQuad>();
-    if (background->SetTexture(bg, transform) < 0) {
-        background->CreateVertices();
-        background->SetTransform(transform);
-    }
+    background = MakeWidgetQuad(bg, transform);
     background->SetHotSpot(0.0f, 0.0f, 4);
     inputAreaTransform = std::make_unique<KS_TRANSFORM3>();
     inputAreaTransform->CopyFrom(*transform);

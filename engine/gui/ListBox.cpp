@@ -72,11 +72,8 @@ void KC_GUI_LISTBOX::SetRowTexture(const std::string& name, int count) {
     shownRows = count == 0 ? 99999 : count;
 }
 
-KCQuad* KC_GUI_LISTBOX::MakeBar(KCTexture* tex) {
-    auto* q = new KCQuad();
-    if (q->SetTexture(tex, nullptr) < 0) q->CreateVertices();
-    q->SetTransform(nullptr);
-    q->transform->parent = transform;
+std::unique_ptr<KCQuad> KC_GUI_LISTBOX::MakeBar(KCTexture* tex) {
+    auto q = MakeWidgetQuad(tex, nullptr, transform);
     q->SetHotSpot(0.0f, 0.0f, 4);
     return q;
 }
@@ -189,10 +186,10 @@ void KC_GUI_LISTBOX::LoadResources() {
     else
         DropWidgetTexture(glyphs);
     if (!rowBar && rowTex) {
-        rowBar.reset(MakeBar(rowTex));
+        rowBar = MakeBar(rowTex);
         rowHeight = static_cast<int32_t>(rowBar->Height());
     }
-    selectionBar.reset(MakeBar(selectionTex));
+    selectionBar = MakeBar(selectionTex);
     hotSpot = std::make_unique<KCHotSpot>();
     hotSpot->type = 2;
     hotSpot->a = panel->mesh ? panel->mesh->Width() : 0.0f;

@@ -67,7 +67,7 @@ public:
 private:
     // Panel height / shown rows; 0 without rows to share it out.
     void UpdateRowHeight(float panelHeight);
-    KCQuad* MakeBar(KCTexture* tex);
+    std::unique_ptr<KCQuad> MakeBar(KCTexture* tex);
 };
 
 }  // namespace KEL

@@ -87,11 +87,7 @@ KC_GUI_PANEL::~KC_GUI_PANEL() { ReleaseResources(); }
 
 void KC_GUI_PANEL::CreateMesh(KCTexture* tex) {
     if (mesh) return;
-    mesh = std::make_unique<KCQuad>();
-    if (mesh->SetTexture(tex, transform) < 0) {
-        mesh->CreateVertices();
-        mesh->SetTransform(transform);
-    }
+    mesh = MakeWidgetQuad(tex, transform);
     mesh->SetHotSpot(0.0f, 0.0f, 4);
     width = mesh->Width();
     height = mesh->Height();
@@ -148,11 +144,8 @@ KC_GUI_PANEL9::~KC_GUI_PANEL9() { ReleaseResources(); }
 void KC_GUI_PANEL9::CreateMeshes(const std::array<KCTexture*, kPieces>& textures) {
     if (HasPieces()) return;
     for (int i = 0; i < kPieces; ++i) {
-        auto q = std::make_unique<KCQuad>();
-        if (q->SetTexture(textures[static_cast<std::size_t>(i)], nullptr) < 0) q->CreateVertices();
-        q->SetTransform(nullptr);
+        auto q = MakeWidgetQuad(textures[static_cast<std::size_t>(i)], nullptr, transform);
         q->renderState |= kPieceRepeat[i];
-        q->transform->parent = transform;
         pieces[static_cast<std::size_t>(i)] = std::move(q);
     }
     minWidth = pieces[TL]->Width() + pieces[TR]->Width();

@@ -352,21 +352,11 @@ void KC_GUI_SLIDER13::LoadResources() {
     endPoint = Position(Increment);
     pointsRelative = true;
     meshesMade = true;
-    for (int i = 0; i < kMeshes; ++i) {
-        auto q = std::make_unique<KCQuad>();
-        KSQuadDesc desc;
-        desc.texture = texture;
-        desc.width = cw;
-        desc.height = cellHeight;
-        if (q->Setup(&desc, nullptr) < 0) q->CreateVertices();
-        if (i < kControls) {
-            q->SetTransform(&transforms[static_cast<std::size_t>(i)]);
-        } else {
-            q->SetTransform(nullptr);
-            q->transform->parent = transform;
-        }
-        meshes[static_cast<std::size_t>(i)] = std::move(q);
-    }
+    // The three controls sit on the slider's own transforms, the rest on
+    // transforms of their own hung on the widget's.
+    for (int i = 0; i < kMeshes; ++i)
+        meshes[static_cast<std::size_t>(i)] =
+            MakeWidgetQuad(texture, i < kControls ? &transforms[static_cast<std::size_t>(i)] : nullptr, transform);
     meshes[Track]->renderState |= kStateWrapU | kStateWrapV;
     meshes[Fill]->renderState |= kStateWrapU | kStateWrapV;
     const KS_VECTOR2 s = startPoint, e = endPoint;
@@ -492,18 +482,12 @@ void KC_GUI_SIMPLE_SLIDER::LoadResources() {
     ReleaseResources();
     KCTexture* trackTex = TakeWidgetTexture(trackName);
     KCTexture* runnerTex = TakeWidgetTexture(runnerName);
-    track = std::make_unique<KCQuad>();
-    if (track->SetTexture(trackTex, nullptr) < 0) track->CreateVertices();
-    track->SetTransform(nullptr);
-    track->transform->parent = transform;
+    track = MakeWidgetQuad(trackTex, nullptr, transform);
     halfTrack = track->Width() / 2;
     trackHeight = track->Height();
     track->SetQuadSize(halfTrack, trackHeight);
     track->SetHotSpot(0.0f, 0.0f, 4);
-    runner = std::make_unique<KCQuad>();
-    if (runner->SetTexture(runnerTex, nullptr) < 0) runner->CreateVertices();
-    runner->SetTransform(nullptr);
-    runner->transform->parent = track->transform;
+    runner = MakeWidgetQuad(runnerTex, nullptr, track->transform);
     runner->SetHotSpot(0.0f, 0.0f, 4);
     runnerWidth = runner->Width();
     runnerHeight = runner->Height();

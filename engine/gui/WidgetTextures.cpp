@@ -26,6 +26,14 @@ void ReleaseMeshTexture(KC_MESH* mesh) {
     mesh->SetTexture(GfxDefaultTexture());
 }
 
+std::unique_ptr<KCQuad> MakeWidgetQuad(KCTexture* tex, KS_TRANSFORM3* xform, KS_TRANSFORM3* parent) {
+    auto quad = std::make_unique<KCQuad>();
+    if (quad->SetTexture(tex, xform) < 0) quad->CreateVertices();
+    quad->SetTransform(xform);
+    if (!xform) quad->transform->parent = parent;
+    return quad;
+}
+
 uint8_t OpacityByte(float a) {
     if (a >= 1.0f) return 255;
     if (!(a > 0.0f)) return 0;  // NaN too

@@ -5,6 +5,7 @@
 // texture and takes no second reference; releasing drops the reference and
 // puts the default texture back.
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "engine/graphics/Mesh.h"
@@ -23,6 +24,10 @@ void DropWidgetTexture(KCTexture* tex);
 void ReloadMeshTexture(KC_MESH* mesh, const std::string& name);
 // Drops the mesh's real texture and shows the default texture.
 void ReleaseMeshTexture(KC_MESH* mesh);
+// A quad of the texture's size on the transform (null: a transform of its
+// own, whose parent is the given one); without a texture it still gets
+// vertices, so sizes and anchors stay usable.
+std::unique_ptr<KCQuad> MakeWidgetQuad(KCTexture* tex, KS_TRANSFORM3* xform, KS_TRANSFORM3* parent = nullptr);
 // 255 at a >= 1, 0 at a <= 0, else the integer part of a * 255 + 0.5.
 uint8_t OpacityByte(float a);
 // Writes the opacity byte into the alpha of every vertex of the mesh.
