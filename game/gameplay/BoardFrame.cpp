@@ -27,10 +27,12 @@ constexpr float kMinusHalfPi = -1.57079637f;
 // for ever.
 constexpr int64_t kMaxSlots = 4096;
 
-// A sprite that has no vertices yet (never textured) gets the renderer's
-// default texture, so it can be laid out and drawn.
+// A sprite that has no vertices yet (never textured), or was made before the
+// renderer existed, gets the renderer's default texture, so it can be laid
+// out and drawn.
 void EnsureQuad(KEL::G_SPRITE& sprite) {
-    if (sprite.mesh.vertexCount < 4) sprite.SetTexture(KEL::GfxDefaultTexture());
+    if (sprite.mesh.vertexCount < 4 || (!sprite.HasTexture() && !sprite.mesh.texture))
+        sprite.SetTexture(KEL::GfxDefaultTexture());
 }
 
 // Draws with the model matrix built from the sprite's own transform alone.
@@ -122,6 +124,7 @@ void gcAmbientFrame::DrawBlocks() {
     float blockH = m_block.height;
     if (!(blockW > 0.0f)) blockW = static_cast<float>(m_settings->cellWidth * m_settings->cellsPerBlockX);
     if (!(blockH > 0.0f)) blockH = static_cast<float>(m_settings->cellHeight * m_settings->cellsPerBlockY);
+    EnsureQuad(m_block);
     float x = m_settings->frameCornerX;
     for (int32_t bx = 0; bx < m_settings->blocksAcross; ++bx) {
         float y = m_settings->frameCornerY;
@@ -384,6 +387,7 @@ void gcAmbientErrorPanel::Render() {
     float x = lastX;
     float y = m_position.y + static_cast<float>(m_grid.y - 1) * stepY;
     int32_t inRow = 0;
+    EnsureQuad(m_lock);
     for (int64_t slot = total - 1; slot >= std::max<int64_t>(limit, 0); --slot) {
         m_lock.mesh.DrawAt(x, y, 0.0f, 1.0f, 1.0f);
         x -= stepX;

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "engine/core/TextUtils.h"
+#include "engine/graphics/GraphicsBridge.h"
 #include "engine/resources/StringTable.h"
 #include "engine/tasks/Tweens.h"
 #include "game/gameplay/BoardFrame.h"
@@ -129,6 +130,7 @@ void GG_EFFECT_BONUS::Render() {
     if (const KEL::KS_TRANSFORM3* t = animation.Transform()) Follow(t->position.x, t->position.y);
     particles.system.Draw();
     if (animation.mesh.vertexCount < 4) return;  // an empty prototype has nothing to show
+    if (!animation.HasTexture() && !animation.mesh.texture) animation.SetTexture(KEL::GfxDefaultTexture());
     if (const KEL::KS_TRANSFORM3* t = animation.Transform()) {
         KEL::KS_TRANSFORM3 local;
         local.CopyFrom(*t);
