@@ -58,7 +58,6 @@ void KC_GUI_WLABEL::LoadResources() {
     loaded = true;
     if (lineHeight != 0) textObject.lineHeight = lineHeight;
     GfxReleaseDocument(doc);
-    SetAlpha(alpha);
 }
 
 void KC_GUI_WLABEL::ReleaseResources() {

@@ -124,6 +124,7 @@ TEST_F(Kinds, EveryKindOfTheFileIsBuiltWithItsAttributes) {
 
     // Loading twice takes one reference per texture user, releasing drops them all.
     tree.LoadResources();
+    EXPECT_EQ(label->textObject.color, 0x80FF0000u);  // loading keeps the label's own opacity
     const int panelUses = Uses(*this, "panel.png");
     tree.LoadResources();
     EXPECT_EQ(Uses(*this, "panel.png"), panelUses);
