@@ -48,10 +48,7 @@ KC_GUI_LINEBOX::KC_GUI_LINEBOX(int id, const std::string& bg, const std::string&
     kind = static_cast<int32_t>(KCGuiKind::LineBox);
 }
 
-KC_GUI_LINEBOX::~KC_GUI_LINEBOX() {
-    ReleaseResources();
-    if (font && font->quad) font->quad->transform->parent = nullptr;
-}
+KC_GUI_LINEBOX::~KC_GUI_LINEBOX() { ReleaseResources(); }
 
 uint32_t KC_GUI_LINEBOX::CharacterCount() const {
     uint32_t n = 0;

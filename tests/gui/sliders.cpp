@@ -121,6 +121,37 @@ TEST_F(Sliders, ButtonsStepTheValueWithinTheRange) {
     EXPECT_EQ(Press(*s, 4), nullptr);
 }
 
+TEST_F(Sliders, UpdatePassHoversPressesAndStepsTheButtons) {
+    KC_GUI_SLIDER13* s = MakeSlider(std::string(kTrack) + "VALUE='50'");
+    // The pointer over the decrement button; the update pass does the rest.
+    input->PointerMove(115, 300);
+    s->cursorX = 115, s->cursorY = 300;
+    EXPECT_EQ(Type(s->DispatchUpdate()), 3);
+    EXPECT_EQ(s->states[KC_BASESLIDER::Decrement], 1);
+    NextFrame();
+    input->ButtonDown(1);
+    EXPECT_EQ(Type(s->DispatchUpdate()), 7);
+    NextFrame();
+    EXPECT_EQ(Type(s->DispatchUpdate()), 0);  // held: answers with nothing, every frame
+    input->ButtonUp(1);
+    EXPECT_EQ(Type(s->DispatchUpdate()), 10);
+    EXPECT_EQ(s->value, 45.0f);
+    // Released away from the button: no step.
+    NextFrame();
+    input->ButtonDown(1);
+    s->DispatchUpdate();
+    s->cursorX = 160;
+    NextFrame();
+    input->ButtonUp(1);
+    KCGuiEvent* e = s->DispatchUpdate();
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->type, 0);
+    EXPECT_EQ(s->value, 45.0f);
+    // Far from the track the update pass answers nothing at all.
+    input->PointerMove(250, 600);
+    EXPECT_EQ(s->DispatchUpdate(), nullptr);
+}
+
 TEST_F(Sliders, RangesAndStepsThatWouldDivideByZero) {
     // Minimum equal to maximum: no travel per unit, the runner at start + offset.
     KC_GUI_SLIDER13* flat = MakeSlider("START='100 300' END='400 300' MIN='5' MAX='5' VALUE='9'");
