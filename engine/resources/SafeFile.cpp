@@ -64,7 +64,7 @@ void KeepBackup(const std::string& path) {
             Warn(path, "no backup made, the old file does not read", errno);
             return;
         }
-        const int fd = ::open(staging.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        const int fd = ::open(staging.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
         const bool written = fd >= 0 && WriteFully(fd, old.data(), old.size()) && ::fsync(fd) == 0;
         const int err = errno;
         if (fd >= 0) ::close(fd);
@@ -106,7 +106,10 @@ bool KCSafeFile::Write(const std::string& path, const void* data, std::size_t si
     if (!data && size > 0) return Fail(error, path, "no data", 0);
     const std::string temporary = TemporaryPath(path);
 
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // A temporary file left by an interrupted save is replaced; the new one
+    // is created afresh and never through a link.
+    ::unlink(temporary.c_str());
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0) return Fail(error, path, "the temporary file cannot be created", errno);
     if (!WriteFully(fd, static_cast<const char*>(data), size)) {
         const int err = errno;

@@ -100,6 +100,12 @@ bool gcHealth::Update() {
     }
 }
 
+bool gcHealth::FrameStep(double seconds) {
+    if (!increment) return false;
+    countdown -= seconds;
+    return countdown <= 0.0 && CompleteRefill();
+}
+
 void gcHealth::LoadXml(pugi::xml_node element) {
     increment = element.attribute("increment").as_bool();
     // A negative count would let LoseLife take lives that are not there.

@@ -52,6 +52,9 @@ public:
     // Completes every refill whose period has ended and sets the countdown
     // of the next; answers whether a refill is running.
     bool Update();
+    // The game's frame step while a refill runs: the countdown runs down and
+    // a life comes back when it reaches 0. Answers whether one came back.
+    bool FrameStep(double seconds);
 
     // Reads the "health" element; a null element reads as an empty one.
     // Times are 64-bit; files that kept only 32 bits read the same values.

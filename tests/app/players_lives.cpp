@@ -21,14 +21,11 @@ protected:
     }
     void TearDown() override { SetWallClock(nullptr); }
 
-    // What the game's frame step does: run the countdown down and complete
-    // a refill when it reaches 0.
+    // The game's frames, one a second.
     void Frames(int seconds) {
         for (int i = 0; i < seconds; ++i) {
             clock.Advance(1);
-            if (!player.health.increment) continue;
-            player.health.countdown -= 1.0;
-            if (player.health.countdown <= 0.0) player.health.CompleteRefill();
+            player.health.FrameStep(1.0);
         }
     }
 

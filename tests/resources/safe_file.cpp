@@ -90,6 +90,23 @@ TEST_F(SafeFile, FailedSaveIsReportedAndLeavesTheOldFile) {
     EXPECT_FALSE(fs::exists(dirTarget + ".tmp"));
 }
 
+// What an interrupted save leaves behind does not stop the next one, and a
+// link in the temporary file's place is replaced, never written through.
+TEST_F(SafeFile, LeftoversOfAnInterruptedSaveAreReplaced) {
+    Put(path + ".tmp", "half a save");
+    Put(path + ".bak.tmp", "half a backup");
+    ASSERT_TRUE(KCSafeFile::Write(path, std::string("one")));
+    const std::string outside = folder + "/outside";
+    Put(outside, "keep me");
+    fs::create_symlink(outside, path + ".tmp");
+    ASSERT_TRUE(KCSafeFile::Write(path, std::string("two")));
+    EXPECT_EQ(Slurp(path), "two");
+    EXPECT_EQ(Slurp(path + ".bak"), "one");
+    EXPECT_EQ(Slurp(outside), "keep me");
+    EXPECT_FALSE(fs::exists(path + ".tmp"));
+    EXPECT_FALSE(fs::exists(path + ".bak.tmp"));
+}
+
 TEST_F(SafeFile, ReadUsesTheFileWhenItChecks) {
     EXPECT_EQ(KCSafeFile::Read(path, StartsWithOk).source, KCSafeFile::Source::kNone);
     ASSERT_TRUE(KCSafeFile::Write(path, std::string("ok 1")));
