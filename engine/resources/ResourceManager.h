@@ -24,8 +24,8 @@
 // - A load holds the lock while it reads and decodes, so the other thread
 //   waits for it when it needs the manager meanwhile.
 // - The renderer and the sound system (g_pRender, g_pSoundSystem) exist
-//   before a loading thread starts and go only after it has ended and
-//   ReleaseAll has run.
+//   before a loading thread starts and go only after it has ended and the
+//   manager has freed what it loaded (ReleaseAll; its destructor runs it).
 #include <cstdint>
 #include <list>
 #include <map>
@@ -108,7 +108,7 @@ public:
 
     // Frees the loaded data when nobody uses them; false when useCount > 0.
     bool Free();
-    // Frees raw bytes (kinds 1 and 5) after they were converted.
+    // Frees raw bytes (Bytes and LentBytes) after they were converted.
     void FreeBytes();
 };
 
