@@ -182,7 +182,7 @@ void gcAmbientEar::ReleaseResources() {
 void gcAmbientEar::Render() {
     if (m_hasBackground) m_background.Draw();
     float x = 0.0f;
-    for (int32_t i = 0; i <= m_count; ++i) {
+    for (int64_t i = 0; i <= m_count; ++i) {
         const bool blockLine = m_period > 0 ? i % m_period == 0 : i == 0;
         if (blockLine) {
             x -= m_halfShift;
@@ -326,11 +326,11 @@ KEL::KS_VECTOR2 gcAmbientErrorPanel::SlotPosition(int32_t n) const {
     KEL::KS_VECTOR2 p = m_position;
     int32_t column = 0;
     for (int32_t i = 0; i < n; ++i) {
-        p.x += static_cast<float>(m_slotWidth + m_interval.x);
+        p.x += StepX();
         ++column;
         if (column == m_grid.x) {
             p.x = m_position.x;
-            p.y += static_cast<float>(m_slotHeight + m_interval.y);
+            p.y += StepY();
             column = 0;
         }
     }
@@ -381,8 +381,8 @@ void gcAmbientErrorPanel::Render() {
     for (auto& mark : m_marks) mark->Draw();
     if (m_grid.x <= 0 || m_grid.y <= 0) return;
     const int64_t total = std::min<int64_t>(static_cast<int64_t>(m_grid.x) * m_grid.y, kMaxSlots);
-    const float stepX = static_cast<float>(m_slotWidth + m_interval.x);
-    const float stepY = static_cast<float>(m_slotHeight + m_interval.y);
+    const float stepX = StepX();
+    const float stepY = StepY();
     const float lastX = m_position.x + static_cast<float>(m_grid.x - 1) * stepX;
     float x = lastX;
     float y = m_position.y + static_cast<float>(m_grid.y - 1) * stepY;

@@ -187,6 +187,10 @@ public:
 private:
     static void AddMarkCallback(std::intptr_t self);
     void AddMark();
+    // Pixels from one slot to the next (in float: sizes from data may be
+    // near the int limits).
+    float StepX() const { return static_cast<float>(m_slotWidth) + static_cast<float>(m_interval.x); }
+    float StepY() const { return static_cast<float>(m_slotHeight) + static_cast<float>(m_interval.y); }
 
     KEL::KS_VECTOR2 m_position;
     float m_ping = 0.0f;
