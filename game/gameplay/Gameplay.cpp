@@ -210,6 +210,7 @@ void gcGameplay::ResetLevelState() {
     m_ambient.ResetLevel();
     m_tasks.Clear();
     ClearFlights();
+    SetInputLocked(false);
 }
 
 void gcGameplay::Restart() {

@@ -146,6 +146,7 @@ TEST_F(ApplicationTest, MissingOrBrokenFilesEndWithTheLoadingError) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.file) + (c.bytes ? " broken" : " missing"));
+        TearDown();
         SetUp();
         if (c.bytes)
             WriteFile(res + c.file, c.bytes);
@@ -153,7 +154,6 @@ TEST_F(ApplicationTest, MissingOrBrokenFilesEndWithTheLoadingError) {
             fs::remove(res + c.file);
         if (std::string(c.file) == "data/en/strings.xml") fs::remove(res + "data/no locale/strings.xml");
         EXPECT_EXIT(app->Start(), ::testing::ExitedWithCode(255), std::string("\"") + c.named + "\"");
-        TearDown();
     }
 }
 
