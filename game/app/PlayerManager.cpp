@@ -1,6 +1,7 @@
 #include "game/app/PlayerManager.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "engine/core/GameContext.h"
 #include "engine/core/TextUtils.h"
@@ -15,9 +16,12 @@ struct StringWriter : pugi::xml_writer {
     void write(const void* data, size_t size) override { bytes.append(static_cast<const char*>(data), size); }
 };
 
+// Only a "Players" document is a players file: any other document in its
+// place is set aside like a broken one, rather than read as profiles and
+// then saved over.
 bool Parse(pugi::xml_document& doc, const std::string& bytes) {
     const pugi::xml_parse_result parsed = doc.load_buffer(bytes.data(), bytes.size(), pugi::parse_default, pugi::encoding_utf8);
-    return parsed && doc.document_element();
+    return parsed && std::strcmp(doc.document_element().name(), "Players") == 0;
 }
 
 }  // namespace

@@ -34,7 +34,8 @@ public:
     KCPlayerManager& operator=(const KCPlayerManager&) = delete;
 
     // Reads folder + "players.xml" (folder ends with a separator). A file
-    // that does not parse is set aside and its backup read in its place.
+    // that does not parse, or whose root is not "Players", is set aside and
+    // its backup read in its place.
     // Answers whether profiles were read; the delegate hears that loading
     // ended either way.
     bool Load(const std::string& folder);

@@ -179,6 +179,11 @@ TEST_F(Players, BrokenFileWithoutBackupStartsEmptyAndKeepsTheFile) {
     EXPECT_TRUE(manager.IsLoaded());
     EXPECT_FALSE(fs::exists(path));
 
+    // Another document in the file's place is not read as profiles.
+    EXPECT_FALSE(LoadFile("<game><player name=\"Anna\"/></game>"));
+    EXPECT_TRUE(manager.players.empty());
+    EXPECT_FALSE(fs::exists(path));
+
     // A first run: no file at all, and saving is allowed.
     fs::remove_all(folder);
     KCPlayerManager fresh;
