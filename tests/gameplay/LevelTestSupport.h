@@ -240,6 +240,10 @@ protected:
         }
     }
 
+    // Opens every filled cell of the heart but one with right moves, row by
+    // row (a point off the grid: all of them).
+    void OpenHeartBut(KEL::KS_POINT kept);
+
     KCPropertyMap files;
     FakeHost host;
     FakeControls controls;
@@ -252,6 +256,15 @@ protected:
 inline bool HeartFilled(int column, int row) {
     static const char* rows[5] = {".#.#.", "#####", "#####", ".###.", "..#.."};
     return rows[row][column] == '#';
+}
+
+inline void LevelTest::OpenHeartBut(KEL::KS_POINT kept) {
+    for (int row = 0; row < 5; ++row)
+        for (int column = 0; column < 5; ++column)
+            if (HeartFilled(column, row) && !Cell(column, row)->opened && !(column == kept.x && row == kept.y)) {
+                Move(1, {column, row}, {column, row});
+                Frames(2);
+            }
 }
 
 }  // namespace leveltest

@@ -74,12 +74,7 @@ TEST_F(HintTest, NoCandidateStillTellsTheButtonTheCount) {
 
 TEST_F(HintTest, LastCellOpenedByTheHintWinsTheLevel) {
     ASSERT_TRUE(Load());
-    for (int row = 0; row < 5; ++row)
-        for (int column = 0; column < 5; ++column)
-            if (leveltest::HeartFilled(column, row) && !(column == 2 && row == 4)) {
-                Move(1, {column, row}, {column, row});
-                Frames(2);
-            }
+    OpenHeartBut(KEL::KS_POINT(2, 4));
     ASSERT_EQ(OpenedFilled(), 15);
     log->Take();
     gameplay->UseHint();

@@ -11,15 +11,7 @@ using Ids = std::vector<int32_t>;
 
 class ScoringTest : public LevelTest {
 protected:
-    // Opens every filled cell of the heart with right moves, row by row.
-    void SolveHeart() {
-        for (int row = 0; row < 5; ++row)
-            for (int column = 0; column < 5; ++column)
-                if (leveltest::HeartFilled(column, row) && !Cell(column, row)->opened) {
-                    Move(1, {column, row}, {column, row});
-                    Frames(2);
-                }
-    }
+    void SolveHeart() { OpenHeartBut(KEL::KS_POINT(-1, -1)); }
     // The logged ids without the pointer's board enter and leave. The log
     // joined the bus after the level, so an event the level posts while
     // handling another reaches it first.
@@ -274,12 +266,7 @@ TEST_F(LossTest, SecondChanceOnASolvedBoardWinsAtOnce) {
     host.confirmWindows = {"Confirm_SecondChance"};
     host.items.SetInt("error", 1);
     ASSERT_TRUE(Load());
-    for (int row = 0; row < 5; ++row)
-        for (int column = 0; column < 5; ++column)
-            if (leveltest::HeartFilled(column, row) && !(column == 2 && row == 4)) {
-                Move(1, {column, row}, {column, row});
-                Frames(2);
-            }
+    OpenHeartBut(KEL::KS_POINT(2, 4));
     Move(1, {1, 4}, {2, 4});  // the last filled cell with a wrong one
     Frames(4);
     ASSERT_TRUE(gameplay->Finished());
