@@ -39,11 +39,11 @@ std::string KCPlayerManager::Serialise() const {
 bool KCPlayerManager::ReadDocument(const std::string& bytes) {
     pugi::xml_document doc;
     if (!Parse(doc, bytes)) return false;
-    ReadParsed(doc);
+    ReadParsed(doc, true);
     return true;
 }
 
-void KCPlayerManager::ReadParsed(const pugi::xml_document& doc) {
+void KCPlayerManager::ReadParsed(const pugi::xml_document& doc, bool saveAllowed) {
     const pugi::xml_node root = doc.document_element();
     const std::u16string current = Utf8ToWide(root.attribute("current").as_string());
     for (pugi::xml_node child = root.first_child(); child; child = child.next_sibling()) {
@@ -54,7 +54,7 @@ void KCPlayerManager::ReadParsed(const pugi::xml_document& doc) {
         players.push_back(std::move(player));
         if (players.size() == 1) SelectPlayer(players.front().get());
     }
-    m_loaded = true;
+    m_loaded = saveAllowed;
     if (delegate) delegate->OnPlayersLoaded(this);
     if (!current.empty()) SelectByName(current);
 }
@@ -64,18 +64,19 @@ bool KCPlayerManager::Load(const std::string& folder) {
     pugi::xml_document probe;
     const KCSafeFile::ReadResult read =
         KCSafeFile::Read(path, [&probe](const std::string& bytes) { return Parse(probe, bytes); });
+    // A broken file that could not be moved stays where it is, so nothing
+    // may be saved over it this run (its backup may still be played).
+    const bool stuck = read.mainUnreadable && read.setAsidePath.empty();
+    if (stuck) {
+        std::fprintf(stderr, "players: \"%s\" does not read; profiles will not be saved this run\n", path.c_str());
+        std::fflush(stderr);
+    }
     if (read.source == KCSafeFile::Source::kNone) {
-        if (read.mainUnreadable && read.setAsidePath.empty()) {
-            // The file stays where it is, so nothing may be saved over it.
-            std::fprintf(stderr, "players: \"%s\" does not read; profiles will not be saved this run\n", path.c_str());
-            std::fflush(stderr);
-        } else {
-            m_loaded = true;  // first run, or the broken file is out of the way
-        }
+        m_loaded = !stuck;  // first run, or the broken file is out of the way
         if (delegate) delegate->OnPlayersLoaded(this);
         return false;
     }
-    ReadParsed(probe);
+    ReadParsed(probe, !stuck);
     return true;
 }
 

@@ -65,7 +65,7 @@ public:
     void Clear();
 
 private:
-    void ReadParsed(const pugi::xml_document& doc);
+    void ReadParsed(const pugi::xml_document& doc, bool saveAllowed);
 
     std::atomic<bool> m_loaded {false};
 };
