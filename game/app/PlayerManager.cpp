@@ -83,7 +83,8 @@ bool KCPlayerManager::Load(const std::string& folder) {
 bool KCPlayerManager::Save(const std::string& folder) {
     const std::string path = folder + kFileName;
     if (!m_loaded) {
-        std::fprintf(stderr, "players: the profiles were never read; \"%s\" is left as it is\n", path.c_str());
+        std::fprintf(stderr, "players: the profiles were not read from a file that can be replaced; \"%s\" is left as it is\n",
+                     path.c_str());
         std::fflush(stderr);
         return false;
     }

@@ -1,6 +1,11 @@
 // Player profiles and the player manager: the players file's form, its round
 // trip, selection and removal, and what happens to files that do not read
 // or cannot be written.
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 
@@ -208,6 +213,45 @@ TEST_F(Players, ProfilesNeverReadAreNeverSaved) {
     EXPECT_FALSE(unloaded.Save(folder));
     EXPECT_EQ(Slurp(path), before);
     EXPECT_FALSE(fs::exists(path + ".bak"));
+}
+
+// A folder in which nothing can be renamed, root included, for as long as it
+// lives; not every file system has the flag, so it may not take.
+struct ImmutableFolder {
+    explicit ImmutableFolder(const std::string& folder) : fd(open(folder.c_str(), O_RDONLY | O_DIRECTORY)) {
+        int flags = 0;
+        if (fd < 0 || ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0) return;
+        flags |= FS_IMMUTABLE_FL;
+        taken = ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ~ImmutableFolder() {
+        int flags = 0;
+        if (taken && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+            flags &= ~FS_IMMUTABLE_FL;
+            ioctl(fd, FS_IOC_SETFLAGS, &flags);
+        }
+        if (fd >= 0) close(fd);
+    }
+    int fd;
+    bool taken = false;
+};
+
+TEST_F(Players, BrokenFileThatCannotBeMovedIsNeverSavedOver) {
+    manager.MarkLoaded();
+    manager.AddPlayer(RichPlayer(u"Anna"));
+    ASSERT_TRUE(manager.Save(folder));
+    ASSERT_TRUE(manager.Save(folder));
+    Put("<Players><player name=\"Anna\"");
+    KCPlayerManager stuck;
+    {
+        ImmutableFolder frozen(folder);
+        if (!frozen.taken) GTEST_SKIP() << "this file system cannot make a folder immutable";
+        EXPECT_TRUE(stuck.Load(folder));  // the backup's profiles can be played
+        EXPECT_EQ(stuck.GetPlayerNames(), (std::vector<std::u16string> {u"Anna"}));
+        EXPECT_FALSE(stuck.IsLoaded());
+    }
+    EXPECT_FALSE(stuck.Save(folder));
+    EXPECT_EQ(Slurp(path), "<Players><player name=\"Anna\"");
 }
 
 TEST_F(Players, FailedWriteLeavesTheOldFile) {
