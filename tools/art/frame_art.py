@@ -159,6 +159,9 @@ def main():
     # Parts that are drawn one after another share a texture, so that the
     # renderer draws them as one batch.
     write_png(game("frame_border_corner.png"), 16, 16, border_corner)
+    # The border's middle is the board's hole: clear, but it spaces the
+    # corners out to the board's size.
+    write_png(game("frame_border_hole.png"), 4, 4, lambda x, y: CLEAR)
     write_png(game("frame_ear.png"), 16, 16, ear_background)
     write_png(game("frame_stick.png"), 3, 24, stick(3, 24, (90, 60, 30)))
     write_png(game("frame_highlight.png"), 16, 16, highlight)
