@@ -4,6 +4,7 @@
 // required parts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 
@@ -344,6 +345,27 @@ TEST_F(BoardFrameTest, GameAmbientFileLoadsAndNamesOnlyPicturesThatExist) {
     collect(game.document_element());
     EXPECT_GE(names.size(), 10u);
     for (const std::string& name : names) EXPECT_TRUE(std::filesystem::exists(folder + name)) << name;
+
+    // With its pictures: the border's studs stand on the board's corners.
+    for (const std::string& name : names)
+        std::filesystem::copy_file(folder + name, gfxtest::ResourcesDir() + name,
+                                   std::filesystem::copy_options::overwrite_existing);
+    ASSERT_TRUE(g_pResourceManager->UnmountMain());
+    MountMain();
+    ambient->LoadResources();
+    ASSERT_TRUE(ambient->Frame().Border().parts[KCNineSlice::UL].HasTexture());
+    const std::vector<Quad> studs = OfSize(DrawOverBoard(), 16.0f, 16.0f);
+    ASSERT_EQ(studs.size(), 4u);
+    float x0 = 1e9f, x1 = -1e9f, y0 = 1e9f, y1 = -1e9f;
+    for (const Quad& q : studs) {
+        x0 = std::min(x0, q.x + 8.0f), x1 = std::max(x1, q.x + 8.0f);
+        y0 = std::min(y0, q.y + 8.0f), y1 = std::max(y1, q.y + 8.0f);
+    }
+    EXPECT_NEAR(x0, kLeft, 8.0f);
+    EXPECT_NEAR(x1, kLeft + kSize, 8.0f);
+    EXPECT_NEAR(y0, kTop, 8.0f);
+    EXPECT_NEAR(y1, kTop + kSize, 8.0f);
+    ambient->ReleaseResources();
 }
 
 }  // namespace
