@@ -46,6 +46,7 @@ public:
     void RecordWin(int32_t, float) override {}
     void SetFinishResult(bool, float, int32_t, int32_t, int32_t) override {}
     void ShowFinish() override {}
+    void UpdateLevelTrophies() override {}
     void UpdateHintTrophy(int32_t) override {}
     bool AskConfirm(const gcConfirmRequest&) override { return true; }
     void LeaveToLevels(bool) override {}

@@ -45,6 +45,8 @@ public:
     // results, and opened (or queued) when the end sweep is over.
     virtual void SetFinishResult(bool tutorial, float time, int32_t errors, int32_t hintsUsed, int32_t money) = 0;
     virtual void ShowFinish() = 0;
+    // The trophies of the level's results, checked before the finish shows.
+    virtual void UpdateLevelTrophies() = 0;
     virtual void UpdateHintTrophy(int32_t hintUse) = 0;
 
     // Opens the question; false when the window is missing or is not a

@@ -93,7 +93,9 @@ void gcGameplay::OnOpenUndone(const std::vector<gcElement*>* cells) {
 
 void gcGameplay::UseHint() {
     if (!m_running || m_finished) return;
-    gcElement* cell = m_board.PickHintCell();
+    // One hint at a time: a second one would take over the flying sprite
+    // and the first one's landing would unlock the input under it.
+    gcElement* cell = m_inputLocked ? nullptr : m_board.PickHintCell();
     if (!cell) {
         // Nothing to show: the button still shows the count there is.
         SetHintCount();
@@ -221,6 +223,7 @@ void gcGameplay::Win() {
 void gcGameplay::ShowFinishCallback(std::intptr_t self) { reinterpret_cast<gcGameplay*>(self)->ShowFinishWindow(); }
 
 void gcGameplay::ShowFinishWindow() {
+    if (m_services.host) m_services.host->UpdateLevelTrophies();
     if (m_services.bus) m_services.bus->Post(gcEventId::FinishShown);
     if (m_services.host) m_services.host->ShowFinish();
 }

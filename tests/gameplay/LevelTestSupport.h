@@ -40,6 +40,7 @@ public:
     std::vector<std::string> calls;
     std::vector<gcConfirmRequest> asked;
     int32_t lastStars = 0;
+    float lastTime = 0.0f;
 
     FakeHost() {
         items.SetInt("error", 3);
@@ -58,15 +59,17 @@ public:
     KCPropertyMap* CurrentLevel() override { return &level; }
     std::string PackBackground() const override { return background; }
     bool IsTutorialPack() const override { return tutorial; }
-    void RecordWin(int32_t stars, float) override {
+    void RecordWin(int32_t stars, float time) override {
         calls.push_back("RecordWin " + std::to_string(stars));
         lastStars = stars;
+        lastTime = time;
     }
     void SetFinishResult(bool, float, int32_t errors, int32_t hintsUsed, int32_t money) override {
         calls.push_back("SetFinishResult " + std::to_string(errors) + " " + std::to_string(hintsUsed) + " " +
                         std::to_string(money));
     }
     void ShowFinish() override { calls.push_back("ShowFinish"); }
+    void UpdateLevelTrophies() override { calls.push_back("UpdateLevelTrophies"); }
     void UpdateHintTrophy(int32_t hintUse) override { calls.push_back("HintTrophy " + std::to_string(hintUse)); }
     bool AskConfirm(const gcConfirmRequest& request) override {
         for (const std::string& w : confirmWindows) {

@@ -51,6 +51,20 @@ TEST_F(HintTest, HintFliesLandsAndOpensItsCell) {
     EXPECT_EQ(gameplay->Errors(), 0);
 }
 
+TEST_F(HintTest, SecondHintWaitsForTheFirstToLand) {
+    host.items.SetInt("hint_start", 3);
+    ASSERT_TRUE(Load());
+    gameplay->UseHint();
+    Frames(2);
+    controls.hintCounts.clear();
+    gameplay->UseHint();
+    EXPECT_EQ(gameplay->Hints(), 2);
+    EXPECT_EQ(gameplay->Effects().Size(), 1u);
+    EXPECT_EQ(controls.hintCounts, std::vector<int32_t>{2});
+    Frames(10);
+    EXPECT_EQ(OpenedFilled(), 1);
+}
+
 TEST_F(HintTest, InAppModeKeepsTheCount) {
     MakeGameplay(true);
     ASSERT_TRUE(Load());

@@ -172,6 +172,8 @@ TEST_F(ScoringTest, WinRecordsStarsMoneyAndShowsTheFinishAfterTheSweep) {
         EXPECT_EQ(events[events.size() - 2], gcEventId::LevelEnded);
         EXPECT_EQ(events.back(), 20);
         EXPECT_EQ(host.lastStars, c.stars);
+        EXPECT_GT(host.lastTime, 0.0f);
+        EXPECT_LE(host.lastTime, gameplay->LevelTime());  // the time of the winning frame
         EXPECT_TRUE(host.Called("SaveAll"));
         EXPECT_TRUE(host.Called("SetFinishResult " + std::to_string(c.errors) + " 0 160"));
         EXPECT_EQ(host.statistics.GetInt("money"), 160);
@@ -186,6 +188,7 @@ TEST_F(ScoringTest, WinRecordsStarsMoneyAndShowsTheFinishAfterTheSweep) {
         EXPECT_FALSE(host.Called("ShowFinish"));
         Frames(2);
         EXPECT_TRUE(host.Called("ShowFinish"));
+        EXPECT_TRUE(host.Called("UpdateLevelTrophies"));
         EXPECT_EQ(Heard(), (Ids{gcEventId::PauseRequested, gcEventId::FinishShown}));
         gameplay->CloseLevel();
         host.statistics.SetInt("without_error_in_row", 0);
