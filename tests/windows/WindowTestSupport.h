@@ -102,6 +102,7 @@ protected:
         gfxtest::GraphicsTest::TearDown();
     }
 
+    int Uses(const std::string& name) { return Record(name)->useCount; }
     KCWindow* Create(const std::string& file) { return manager->CreateFromFile(file); }
     template <class T>
     T* CreateAs(const std::string& file) {
@@ -140,7 +141,10 @@ protected:
         return manager->OnPointerUp(button);
     }
     // Pointer to (x, y), press and release; true when the release was taken.
+    // The pointer arrives in two moves: a move pass ends at the first widget
+    // answering, so a button left in the first one enters only in the next.
     bool Click(int x, int y) {
+        Move(x, y);
         Move(x, y);
         Press();
         return Release();
