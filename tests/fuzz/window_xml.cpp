@@ -1,0 +1,121 @@
+// Parses the bytes as a window file and runs the window's whole life through
+// the window manager: creation by type (the creator map, else a factory that
+// makes edit boxes and simple windows), layout, opening in both modes,
+// frames of the show, pointer moves, presses and releases over a few places
+// (keys too, with typed text), a hide, an open while hiding, a close asked
+// for while animating, drawing on the recording device, and destruction.
+// Broken attributes, huge or absurd numbers, bots and sounds of every shape
+// must give a working window or a skipped file, never a crash.
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+
+#include <pugixml.hpp>
+
+#include "engine/core/Hooks.h"
+#include "engine/platform/Input.h"
+#include "engine/platform/Render.h"
+#include "engine/platform/render/RecordingDevice.h"
+#include "engine/resources/StringTable.h"
+#include "engine/windows/Dialogs.h"
+#include "engine/windows/WindowManager.h"
+
+namespace {
+
+KCRender* Renderer() {
+    static KCRender* render = [] {
+        auto* r = new KCRender;
+        r->UseDevice(std::make_unique<KCRecordingDevice>(false));
+        if (r->Init(nullptr, 0.1f, 0.0f) != 1) std::abort();
+        return r;
+    }();
+    return render;
+}
+
+class Factory : public KIWindowFactory {
+public:
+    KCWindow* CreateWindow(const pugi::xml_document& document) override {
+        const pugi::xml_node root = document.document_element();
+        KCWindow* w = nullptr;
+        if (std::string(root.attribute("_type").value()) == "G_WINDOW_EDITBOX")
+            w = new KCWindow_Editbox;
+        else
+            w = new KCWindow_Simple;
+        w->Load(root);
+        w->Layout();
+        return w;
+    }
+};
+
+void Frames(KCWindowManager& m, int n, float dt) {
+    g_EngineHooks.frameStep.store(dt);
+    for (int i = 0; i < n; ++i) {
+        g_pInput->AgeKeys();
+        m.Update();
+    }
+}
+
+void Poke(KCWindowManager& m, KCInput& input) {
+    const int points[][2] = {{512, 384}, {412, 384}, {0, 0}, {600, 430}, {-5, 3000}};
+    for (const auto& p : points) {
+        input.AgeKeys();
+        input.PointerMove(p[0], p[1]);
+        m.OnPointerMove();
+        input.AgeKeys();
+        input.PointerMove(p[0], p[1]);
+        m.OnPointerMove();
+        input.AgeKeys();
+        input.ButtonDown(1);
+        m.OnPointerDown(1);
+        input.AgeKeys();
+        input.ButtonUp(1);
+        m.OnPointerUp(1);
+    }
+    input.AgeKeys();
+    input.KeyDown(65, u"a");
+    m.OnPointerDown(65);
+    input.AgeKeys();
+    input.KeyUp(65);
+    m.OnPointerUp(65);
+}
+
+bool Validate(std::intptr_t, const std::u16string& text) { return text.size() < 3; }
+void Answer(std::intptr_t, int32_t) {}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    KCRender* render = Renderer();
+    static KCInput input;
+    pugi::xml_document doc;
+    doc.load_buffer(data, size);  // a damaged document still hands over what was read
+    KCStringTable table;
+    Factory factory;
+    KCWindowManager manager(&table);
+    manager.SetWindowFactory(&factory);
+    KCWindow* w = manager.CreateFromDocument(doc, "fuzz.xml");
+    if (!w) return 0;
+    const std::string name = w->name;
+    if (manager.OpenConfirm(name, 0, &Answer)) {
+        static_cast<KCWindow_Confirm*>(w)->SetMessageValue(std::u16string(u"12"), 3);
+    } else {
+        manager.Open(name, KCShowMode::Immediate);
+    }
+    if (auto* edit = dynamic_cast<KCWindow_Editbox*>(w)) edit->validator.Set(0, &Validate);
+    Frames(manager, 3, 0.25f);
+    Poke(manager, input);
+    render->BeginFrame();
+    manager.Render();
+    render->EndFrame();
+    if (KCWindow* shown = manager.FindShown(name)) shown->Hide();
+    Frames(manager, 1, 0.1f);
+    manager.Open(name);  // while hiding: shows again
+    manager.Close(name);
+    Frames(manager, 4, 0.5f);
+    Poke(manager, input);
+    if (KCWindow* shown = manager.FindShown(name)) shown->Hide(KCShowMode::Immediate);
+    Frames(manager, 4, 2.0f);
+    manager.Close(name);
+    g_EngineHooks.frameStep.store(0.0f);
+    return 0;
+}
