@@ -7,30 +7,18 @@
 // Broken attributes, huge or absurd numbers, bots and sounds of every shape
 // must give a working window or a skipped file, never a crash.
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
 
 #include <pugixml.hpp>
 
 #include "engine/core/Hooks.h"
 #include "engine/platform/Input.h"
-#include "engine/platform/Render.h"
-#include "engine/platform/render/RecordingDevice.h"
 #include "engine/resources/StringTable.h"
 #include "engine/windows/Dialogs.h"
 #include "engine/windows/WindowManager.h"
+#include "tests/fuzz/RecordingRenderer.h"
 
 namespace {
-
-KCRender* Renderer() {
-    static KCRender* render = [] {
-        auto* r = new KCRender;
-        r->UseDevice(std::make_unique<KCRecordingDevice>(false));
-        if (r->Init(nullptr, 0.1f, 0.0f) != 1) std::abort();
-        return r;
-    }();
-    return render;
-}
 
 class Factory : public KIWindowFactory {
 public:
@@ -85,7 +73,7 @@ void Answer(std::intptr_t, int32_t) {}
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    KCRender* render = Renderer();
+    KCRender* render = fuzzsupport::RecordingRenderer();
     static KCInput input;
     pugi::xml_document doc;
     doc.load_buffer(data, size);  // a damaged document still hands over what was read
