@@ -38,9 +38,10 @@ public:
 
     // The loaded message text as a template filled with typed values (a
     // price as text for "%s", a count for "%d"); the template is kept, so
-    // each call formats it afresh. At most 512 characters.
+    // each call formats it afresh. At most 512 characters. The first
+    // argument is not used (callers pass 0).
     template <typename... Args>
-    void SetMessageValue(const Args&... args) {
+    void SetMessageValue(int32_t, const Args&... args) {
         const KSFormatArg list[] = {KSFormatArg(args)..., KSFormatArg(0)};
         FormatMessage(list, sizeof...(Args));
     }

@@ -85,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!w) return 0;
     const std::string name = w->name;
     if (manager.OpenConfirm(name, 0, &Answer)) {
-        static_cast<KCWindow_Confirm*>(w)->SetMessageValue(std::u16string(u"12"), 3);
+        static_cast<KCWindow_Confirm*>(w)->SetMessageValue(0, std::u16string(u"12"), 3);
     } else {
         manager.Open(name, KCShowMode::Immediate);
     }

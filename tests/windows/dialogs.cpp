@@ -79,20 +79,20 @@ TEST_F(DialogTest, ConfirmMessageTemplateTakesTypedValuesEachTime) {
     auto* confirm = CreateAs<KCWindow_Confirm>("confirm.xml");
     ASSERT_NE(confirm->messageLabel, nullptr);
     EXPECT_EQ(confirm->messageLabel->text, u"Buy it for %s coins?");
-    confirm->SetMessageValue(std::u16string(u"250"));
+    confirm->SetMessageValue(0, std::u16string(u"250"));
     EXPECT_EQ(confirm->messageLabel->text, u"Buy it for 250 coins?");
-    confirm->SetMessageValue(std::u16string(u"40"));  // the template, not the first result
+    confirm->SetMessageValue(0, std::u16string(u"40"));  // the template, not the first result
     EXPECT_EQ(confirm->messageLabel->text, u"Buy it for 40 coins?");
-    confirm->SetMessageValue();  // a conversion without a value writes nothing
+    confirm->SetMessageValue(0);  // a conversion without a value writes nothing
     EXPECT_EQ(confirm->messageLabel->text, u"Buy it for  coins?");
     // A data text full of conversions is still only a template: no value, no harm.
     confirm->messageTemplate = u"%s%s%n%d%x %500s";
-    confirm->SetMessageValue(std::u16string(u"a"));
+    confirm->SetMessageValue(0, std::u16string(u"a"), 7);
     EXPECT_EQ(confirm->messageLabel->text.substr(0, 1), u"a");
     EXPECT_LE(confirm->messageLabel->text.size(), 512u);
     // Without a label nothing is formatted.
     KCWindow_Confirm bare;
-    bare.SetMessageValue(std::u16string(u"1"));
+    bare.SetMessageValue(0, std::u16string(u"1"));
     EXPECT_TRUE(bare.messageTemplate.empty());
 }
 
