@@ -69,11 +69,21 @@ TEST_F(WindowTest, HideDuringShowEndsTheShow) {
     manager->Open("Screen");
     Frame(0.3f);
     Frame(0.2f);
+    Frame(0.1f);
+    ASSERT_LT(screen->Transform().position.x, 1536.0f);  // on its way in
     screen->Hide();
     // Hiding: no input reaches the widgets, and the show's end never comes.
     Move(CentreX(-100), CentreY(0));
     EXPECT_EQ(screen->OnPointerDown(1), KCWindow::kTaken);
     EXPECT_EQ(screen->OnPointerUp(1), nullptr);
+    // Only the hide moves the window now: steadily back out to the right.
+    float x = screen->Transform().position.x;
+    for (int i = 0; i < 10 && screen->shown; ++i) {
+        Frame(0.05f);
+        if (!screen->shown) break;
+        EXPECT_GE(screen->Transform().position.x, x) << i;
+        x = screen->Transform().position.x;
+    }
     ASSERT_TRUE(RunUntil([&] { return manager->stack.empty(); }));
     EXPECT_EQ(shownCalls, 0);
     EXPECT_EQ(screen->log, (std::vector<std::string>{"showBegin", "hideBegin", "hidden"}));
