@@ -198,6 +198,7 @@ void KCWindow::ApplyFadeAlpha(float alpha) { gui.root->SetAlphaRecursive(alpha);
 
 void KCWindow::Show(KCShowMode mode) {
     if (shown && m_phase != Phase::Hiding) return;
+    const bool wasHiding = m_phase == Phase::Hiding;
     // Dropping the tasks is safe from inside their own tick: the list
     // deletes them once that tick returns, and none is ticked again.
     animationBots.Clear();
@@ -212,8 +213,10 @@ void KCWindow::Show(KCShowMode mode) {
     float t = showTime;
     const float d = showDelay;
     if (openType == SH_FADE && mode == KCShowMode::Animated) {
-        ApplyFadeAlpha(0.0f);
-        animationBots.Add(new KCBot_LerpTick<float>(t, 0.0f, 1.0f, d,
+        // A fade-out cut short fades back in from where it was.
+        const float from = wasHiding ? gui.root->alpha : 0.0f;
+        ApplyFadeAlpha(from);
+        animationBots.Add(new KCBot_LerpTick<float>(t, from, 1.0f, d,
                                                     reinterpret_cast<std::intptr_t>(static_cast<KIFadeTarget*>(gui.root.get())),
                                                     &ApplyTreeAlpha));
     } else {

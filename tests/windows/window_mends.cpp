@@ -116,6 +116,25 @@ TEST_F(WindowTest, OpeningAHidingWindowShowsItAgain) {
     // Opening a window that is shown leaves it as it is.
     EXPECT_EQ(manager->Open("Screen"), screen);
     EXPECT_FALSE(screen->animating);
+
+    // A fade-out cut short fades back in from the alpha it had reached.
+    KCWindow* fade = Create("fade.xml");
+    manager->Open("Fade_Transition");
+    ASSERT_TRUE(RunUntil([&] { return !fade->animating; }));
+    fade->Hide();
+    Frame(0.1f);
+    Frame(0.1f);
+    Frame(0.1f);
+    const float reached = fade->gui.root->alpha;
+    ASSERT_GT(reached, 0.0f);
+    ASSERT_LT(reached, 1.0f);
+    manager->Open("Fade_Transition");
+    EXPECT_FLOAT_EQ(fade->gui.root->alpha, reached);
+    Frame(0.1f);
+    Frame(0.1f);
+    EXPECT_GE(fade->gui.root->alpha, reached);
+    ASSERT_TRUE(RunUntil([&] { return !fade->animating; }));
+    EXPECT_FLOAT_EQ(fade->FindWidget(1)->alpha, 1.0f);
 }
 
 TEST_F(WindowTest, CloseDuringAnimationReleasesAtTheEndOfTheHide) {
