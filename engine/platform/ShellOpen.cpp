@@ -1,0 +1,45 @@
+#include "engine/platform/ShellOpen.h"
+
+#include <climits>
+#include <cstdlib>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <memory>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+// The real path of a path, or empty when it cannot be resolved.
+std::string RealPath(const std::string& path) {
+    std::unique_ptr<char, decltype(&std::free)> resolved(realpath(path.c_str(), nullptr), &std::free);
+    return resolved ? std::string(resolved.get()) : std::string();
+}
+
+}  // namespace
+
+KCShellOpenResult ShellOpenResourceFile(const std::string& folder, const std::string& relative,
+                                        const std::string& program) {
+    if (relative.empty() || relative.front() == '/' || folder.empty()) return KCShellOpenResult::Refused;
+    const std::string root = RealPath(folder);
+    const std::string file = RealPath(folder + "/" + relative);
+    if (root.empty() || file.empty()) return KCShellOpenResult::Refused;
+    // Inside means below the folder, not the folder itself and not a
+    // sibling whose name merely starts with the folder's.
+    const std::string prefix = root == "/" ? root : root + "/";
+    if (file.size() <= prefix.size() || file.compare(0, prefix.size(), prefix) != 0)
+        return KCShellOpenResult::Refused;
+    struct stat info {};
+    if (stat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return KCShellOpenResult::Refused;
+
+    std::string name = program;
+    std::string argument = file;
+    std::vector<char*> argv = {name.data(), argument.data(), nullptr};
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, name.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
+        return KCShellOpenResult::SpawnFailed;
+    return KCShellOpenResult::Started;
+}

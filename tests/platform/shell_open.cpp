@@ -1,0 +1,90 @@
+// Opening a data file with the desktop's handler: only regular files inside
+// the folder, every link resolved, handed over as one argument (no shell).
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+
+#include "engine/platform/ShellOpen.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class ShellOpenTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        base = fs::absolute("shellopen");
+        fs::remove_all(base);
+        folder = base / "Resources";
+        fs::create_directories(folder / "docs");
+        fs::create_directories(base / "outside");
+        Write(folder / "docs" / "readme.html", "<p>hi</p>");
+        Write(folder / "docs" / "a; touch pwned $(id).txt", "odd name");
+        Write(base / "outside" / "secret.txt", "no");
+        fs::create_symlink(base / "outside" / "secret.txt", folder / "docs" / "link.txt");
+        fs::create_symlink(base / "outside", folder / "away");
+        // A stand-in for xdg-open that records the arguments it was given.
+        log = base / "args.log";
+        opener = base / "fake-open";
+        Write(opener, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" + log.string() + ".tmp\"\nmv \"" +
+                          log.string() + ".tmp\" \"" + log.string() + "\"\n");
+        fs::permissions(opener, fs::perms::owner_all);
+    }
+    void TearDown() override { fs::remove_all(base); }
+
+    static void Write(const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
+
+    // The recorded arguments, waiting for the child up to a deadline.
+    std::string WaitForLog() {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!fs::exists(log) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::ifstream in(log);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
+    KCShellOpenResult Open(const std::string& name) {
+        return ShellOpenResourceFile(folder.string(), name, opener.string());
+    }
+
+    fs::path base, folder, log, opener;
+};
+
+TEST_F(ShellOpenTest, OpensAFileInsideTheFolderAsOneArgument) {
+    ASSERT_EQ(Open("docs/readme.html"), KCShellOpenResult::Started);
+    EXPECT_EQ(WaitForLog(), (fs::canonical(folder) / "docs" / "readme.html").string() + "\n");
+    fs::remove(log);
+    // Shell characters in the name are only characters of the name.
+    ASSERT_EQ(Open("docs/a; touch pwned $(id).txt"), KCShellOpenResult::Started);
+    EXPECT_EQ(WaitForLog(), (fs::canonical(folder) / "docs" / "a; touch pwned $(id).txt").string() + "\n");
+    EXPECT_FALSE(fs::exists(base / "pwned"));
+}
+
+TEST_F(ShellOpenTest, RefusesWhatIsNotARegularFileInsideTheFolder) {
+    const char* refused[] = {
+        "",                           // nothing named
+        "docs/missing.html",          // no such file
+        "docs",                       // a folder
+        "../outside/secret.txt",      // climbs out
+        "docs/link.txt",              // a link that leads out
+        "away/secret.txt",            // through a linked folder
+        "/etc/hostname",              // absolute
+        "docs/../../outside/secret.txt",
+    };
+    for (const char* name : refused) EXPECT_EQ(Open(name), KCShellOpenResult::Refused) << name;
+    EXPECT_FALSE(fs::exists(log));
+}
+
+TEST_F(ShellOpenTest, ReportsAHandlerThatCannotBeStarted) {
+    EXPECT_EQ(ShellOpenResourceFile(folder.string(), "docs/readme.html", "no-such-opener-program-here"),
+              KCShellOpenResult::SpawnFailed);
+}
+
+}  // namespace
