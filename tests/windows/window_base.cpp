@@ -179,6 +179,39 @@ TEST_F(WindowTest, MoveShowWaitsItsDelaySlidesInAndHideSlidesOut) {
     EXPECT_EQ(screen->log, (std::vector<std::string>{"showBegin", "shown", "hideBegin", "hidden"}));
 }
 
+TEST_F(WindowTest, EveryAnimationTypeShowsToTheFinalPlaceAndHidesToTheHideEnd) {
+    const char* types[] = {"SH_MOMENTAL", "SH_FADE", "SH_MOVE_UP", "SH_MOVE_DOWN", "SH_MOVE_LEFT", "SH_MOVE_RIGHT",
+                           "SH_OTHER"};
+    for (const char* open : types) {
+        for (const char* close : types) {
+            const std::string xml = std::string("<w _typeOpen=\"") + open + "\" _typeClose=\"" + close +
+                                    "\" _timeShow=\"0.4\" _delayShow=\"0.1\" _delayHide=\"0.1\"/>";
+            auto w = FromText(xml.c_str());
+            int shown = 0, hidden = 0;
+            w->onShown.Set(reinterpret_cast<std::intptr_t>(&shown), [](std::intptr_t u) { ++*reinterpret_cast<int*>(u); });
+            w->onHidden.Set(reinterpret_cast<std::intptr_t>(&hidden), [](std::intptr_t u) { ++*reinterpret_cast<int*>(u); });
+            w->Show();
+            g_EngineHooks.frameStep.store(0.05f);
+            int frames = 0;
+            while (w->animating && frames < 100) w->Update(), ++frames;
+            EXPECT_EQ(shown, 1) << xml;
+            // The delay and the show time (none for a momental show), never less.
+            EXPECT_GE(frames, std::string(open) == "SH_MOMENTAL" ? 2 : 10) << xml;
+            EXPECT_FLOAT_EQ(w->Transform().position.x, 512.0f) << xml;
+            EXPECT_FLOAT_EQ(w->Transform().position.y, 384.0f) << xml;
+            EXPECT_FLOAT_EQ(w->gui.root->alpha, 1.0f) << xml;
+            w->Hide();
+            frames = 0;
+            while (w->Update() == KCWindow::kRunning && frames < 100) ++frames;
+            EXPECT_EQ(hidden, 1) << xml;
+            EXPECT_FALSE(w->shown) << xml;
+            EXPECT_FLOAT_EQ(w->Transform().position.x, w->showStart.position.x) << xml;
+            EXPECT_FLOAT_EQ(w->Transform().position.y, w->showStart.position.y) << xml;
+            EXPECT_FLOAT_EQ(w->gui.root->alpha, std::string(close) == "SH_FADE" ? 0.0f : 1.0f) << xml;
+        }
+    }
+}
+
 TEST_F(WindowTest, MomentalShowParksUntilTheDelayAndImmediateShowsInOneFrame) {
     auto w = FromText(R"(<w _typeOpen="SH_MOMENTAL" _typeClose="SH_MOMENTAL" _delayShow="0.5" _delayHide="0.25"/>)");
     w->Show();
