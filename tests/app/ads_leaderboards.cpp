@@ -112,7 +112,8 @@ TEST_F(GameFiles, AdvertisingAndLeaderboards) {
     pugi::xml_document* doc = AcquireXmlDocument(ad);
     ASSERT_NE(doc, nullptr);
     KCAdRegistry registry;
-    registry.Load(doc->document_element().child("ad"));
+    ASSERT_TRUE(doc->child("ad"));  // the document's element "ad"
+    registry.Load(doc->child("ad"));
     ReleaseXmlDocument(doc);
     EXPECT_EQ(registry.Size(), 0u);
     EXPECT_EQ(registry.Find(kAdSponsorPay), nullptr);

@@ -76,6 +76,13 @@ protected:
         store.SetProvider(std::move(provider));
         return raw;
     }
+    // The two-item file read with the test provider; the delegate's record
+    // starts after the products' report.
+    static void Open(KCIgpStore& store, RecordingDelegate& delegate) {
+        store.delegate = &delegate;
+        ASSERT_TRUE(store.Load(Parse(kTwoItems).document_element(), "", nullptr));
+        delegate.calls.clear();
+    }
     // Frames of the game while a player is current: the provider is ticked.
     static void Frames(KCIgpStore& store, int count) {
         for (int i = 0; i < count; ++i) store.Provider()->Update();
@@ -149,9 +156,7 @@ TEST_F(InApp, FailedSetUpAndMissingParts) {
 TEST_F(InApp, PurchaseCompletesAfterTwoSecondsOfFrames) {
     KCIgpStore store;
     RecordingDelegate delegate;
-    store.delegate = &delegate;
-    ASSERT_TRUE(store.Load(Parse(kTwoItems).document_element(), "", nullptr));
-    delegate.calls.clear();
+    Open(store, delegate);
     auto* provider = dynamic_cast<KEL::KC_IGP_WRAPPER_TEST*>(store.Provider());
     ASSERT_NE(provider, nullptr);  // the platform's purchase path
 
@@ -188,9 +193,7 @@ TEST_F(InApp, PurchaseCompletesAfterTwoSecondsOfFrames) {
 TEST_F(InApp, PurchaseStartedFromTheEndReportRunsInFull) {
     KCIgpStore store;
     RecordingDelegate delegate;
-    store.delegate = &delegate;
-    ASSERT_TRUE(store.Load(Parse(kTwoItems).document_element(), "", nullptr));
-    delegate.calls.clear();
+    Open(store, delegate);
     int again = 1;
     delegate.onEnded = [&] {
         if (again-- > 0) store.Provider()->Purchase("com.game.coins");

@@ -49,8 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     KCAdRegistry registry;
+    registry.Load(doc.child("ad"));
     registry.Load(doc.document_element().child("ad"));
-    registry.Load(doc.document_element());
     if (registry.Size() != 0) std::abort();
 
     KCLeaderboards boards;
