@@ -83,6 +83,9 @@ public:
     // The factory for the types the creator map does not know (not owned).
     void SetWindowFactory(KIWindowFactory* factory) { m_factory = factory; }
     KIWindowFactory* WindowFactory() const { return m_factory; }
+    // The factory managers start with (the game sets its own before the
+    // program entry runs; not owned).
+    static void SetDefaultWindowFactory(KIWindowFactory* factory) { DefaultFactory() = factory; }
     bool Busy() const { return m_walkDepth > 0; }
 
     // Creates every window the scenes file lists (children with "file").
@@ -127,7 +130,12 @@ private:
     void Tell(const std::string& text) const;
     void Adopt(KCWindow* w);
 
-    KIWindowFactory* m_factory = nullptr;
+    static KIWindowFactory*& DefaultFactory() {
+        static KIWindowFactory* factory = nullptr;
+        return factory;
+    }
+
+    KIWindowFactory* m_factory = DefaultFactory();
     int m_walkDepth = 0;
     bool m_flushing = false;
 };

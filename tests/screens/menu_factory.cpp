@@ -1,0 +1,56 @@
+// The game's window types: which are made through the creator map, which
+// by the game's factory, and which files give no window.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include <pugixml.hpp>
+
+#include "engine/windows/Dialogs.h"
+#include "game/screens/GameWindowFactory.h"
+#include "game/screens/WindowNames.h"
+
+namespace {
+
+std::unique_ptr<KCWindow> Make(const char* xml) {
+    pugi::xml_document doc;
+    EXPECT_TRUE(doc.load_string(xml));
+    return std::unique_ptr<KCWindow>(CreateGameWindow(doc));
+}
+
+TEST(MenuFactory, FactoryTypesNeedTypeAndNameAndMatchExactly) {
+    gcGameWindows();
+    struct Case {
+        const char* xml;
+        bool made;
+    } cases[] = {
+        {R"(<w _type="G_WINDOW_SIMPLE" _name="A"/>)", true},
+        {R"(<w _type="G_WINDOW_SIMPLE"/>)", false},
+        {R"(<w _name="A"/>)", false},
+        {R"(<w _type="g_window_simple" _name="A"/>)", false},
+        {R"(<w _type="gg_window_options" _name="A"/>)", false},
+        {R"(<w _type="NO_SUCH_TYPE" _name="A"/>)", false},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<KCWindow> w = Make(c.xml);
+        EXPECT_EQ(w != nullptr, c.made) << c.xml;
+    }
+    std::unique_ptr<KCWindow> simple = Make(R"(<w _type="G_WINDOW_SIMPLE" _name="A"/>)");
+    ASSERT_TRUE(simple);
+    EXPECT_NE(dynamic_cast<KCWindow_Simple*>(simple.get()), nullptr);
+    EXPECT_EQ(simple->name, "A");
+}
+
+TEST(MenuFactory, ManagersStartWithTheGameFactory) {
+    gcGameWindows();
+    KCWindowManager manager;
+    EXPECT_EQ(manager.WindowFactory(), &gcTheGameWindowFactory());
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_string(R"(<w _type="G_WINDOW_EDITBOX" _name="Players_EditBox"/>)"));
+    KCWindow* w = manager.CreateFromDocument(doc, "edit.xml");
+    ASSERT_NE(w, nullptr);
+    EXPECT_NE(dynamic_cast<KCWindow_Editbox*>(w), nullptr);
+    EXPECT_EQ(manager.Find(gcWindowName::PlayersEditBox), w);
+}
+
+}  // namespace
