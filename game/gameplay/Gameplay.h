@@ -99,6 +99,9 @@ public:
     void LeaveLevel(bool restart, bool toShop);
     bool CanRefillHints() const;
     void ShowFinishWindow();
+    // A second chance that could not be bought: its question comes back.
+    // False when the question could not be shown.
+    bool AskSecondChanceAgain() { return OfferSecondChance(); }
 
     // Read access for the game object, the controls and tests.
     const Limits& BaseLimits() const { return m_base; }

@@ -1,0 +1,308 @@
+// The game object's construction, set-up on the loader thread, screen
+// preparation, saving and teardown, and its binding to the hooks.
+#include "game/app/Game.h"
+
+#include <cstdio>
+
+#include "engine/core/FatalError.h"
+#include "engine/core/GameContext.h"
+#include "engine/core/Globals.h"
+#include "engine/graphics/FontRegistry.h"
+#include "engine/platform/MessageBox.h"
+#include "engine/resources/ResourceManager.h"
+#include "engine/resources/SoundBank.h"
+#include "engine/resources/StringTable.h"
+#include "engine/windows/Dialogs.h"
+#include "engine/windows/WindowManager.h"
+#include "game/app/Application.h"
+#include "game/app/GameHooks.h"
+#include "game/app/Leaderboards.h"
+#include "game/app/LoadingScreen.h"
+#include "game/app/ShopServices.h"
+#include "game/app/Store.h"
+#include "game/app/Trophies.h"
+#include "game/gameplay/EventIds.h"
+
+namespace {
+
+gcGameplayServices MakeServices(gcApplication& app, KCGameContext& context, gcGameplayHost* host) {
+    gcGameplayServices services;
+    services.bus = &context.eventBus;
+    services.gameplayFiles = &app.gameplaySettings;
+    services.inAppMode = !app.editionSettings.GetString("inapp").empty();
+    services.fonts = context.fontRegistry.get();
+    services.strings = context.stringTable.get();
+    services.sounds = context.soundBank.get();
+    services.host = host;
+    return services;
+}
+
+// Until the game's screens give the manager their own factory, the
+// engine's simple and edit-box windows are made here, so that the fade and
+// the bars exist; other types are skipped by the manager.
+class gcEngineWindowFactory : public KIWindowFactory {
+public:
+    KCWindow* CreateWindow(const pugi::xml_document& document) override {
+        const pugi::xml_node root = document.document_element();
+        const std::string type = root.attribute("_type").value();
+        KCWindow* w = nullptr;
+        if (type == "G_WINDOW_SIMPLE")
+            w = new KCWindow_Simple;
+        else if (type == "G_WINDOW_EDITBOX")
+            w = new KCWindow_Editbox;
+        if (!w) return nullptr;
+        w->Load(root);
+        w->Layout();
+        return w;
+    }
+};
+
+KCWindowManager& InstallWindowManager(KCGameContext& context) {
+    if (!context.windowManager) {
+        context.windowManager = KCMakeService<KCWindowManager>(context.stringTable.get());
+        context.windowManager->clickSound.Set(reinterpret_cast<std::intptr_t>(&gcApplication::Instance()),
+                                              &gcApplication::PlayClickSound);
+    }
+    if (!context.windowManager->WindowFactory()) {
+        static gcEngineWindowFactory factory;
+        context.windowManager->SetWindowFactory(&factory);
+    }
+    return *context.windowManager;
+}
+
+// Takes the named document, hands it to read and drops it; a missing or
+// broken document is the fatal loading error.
+void ReadRequired(const std::string& name, const std::function<void(const pugi::xml_document&)>& read) {
+    pugi::xml_document* doc = g_pResourceManager ? g_pResourceManager->AcquireDocument(name) : nullptr;
+    if (!doc) FatalLoadError(name);
+    read(*doc);
+    g_pResourceManager->ReleaseDocument(doc);
+}
+
+}  // namespace
+
+gcGame::gcGame(gcApplication& app, KCGameContext& context)
+    : m_app(app),
+      m_context(context),
+      m_windows(&InstallWindowManager(context)),
+      m_players(&InstallPlayerManager(context)),
+      m_store(&KCIgpStore::Instance()),
+      m_ads(&KCAdRegistry::Instance()),
+      m_gameplay(MakeServices(app, context, this)) {
+    gcInstallShopServices(context);
+    context.game = this;
+    RegisterHandler<&gcGame::OnCursorModeChanged>(gcEventId::CursorModeChanged, this);
+    RegisterHandler<&gcGame::OnDisplayModeChanged>(gcEventId::DisplayModeChanged, this);
+    RegisterHandler<&gcGame::OnMusicVolumeChanged>(gcEventId::MusicVolumeChanged, this);
+    RegisterHandler<&gcGame::OnSoundsVolumeChanged>(gcEventId::SoundsVolumeChanged, this);
+    context.eventBus.AddListener(this);
+}
+
+gcGame::~gcGame() {
+    if (m_players && m_players->delegate == this) m_players->delegate = nullptr;
+    if (m_store && m_store->delegate == this) m_store->delegate = nullptr;
+    if (m_ads && m_ads->delegate == this) m_ads->delegate = nullptr;
+    if (m_context.game == this) m_context.game = nullptr;
+    if (CurrentPlayer()) CurrentPlayer()->statistic.SetOwner(nullptr, nullptr);
+}
+
+const std::string& gcGame::Edition(const std::string& key) const { return m_app.editionSettings.GetString(key); }
+
+bool gcGame::IsMobile() const { return m_app.IsMobilePlatform(); }
+
+bool gcGame::FailSetup(const std::string& why) {
+    m_setupFailed = true;
+    m_setupError = why;
+    // The box belongs to the main thread; headless it is a line on standard error.
+    gcRunOnMainThread([why] { ShowMessageBox("Loading failed", why + "\nThe game cannot start."); });
+    return false;
+}
+
+bool gcGame::Setup() {
+    m_setupDone = false;
+    m_setupFailed = false;
+    ReadRequired(Edition("player"), [this](const pugi::xml_document& doc) { m_template.LoadXml(doc.document_element()); });
+
+    if (m_packs) {
+        if (!m_packs->Load(Edition("pack_item"))) return FailSetup("The packs could not be read.");
+    } else {
+        std::fprintf(stderr, "game: no pack catalogue installed; the game runs without packs\n");
+    }
+
+    ReadRequired(kSoundFile, [this](const pugi::xml_document& doc) {
+        KCSoundBank& bank = *m_context.soundBank;
+        const pugi::xml_node root = doc.document_element();
+        bank.Load(std::string(root.name()) == "sound" ? root : root.child("sound"));
+        for (const char* group : {"music", "sounds"})
+            if (KCSoundGroup* g = bank.FindGroup(group)) g->LoadSounds();
+    });
+
+    if (!m_context.trophies->Load(Edition("trophies")))
+        return FailSetup("The trophies file \"" + Edition("trophies") + "\" could not be read.");
+    if (!m_context.fontRegistry->Load(kFontsFile))
+        return FailSetup(std::string("The fonts file \"") + kFontsFile + "\" could not be read.");
+
+    m_players->delegate = this;
+    m_players->Load(m_app.UserFolder());
+
+    if (!Edition("inapp").empty()) {
+        ReadRequired(Edition("inapp"), [this](const pugi::xml_document& doc) {
+            m_store->Load(doc.document_element(), IgpDefaultAppKey(m_app.gameSettings), nullptr);
+        });
+        m_store->delegate = this;
+    }
+    if (!Edition("ad").empty()) {
+        ReadRequired(Edition("ad"), [this](const pugi::xml_document& doc) {
+            m_ads->delegate = this;
+            const pugi::xml_node root = doc.document_element();
+            m_ads->Load(std::string(root.name()) == "ad" ? root : root.child("ad"));
+        });
+        ShowBanner();
+    }
+    if (m_tutorial) m_tutorial->Build(Edition("tutorial_postfix"));
+
+    if (!LoadStoreFile(m_context.shopItems, Edition("store"))) FatalLoadError(Edition("store"));
+    if (!Edition("leaderboard").empty()) m_context.leaderboards->Load(Edition("leaderboard"));
+
+    if (!IsMobile() && !m_cursor.Load(kCursorFile))
+        return FailSetup(std::string("The cursor file \"") + kCursorFile + "\" could not be read.");
+    if (!Edition("scenes").empty() && !m_windows->LoadScenes(Edition("scenes")))
+        return FailSetup("The screens of \"" + Edition("scenes") + "\" could not be made.");
+    if (!LoadPurchaseOverlay())
+        return FailSetup(std::string("The purchase overlay of \"") + kDataFile + "\" could not be read.");
+
+    m_gameplay.LoadSettings();
+    m_gameplay.Controls().LoadResources();
+    m_gameplay.LoadEffects();
+    m_setupDone = true;
+    return true;
+}
+
+void gcGame::ReleaseWindowNow(KCWindow& window, bool evenWhenAnimating) {
+    if (!window.prepared) return;
+    if (window.animating && !evenWhenAnimating) {
+        window.closeRequested = true;
+        return;
+    }
+    window.Release();
+}
+
+bool gcGame::PrepareScreens() {
+    for (auto& window : m_windows->windows) ReleaseWindowNow(*window, false);
+    if (g_pResourceManager) g_pResourceManager->CollectGarbage();
+    if (!IsMobile()) {
+        if (KEL::G_SPRITE* sprite = m_cursor.Sprite()) sprite->LoadResources();
+        for (const char* name : {"Title", "Title_Top"})
+            if (KCWindow* w = FindWindow(name)) w->Prepare();
+    }
+    for (const char* name : {"Options", "Confirm_Exit", "Players", "Packs", "Sidebar", "Trophy", "Levels"})
+        if (KCWindow* w = FindWindow(name)) w->Prepare();
+    return true;
+}
+
+void gcGame::SaveAll() {
+    // Nothing was loaded that a save could keep: a failed or unfinished
+    // set-up leaves every file as it found it.
+    if (!m_setupDone) return;
+    ++m_saveCount;
+    if (m_packs && CurrentPlayer()) m_packs->SaveProgress(CurrentPlayer());
+    m_players->Save(m_app.UserFolder());
+    m_app.SaveUserSettings();
+}
+
+void gcGame::SaveBeforeFatalError() {
+    if (!m_setupDone) return;
+    if (m_packs && CurrentPlayer()) m_packs->SaveProgress(CurrentPlayer());
+    m_players->Save(m_app.UserFolder());
+}
+
+void gcGame::Teardown() {
+    if (!IsMobile())
+        if (KEL::G_SPRITE* sprite = m_cursor.Sprite()) sprite->ReleaseResources();
+    m_gameplay.CloseLevel();
+    m_gameplay.ReleaseResources();
+    if (!IsMobile())
+        for (const char* name : {"Title", "Title_Top"}) m_windows->Close(name);
+    for (const char* name : {"Options", "Confirm_Exit", "Players", "Packs", "Sidebar", "Trophy", "Levels"})
+        m_windows->Close(name);
+    for (auto& window : m_windows->windows) ReleaseWindowNow(*window, true);
+    if (g_pResourceManager) g_pResourceManager->CollectGarbage();
+    m_context.fontRegistry->ReleaseResources();
+    if (m_overlayLoaded) {
+        m_overlayBackground.ReleaseResources();
+        m_overlayAnimation.ReleaseResources();
+        m_overlayLoaded = false;
+    }
+    for (const char* name : {"music", "sounds"})
+        if (KCSoundGroup* g = m_context.soundBank->FindGroup(name)) g->ReleaseSounds();
+    for (const char* name : {"music", "sounds"})
+        if (KCSoundGroup* g = m_context.soundBank->FindGroup(name)) g->Clear();
+    SaveAll();
+}
+
+KCWindow* gcGame::FindWindow(const std::string& name) const { return m_windows->Find(name); }
+
+void gcGame::ReportWrongType(const std::string& name) const {
+    std::fprintf(stderr, "game: window \"%s\" is not of the type the game needs; not used\n", name.c_str());
+}
+
+void gcGame::RefreshAllWindows() {
+    for (auto& window : m_windows->windows) window->Refresh();
+}
+
+void gcGame::RefreshWindow(const std::string& name) {
+    if (KCWindow* w = FindWindow(name)) w->Refresh();
+}
+
+void gcGame::SetGain(const std::string& group, float gain) {
+    if (KCSoundGroup* g = m_context.soundBank->FindGroup(group)) g->SetGain(gain);
+}
+
+// ---- binding -------------------------------------------------------------------
+
+namespace {
+std::unique_ptr<gcGame>& GameSlot() {
+    static std::unique_ptr<gcGame> game;
+    return game;
+}
+}  // namespace
+
+gcGame* gcTheGame() { return GameSlot().get(); }
+
+void gcInstallGame(gcApplication& app) {
+    app.createGame = [&app](KCGameContext& context) {
+        GameSlot() = std::make_unique<gcGame>(app, context);
+        return true;
+    };
+    gcGameCalls& calls = GameCalls();
+    calls.exists = [] { return gcTheGame() != nullptr; };
+    calls.setup = [] { return gcTheGame() && gcTheGame()->Setup(); };
+    calls.prepareScreens = [] { return gcTheGame() && gcTheGame()->PrepareScreens(); };
+    calls.update = [] { gcTheGame()->Update(); };
+    calls.render = [] { gcTheGame()->Render(); };
+    calls.pointerDown = [](int32_t code) { gcTheGame()->OnPointerDown(code); };
+    calls.pointerUp = [](int32_t code) { gcTheGame()->OnPointerUp(code); };
+    calls.pointerMove = [] { gcTheGame()->OnPointerMove(); };
+    calls.command = [](const std::string& text) { gcTheGame()->OnCommand(text); };
+    calls.saveAll = [] { gcTheGame()->SaveAll(); };
+    calls.showPacks = [] { gcTheGame()->ShowPacks(); };
+    calls.levelPausable = [] {
+        gcGameplay& level = gcTheGame()->Gameplay();
+        return level.Running() && level.Board().GetProgress() < 1.0f && !level.Paused();
+    };
+    calls.currentPlayerCursor = [](bool& gameCursor) {
+        gcPlayer* player = gcTheGame() ? gcTheGame()->CurrentPlayer() : nullptr;
+        if (player) gameCursor = player->gameCursor;
+        return player != nullptr;
+    };
+    calls.currentPlayerVolumes = [](float& music, float& sounds) {
+        gcPlayer* player = gcTheGame() ? gcTheGame()->CurrentPlayer() : nullptr;
+        if (!player) return false;
+        music = player->musicVolume;
+        sounds = player->soundVolume;
+        return true;
+    };
+    calls.catchUpLives = [] {
+        if (gcPlayer* player = gcTheGame() ? gcTheGame()->CurrentPlayer() : nullptr) player->health.Update();
+    };
+}

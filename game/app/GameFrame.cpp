@@ -1,0 +1,290 @@
+// The game object's frame: update, drawing, input, the "a::b::c" commands,
+// navigation between the menu screens and the level, and the settings
+// events.
+#include <cstdio>
+
+#include "engine/core/Hooks.h"
+#include "engine/core/GameContext.h"
+#include "engine/core/TextUtils.h"
+#include "engine/platform/Input.h"
+#include "engine/platform/MainWindow.h"
+#include "engine/resources/SoundBank.h"
+#include "engine/windows/Dialogs.h"
+#include "engine/windows/WindowManager.h"
+#include "game/app/Application.h"
+#include "game/app/Game.h"
+
+namespace {
+const char* const kMenuBars[] = {"Back", "Sumie", "Stars", "Heart", "Sidebar"};
+}  // namespace
+
+int32_t gcGame::Update() {
+    if (CurrentPlayer() && m_store && m_store->Provider()) m_store->Provider()->Update();
+    if (m_overlayShown) {
+        m_overlayAnimation.Advance();
+        return 1;
+    }
+    m_gameplay.Update();
+    m_windows->Update();
+    if (gcPlayer* player = CurrentPlayer(); player && player->health.increment)
+        player->health.FrameStep(g_EngineHooks.frameStep.load());
+    m_context.eventBus.Flush();
+    return 1;
+}
+
+void gcGame::Render() {
+    if (m_gameplay.Running()) m_gameplay.Render();
+    for (auto it = m_windows->stack.rbegin(); it != m_windows->stack.rend(); ++it) (*it)->Render();
+    if (m_overlayShown) {
+        m_overlayBackground.Draw();
+        m_overlayAnimation.Draw();
+        if (m_store && m_store->Provider()) m_store->Provider()->Draw();
+    }
+    if (!IsMobile() && m_cursorVisible && m_cursor.Sprite() && g_pPointer)
+        m_cursor.Sprite()->mesh.DrawAt(static_cast<float>(g_pPointer->x), static_cast<float>(g_pPointer->y), 0.0f, 1.0f);
+}
+
+void gcGame::OnPointerDown(int32_t code) {
+    if (m_overlayShown) return;
+    m_windows->OnPointerDown(code);
+    m_gameplay.OnPointerDown(code);
+}
+
+void gcGame::OnPointerUp(int32_t code) {
+    if (m_overlayShown) return;
+    m_windows->OnPointerUp(code);
+    m_gameplay.OnPointerUp(code);
+}
+
+int32_t gcGame::OnPointerMove() {
+    if (m_overlayShown) return 1;
+    m_windows->OnPointerMove();
+    m_gameplay.OnPointerMove();
+    return 1;
+}
+
+void gcGame::OnFocusLost() {
+    if (m_gameplay.Running() && m_gameplay.Board().GetProgress() < 1.0f && !m_gameplay.Paused()) {
+        OnCommand("gameplay::pause");
+        m_windows->Open("GP_Menu", KCShowMode::Animated);
+    }
+    SaveAll();
+    SetGain("music", 0.0f);
+    SetGain("sounds", 0.0f);
+}
+
+// ---- commands -------------------------------------------------------------------
+
+void gcGame::OnCommand(const std::string& text) {
+    if (text.empty()) return;
+    std::deque<std::string> parts = SplitStringBy(text, "::");
+    if (parts.empty()) return;
+    const std::string receiver = parts.front();
+    parts.pop_front();
+    if (receiver == "gameplay")
+        m_gameplay.OnCommand(parts);
+    else if (receiver == "windows")
+        OnWindowsCommand(parts);
+}
+
+void gcGame::OnWindowsCommand(std::deque<std::string> parts) {
+    if (parts.size() < 2 || parts[1].empty()) {
+        std::fprintf(stderr, "windows command ignored: it needs \"open\" or \"close\" and a window name\n");
+        return;
+    }
+    if (parts[0] == "open") {
+        m_windows->Open(parts[1], KCShowMode::Animated);
+    } else if (parts[0] == "close") {
+        if (KCWindow* w = m_windows->FindShown(parts[1])) w->Hide(KCShowMode::Animated);
+    } else {
+        std::fprintf(stderr, "windows command \"%s\" ignored: only \"open\" and \"close\" are known\n", parts[0].c_str());
+    }
+}
+
+// ---- navigation -----------------------------------------------------------------
+
+void gcGame::OpenAtOnce(const std::string& name) { m_windows->Open(name, KCShowMode::Immediate); }
+
+void gcGame::HideIfShown(const std::string& name, KCShowMode mode) {
+    if (KCWindow* w = m_windows->FindShown(name)) w->Hide(mode);
+}
+
+void gcGame::HideListScreensExcept(const std::string& name) {
+    static const char* const kPairs[][2] = {
+        {"Pack_Title", "Packs"}, {"Level_Title", "Levels"}, {"Tutorial_Title", "Tutorial"}, {"Trophy_Title", "Trophy"}};
+    for (const auto& pair : kPairs) {
+        if (name == pair[1]) continue;
+        HideIfShown(pair[0], KCShowMode::Animated);
+        HideIfShown(pair[1], KCShowMode::Animated);
+    }
+}
+
+void gcGame::LeaveLevelToMenu() {
+    if (m_gameplay.Running()) {
+        OnCommand("gameplay::close");
+        m_gameplay.ReleaseResources();
+    }
+    ShowMenuBanner();
+    for (const char* name : {"Back", "Sidebar", "Sumie", "Stars", "Heart"}) OpenAtOnce(name);
+}
+
+void gcGame::ShowPacks() {
+    ShowInterstitial("start_game");
+    HideListScreensExcept("Packs");
+    LeaveLevelToMenu();
+    OpenAtOnce("Pack_Title");
+    OpenAtOnce("Packs");
+}
+
+void gcGame::ShowLevels(int32_t mode) {
+    HideListScreensExcept("Levels");
+    LeaveLevelToMenu();
+    const KCShowMode show = mode == 1 ? KCShowMode::Immediate : KCShowMode::Animated;
+    m_windows->Open("Level_Title", show);
+    m_windows->Open("Levels", show);
+}
+
+void gcGame::ShowTrophies() {
+    HideListScreensExcept("Trophy");
+    LeaveLevelToMenu();
+    m_windows->Open("Trophy", KCShowMode::Animated);
+}
+
+void gcGame::ShowTutorials() {
+    HideListScreensExcept("Tutorial");
+    LeaveLevelToMenu();
+    m_windows->Open("Tutorial", KCShowMode::Animated);
+}
+
+void gcGame::HideMenuBars() {
+    for (const char* name : kMenuBars) HideIfShown(name, KCShowMode::Immediate);
+}
+
+void gcGame::HideMenuForLevel(std::intptr_t user, HiddenFn function) {
+    for (const char* name : {"Back", "Level_Title", "Levels"}) HideIfShown(name, KCShowMode::Immediate);
+    // A new request replaces any earlier one that has not fired yet.
+    ++m_levelStartGeneration;
+    if (m_levelStartBar) m_levelStartBar->onHidden.Reset();
+    m_levelStartBar = nullptr;
+    m_levelStartUser = user;
+    m_levelStartFn = function;
+    for (const char* name : {"Sumie", "Stars", "Heart", "Sidebar"}) {
+        KCWindow* w = m_windows->FindShown(name);
+        if (!w) continue;
+        w->Hide(KCShowMode::Immediate);
+        if (!m_levelStartBar) {
+            m_levelStartBar = w;
+            w->onHidden.Set(reinterpret_cast<std::intptr_t>(this), &gcGame::OnMenuBarHidden);
+        }
+    }
+    // No bar was shown, so none will report its hide: the level starts now.
+    if (!m_levelStartBar) OnMenuBarHidden(reinterpret_cast<std::intptr_t>(this));
+}
+
+void gcGame::OnMenuBarHidden(std::intptr_t self) {
+    auto* game = reinterpret_cast<gcGame*>(self);
+    if (game->m_levelStartBar) game->m_levelStartBar->onHidden.Reset();
+    game->m_levelStartBar = nullptr;
+    // Fires once: a later hide of the same bar finds nothing to start.
+    HiddenFn function = game->m_levelStartFn;
+    std::intptr_t user = game->m_levelStartUser;
+    game->m_levelStartFn = nullptr;
+    game->m_levelStartUser = 0;
+    if (function) function(user);
+}
+
+bool gcGame::StartLevel(const std::string& level) {
+    if (m_packs) m_packs->SetCurrentLevel(level);
+    KCPropertyMap* current = CurrentLevel();
+    if (!current || !m_gameplay.LoadLevel(current->GetString("path"))) return false;
+    m_gameplay.LoadResources();
+    if (m_app.editionSettings.GetInt("gameplay_ad") == 0) HideBanners();
+    m_windows->queue.clear();
+    if (ShouldOfferTutorial() && FindWindow("GP_Tutorial_Question")) {
+        OnCommand("gameplay::pause");
+        m_windows->OpenConfirm("GP_Tutorial_Question", reinterpret_cast<std::intptr_t>(this), &gcGame::OnTutorialAnswer);
+        return true;
+    }
+    if (IsTutorialPack()) {
+        if (m_tutorial) m_tutorial->ShowStep(current->GetString("name"), 0);
+    } else {
+        m_windows->Enqueue("GP_Start");
+    }
+    m_context.soundBank->PlaySound("levelshow");
+    return true;
+}
+
+bool gcGame::ShouldOfferTutorial() const {
+    if (!m_packs || m_packs->CurrentPackIsTutorial() || !m_packs->CurrentLevelIsFirstRegular()) return false;
+    for (const gcPackInfo& pack : m_packs->Packs())
+        if (pack.group == 1 && pack.progress != 0.0f) return false;
+    return true;
+}
+
+void gcGame::OnTutorialAnswer(std::intptr_t self, int32_t answer) {
+    reinterpret_cast<gcGame*>(self)->OnTutorialQuestionAnswer(answer);
+}
+
+void gcGame::OnTutorialQuestionAnswer(int32_t answer) {
+    if (answer == 1) {
+        ShowTutorials();
+        return;
+    }
+    m_windows->Enqueue("GP_Start");
+    m_context.soundBank->PlaySound("levelshow");
+}
+
+void gcGame::RunFadeTransition(std::function<void()> work) {
+    KCWindow* fade = FindWindow("Fade_Transition");
+    if (!fade) {
+        // Without the fade the screens change at once.
+        if (work) work();
+        return;
+    }
+    m_fadeWork = std::move(work);
+    fade->onShown.Set(reinterpret_cast<std::intptr_t>(this), &gcGame::OnFadeShown);
+    m_windows->Open("Fade_Transition", KCShowMode::Animated);
+}
+
+void gcGame::OnFadeShown(std::intptr_t self) {
+    auto* game = reinterpret_cast<gcGame*>(self);
+    KCWindow* fade = game->FindWindow("Fade_Transition");
+    if (fade) fade->onShown.Reset();
+    std::function<void()> work = std::move(game->m_fadeWork);
+    game->m_fadeWork = nullptr;
+    if (work) work();
+    if (fade) fade->Hide(KCShowMode::Animated);
+}
+
+// ---- settings events ------------------------------------------------------------
+
+void gcGame::OnSoundsVolumeChanged() {
+    SetGain("sounds", CurrentPlayer() ? CurrentPlayer()->soundVolume : m_template.soundVolume);
+}
+
+void gcGame::OnMusicVolumeChanged() {
+    SetGain("music", CurrentPlayer() ? CurrentPlayer()->musicVolume : m_template.musicVolume);
+}
+
+void gcGame::OnDisplayModeChanged() { m_app.ApplyDisplayMode(); }
+
+void gcGame::OnCursorModeChanged() {
+    if (IsMobile()) return;
+    ApplyPlayerCursor(!CurrentPlayer() || CurrentPlayer()->gameCursor);
+}
+
+void gcGame::ApplyPlayerCursor(bool gameCursor) {
+    SetSystemCursorVisible(!gameCursor);
+    m_cursorVisible = gameCursor;
+}
+
+void gcGame::SetSystemCursorVisible(bool show) {
+    if (g_pMainWindow) g_pMainWindow->systemCursor = show;
+    // The counter is the operating system's; only a real window has one.
+    if (!g_pMainWindow) return;
+    if (show) {
+        while (ShowSystemCursor(true) < 1) {}
+    } else {
+        while (ShowSystemCursor(false) >= -1) {}
+    }
+}

@@ -1,0 +1,70 @@
+// The game object as the level in play's host: the level and pack in play,
+// the finish results, the confirm questions, the way back to the level list
+// and the tutorial's steps.
+#include <cstdio>
+
+#include "engine/core/GameContext.h"
+#include "engine/windows/Dialogs.h"
+#include "engine/windows/WindowManager.h"
+#include "game/app/Game.h"
+
+KCPropertyMap* gcGame::CurrentLevel() { return m_packs ? m_packs->CurrentLevel() : nullptr; }
+
+std::string gcGame::PackBackground() const { return m_packs ? m_packs->CurrentPackBackground() : std::string(); }
+
+bool gcGame::IsTutorialPack() const { return m_packs && m_packs->CurrentPackIsTutorial(); }
+
+void gcGame::RecordWin(int32_t stars, float time) {
+    if (m_packs) m_packs->RecordWin(stars, time);
+}
+
+void gcGame::SetFinishResult(bool tutorial, float time, int32_t errors, int32_t hintsUsed, int32_t money) {
+    m_finish = gcFinishResult{tutorial, time, errors, hintsUsed, money};
+    RefreshWindow(tutorial ? "Tutorial_Finish" : "GP_Finish");
+}
+
+void gcGame::ShowFinish() { m_windows->Enqueue(m_finish.tutorial ? "Tutorial_Finish" : "GP_Finish"); }
+
+bool gcGame::AskConfirm(const gcConfirmRequest& request) {
+    auto* confirm = FindWindowAs<KCWindow_Confirm>(request.window);
+    if (!confirm) return false;
+    m_confirm = request;
+    if (!request.messageValue.empty()) confirm->SetMessageValue(0, request.messageValue);
+    confirm->showDelay = request.showDelay;
+    confirm->onShown.Set(reinterpret_cast<std::intptr_t>(this), &gcGame::OnConfirmShown);
+    return m_windows->OpenConfirm(request.window, reinterpret_cast<std::intptr_t>(this), &gcGame::OnConfirmAnswer) !=
+           nullptr;
+}
+
+void gcGame::OnConfirmShown(std::intptr_t self) {
+    auto* game = reinterpret_cast<gcGame*>(self);
+    if (KCWindow* w = game->FindWindow(game->m_confirm.window)) w->onShown.Reset();
+    if (game->m_confirm.onShown) game->m_confirm.onShown();
+}
+
+void gcGame::OnConfirmAnswer(std::intptr_t self, int32_t answer) {
+    auto* game = reinterpret_cast<gcGame*>(self);
+    // The answer may ask the next question, which replaces this one.
+    std::function<void(int32_t)> onAnswer = std::move(game->m_confirm.onAnswer);
+    game->m_confirm.onAnswer = nullptr;
+    if (onAnswer) onAnswer(answer);
+}
+
+void gcGame::LeaveToLevels(bool toShop) {
+    RunFadeTransition([this, toShop] {
+        ShowLevels(1);
+        if (toShop) m_windows->Open("Shop", KCShowMode::Animated);
+    });
+}
+
+void gcGame::TutorialLevelClosed() {
+    if (m_tutorial) m_tutorial->LevelClosed();
+}
+
+void gcGame::TutorialRestarted() {
+    if (m_tutorial) m_tutorial->Restarted();
+}
+
+void gcGame::TutorialNextStep() {
+    if (m_tutorial) m_tutorial->NextStep();
+}

@@ -1,0 +1,226 @@
+// The game object as the player manager's delegate: profiles made from the
+// template, the current player's cursor, volumes, progress and trophies,
+// lives spent, trophies awarded and shop items looked up.
+#include "engine/core/GameContext.h"
+#include "engine/resources/SoundBank.h"
+#include "engine/windows/WindowManager.h"
+#include "game/app/Application.h"
+#include "game/app/Game.h"
+#include "game/app/LoadingScreen.h"
+#include "game/app/Store.h"
+#include "game/app/Trophies.h"
+
+namespace {
+
+// The trophies that follow statistics, in the order they are evaluated.
+struct StatTrophy {
+    const char* trophy;
+    const char* statistic;
+    bool asFloat;
+};
+
+}  // namespace
+
+gcPlayer* gcGame::CurrentPlayer() const { return static_cast<gcPlayer*>(m_players->currentPlayer); }
+
+gcPlayer* gcGame::AddPlayer(const std::u16string& name) {
+    auto player = std::make_unique<gcPlayer>(m_template);
+    player->name = name;
+    if (m_players->FindPlayer(name)) return nullptr;
+    gcPlayer* added = player.get();
+    if (!m_players->AddPlayer(std::move(player))) return nullptr;
+    if (m_players->players.size() == 1) m_players->SelectPlayer(added);
+    return added;
+}
+
+void gcGame::OnPlayersLoaded(KCPlayerManager* manager) {
+    if (m_app.editionSettings.GetInt("default_player") != 0 && manager->players.empty()) AddPlayer(u"player");
+    if (!manager->currentPlayer) {
+        if (!IsMobile()) gcRunOnMainThread([this] { ApplyPlayerCursor(m_template.gameCursor); });
+        SetGain("music", m_template.musicVolume);
+        SetGain("sounds", m_template.soundVolume);
+    }
+}
+
+void gcGame::OnCurrentPlayerChanged(KCPlayerManager*, KCPlayer* base) {
+    auto* player = static_cast<gcPlayer*>(base);
+    if (!player) return;
+    // The cursor and the display mode belong to the main thread (the
+    // profiles load on the loader thread).
+    const bool gameCursor = player->gameCursor;
+    gcRunOnMainThread([this, gameCursor] {
+        if (!IsMobile()) ApplyPlayerCursor(gameCursor);
+        m_app.ApplyDisplayMode();
+    });
+    SetGain("music", player->musicVolume);
+    SetGain("sounds", player->soundVolume);
+    if (m_packs) m_packs->LoadProgress(player);
+    RefreshTrophies(player);
+    // Only the current player's statistics post their changes.
+    for (auto& other : m_players->players)
+        if (other.get() != player) static_cast<gcPlayer*>(other.get())->statistic.SetOwner(nullptr, nullptr);
+    player->statistic.SetOwner(this, &gcGame::OnStatistic);
+    RefreshAllWindows();
+}
+
+void gcGame::OnStatistic(void* self, const std::string& key, KCProperty* property) {
+    static_cast<gcGame*>(self)->m_context.eventBus.PostPropertyChanged(key, property);
+}
+
+uint32_t gcGame::Statistic(const std::string& key) const {
+    gcPlayer* player = CurrentPlayer();
+    return player ? player->statistic.GetUInt(key) : 0u;
+}
+
+void gcGame::SpendLife() {
+    gcPlayer* player = CurrentPlayer();
+    if (m_app.editionSettings.GetInt("heart") == 0 || !player || IsTutorialPack()) return;
+    if (player->health.LoseLife()) SaveAll();
+}
+
+bool gcGame::UpdateAndAward(const std::string& trophy, const TrophyValue& value) {
+    if (!m_context.trophies->Update(trophy, value)) return false;
+    AwardTrophy(trophy);
+    return true;
+}
+
+void gcGame::AwardTrophy(const std::string& name) {
+    gcPlayer* player = CurrentPlayer();
+    KEL::G_TROPHY* trophy = m_context.trophies->Find(name);
+    // Trophies belong to a player: without one nothing is awarded.
+    if (!trophy || !player) return;
+    player->AddStat("money", trophy->bonus);
+    UpdateLeaderboards();
+    if (FindWindow("Trophy_Get")) {
+        if (trophyToShow) trophyToShow(*trophy);
+        m_windows->Enqueue("Trophy_Get");
+    }
+    KEL::G_TROPHY* all = m_context.trophies->Find(kAllTrophies);
+    if (all && !all->achieved && name != kAllTrophies) {
+        TrophyValue v;
+        v.boolValue = AllOtherTrophiesEarned();
+        if (m_context.trophies->Update(kAllTrophies, v)) AwardTrophy(kAllTrophies);
+    }
+}
+
+bool gcGame::AllOtherTrophiesEarned() const {
+    for (const auto& trophy : m_context.trophies->Trophies())
+        if (trophy->name != kAllTrophies && !trophy->achieved) return false;
+    return true;
+}
+
+void gcGame::UpdateLevelTrophies() {
+    gcPlayer* player = CurrentPlayer();
+    if (!player) return;
+    TrophyValue v;
+    const std::vector<gcPackInfo> packs = m_packs ? m_packs->Packs() : std::vector<gcPackInfo>{};
+    bool tutorialsDone = true;
+    for (const gcPackInfo& pack : packs)
+        if (pack.group == 1 && pack.progress < 1.0f) tutorialsDone = false;
+    if (tutorialsDone) {
+        v.boolValue = true;
+        UpdateAndAward("achievements_txt_training01_name", v);
+        player->passedTutorial = true;
+    }
+    for (const gcPackInfo& pack : packs) {
+        if (pack.group != 0) continue;
+        v.floatValue = pack.progress;
+        UpdateAndAward("achievements_txt_" + pack.name + "_name", v);
+    }
+    v.uintValue = Statistic("without_hint_in_row_max");
+    UpdateAndAward("achievements_txt_hints01_no_name", v);
+    v.uintValue = Statistic("without_error_in_row_max");
+    UpdateAndAward("achievements_txt_noerrors01_name", v);
+    v.floatValue = player->statistic.GetFloat("level_time_min");
+    UpdateAndAward("achievements_txt_intime01_name", v);
+    v.uintValue = m_packs ? m_packs->TotalThreeStars() : 0u;
+    for (const char* name : {"achievements_txt_stars01_name", "achievements_txt_stars02_name", "achievements_txt_stars03_name"})
+        UpdateAndAward(name, v);
+    // Read after the awards above: their bonuses may have raised it.
+    v.uintValue = Statistic("money_max");
+    for (const char* name :
+         {"achievements_txt_currency01_name", "achievements_txt_currency02_name", "achievements_txt_currency03_name"})
+        UpdateAndAward(name, v);
+    UpdateLeaderboards();
+}
+
+void gcGame::UpdateHintTrophy(int32_t hintUse) {
+    if (!CurrentPlayer()) return;
+    TrophyValue v;
+    v.uintValue = hintUse < 0 ? 0u : static_cast<uint32_t>(hintUse);
+    UpdateAndAward("achievements_txt_hints01_name", v);
+}
+
+void gcGame::RefreshTrophies(gcPlayer* player) {
+    if (!player) return;
+    // The same identity again changes nothing; another one clears the flags.
+    if (!m_context.trophies->SelectPlayer(player->name)) return;
+    m_context.trophies->ResetAchieved();
+    KCTrophyManager& trophies = *m_context.trophies;
+    TrophyValue v;
+    if (m_packs) {
+        for (const gcPackInfo& pack : m_packs->Packs()) {
+            if (pack.group != 0) continue;
+            v.floatValue = pack.progress;
+            trophies.Update("achievements_txt_" + pack.name + "_name", v);
+        }
+    }
+    v.boolValue = player->passedTutorial;
+    trophies.Update("achievements_txt_training01_name", v);
+    static const StatTrophy kStats[] = {
+        {"achievements_txt_hints01_no_name", "without_hint_in_row_max", false},
+        {"achievements_txt_noerrors01_name", "without_error_in_row_max", false},
+        {"achievements_txt_hints01_name", "hint_use", false},
+        {"achievements_txt_intime01_name", "level_time_min", true},
+    };
+    for (const StatTrophy& s : kStats) {
+        if (s.asFloat)
+            v.floatValue = player->statistic.GetFloat(s.statistic);
+        else
+            v.uintValue = player->statistic.GetUInt(s.statistic);
+        trophies.Update(s.trophy, v);
+    }
+    v.intValue = player->GetItemCount("life");
+    trophies.Update("achievements_txt_lives01_buy_name", v);
+    v.uintValue = m_packs ? m_packs->TotalThreeStars() : 0u;
+    for (const char* name : {"achievements_txt_stars01_name", "achievements_txt_stars02_name", "achievements_txt_stars03_name"})
+        trophies.Update(name, v);
+    v.uintValue = player->statistic.GetUInt("money_max");
+    for (const char* name :
+         {"achievements_txt_currency01_name", "achievements_txt_currency02_name", "achievements_txt_currency03_name"})
+        trophies.Update(name, v);
+    v.boolValue = AllOtherTrophiesEarned();
+    trophies.Update(kAllTrophies, v);
+}
+
+KCStoreItem* gcGame::FindStoreItem(const std::string& name) const {
+    gcPlayer* player = CurrentPlayer();
+    if (!player) return nullptr;
+    return FindStoreItemIn(m_context.shopItems, name, player->GetItemCount(name));
+}
+
+// ---- the level's host: the player -------------------------------------------------
+
+KCPropertyMap* gcGame::PlayerItems() {
+    gcPlayer* player = CurrentPlayer();
+    if (!player) return nullptr;
+    // The level reads counts only; the view is rebuilt at every call.
+    m_itemsView = KCPropertyMap();
+    for (const auto& [item, count] : player->items) m_itemsView.SetInt(item, count);
+    return &m_itemsView;
+}
+
+KCPropertyMap* gcGame::PlayerStatistics() {
+    gcPlayer* player = CurrentPlayer();
+    return player ? &player->statistic : nullptr;
+}
+
+int32_t gcGame::PlayerLives() const {
+    gcPlayer* player = CurrentPlayer();
+    return player ? player->health.count : 0;
+}
+
+float gcGame::PlayerMusicVolume() const {
+    gcPlayer* player = CurrentPlayer();
+    return player ? player->musicVolume : m_template.musicVolume;
+}

@@ -1,0 +1,153 @@
+// The purchase flow: the overlay that covers the game while a purchase
+// runs, and the delivery of what was bought.
+//
+// A purchase is delivered as soon as the provider reports success, and saved
+// at once: the "purchase_success" window only tells the player, so closing
+// it any way (or not having it) loses nothing.
+#include <cstdio>
+
+#include "engine/core/GameContext.h"
+#include "engine/core/Globals.h"
+#include "engine/core/TextUtils.h"
+#include "engine/resources/ResourceManager.h"
+#include "engine/windows/Dialogs.h"
+#include "engine/windows/WindowManager.h"
+#include "game/app/Application.h"
+#include "game/app/Game.h"
+#include "game/app/Store.h"
+#include "game/app/Trophies.h"
+
+namespace {
+bool StartsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
+}  // namespace
+
+bool gcGame::LoadPurchaseOverlay() {
+    if (m_app.editionSettings.GetString("inapp").empty()) return true;
+    pugi::xml_document* doc = g_pResourceManager ? g_pResourceManager->AcquireDocument(kDataFile) : nullptr;
+    if (!doc) return false;
+    const pugi::xml_node purchase = doc->document_element().child("purchase");
+    if (!purchase) {
+        g_pResourceManager->ReleaseDocument(doc);
+        return false;
+    }
+    m_overlayAnimation.LoadXml(purchase.child("animation"));
+    m_overlayBackground.LoadXml(purchase.child("background"));
+    m_overlayBackground.LoadResources();
+    m_overlayAnimation.LoadResources();
+    m_overlayLoaded = true;
+    g_pResourceManager->ReleaseDocument(doc);
+    return true;
+}
+
+bool gcGame::Buy(const std::string& itemName) {
+    if (!CurrentPlayer()) {
+        // Nothing would tick the provider, so the overlay would never go.
+        std::fprintf(stderr, "purchase of \"%s\" refused: no current player\n", itemName.c_str());
+        return false;
+    }
+    KCIgpItem* item = m_store ? m_store->FindItem(itemName) : nullptr;
+    if (!item || !m_store->Provider()) {
+        std::fprintf(stderr, "purchase of \"%s\" refused: no such in-app item\n", itemName.c_str());
+        return false;
+    }
+    m_store->Provider()->Purchase(item->productId);
+    return true;
+}
+
+void gcGame::OnProductsReady() { RefreshWindow("Shop"); }
+
+void gcGame::OnPurchaseStarted() {
+    if (!CurrentPlayer()) {
+        // Refused: without a player the provider is not ticked and the
+        // overlay would wait forever.
+        std::fprintf(stderr, "purchase ignored: no current player\n");
+        return;
+    }
+    m_overlayShown = true;
+    KEL::G_ANIMATION& a = m_overlayAnimation;
+    a.playing = true;
+    a.step = 1;
+    a.startDelay = 0.0f;
+    a.SetFrame(a.reverese ? 0 : a.frameCount - 1);
+    m_purchaseSucceeded = false;
+}
+
+void gcGame::OnPurchaseSucceeded(KCIgpItem* item) {
+    if (!CurrentPlayer()) return;
+    m_purchasedItem = item;
+    m_purchaseSucceeded = true;
+    m_deliveryPending = true;
+    DeliverPurchase(0);
+    m_windows->Open("purchase_success", KCShowMode::Animated);
+    RefreshAllWindows();
+    if (!m_template.inappBought) {
+        m_template.inappBought = true;
+        HideBanners();
+    }
+    SaveAll();
+}
+
+void gcGame::OnPurchaseEnded(KCIgpItem* item, bool success) {
+    m_overlayShown = false;
+    m_overlayAnimation.playing = false;
+    if (item && !success && item->name == "second_chance") {
+        // The question comes back; it is the only one the player sees.
+        if (m_gameplay.AskSecondChanceAgain()) return;
+    }
+    if (m_purchaseSucceeded) return;
+    m_windows->Open("purchase_fail", KCShowMode::Animated);
+}
+
+void gcGame::GiveAllLives(gcPlayer& player) {
+    player.health.lostTimes.clear();
+    while (player.health.GainLife()) {}
+    player.health.increment = false;
+    player.health.countdown = 0.0;
+}
+
+void gcGame::DeliverPurchase(int32_t) {
+    gcPlayer* player = CurrentPlayer();
+    if (!m_purchasedItem || !player || !m_deliveryPending) {
+        RefreshWindow("Shop");
+        return;
+    }
+    // Delivered once: a second report or call finds nothing to give.
+    m_deliveryPending = false;
+    const std::string name = m_purchasedItem->name;
+    if (StartsWith(name, "pack")) {
+        if (m_packs) m_packs->UnlockInApp(name, m_app.editionSettings.GetInt("unlock_pack_immediately") != 0);
+    } else if (name == "life_refill") {
+        GiveAllLives(*player);
+    } else if (StartsWith(name, "life")) {
+        if (KCStoreItem* tier = FindStoreItem("life")) {
+            if (tier->GetValue() >= 0) player->items["life"] = tier->GetValue();
+            GiveAllLives(*player);
+            TrophyValue v;
+            v.intValue = player->GetItemCount("life");
+            UpdateAndAward("achievements_txt_lives01_buy_name", v);
+        }
+    } else if (StartsWith(name, "error")) {
+        if (KCStoreItem* tier = FindStoreItem("error")) {
+            if (tier->GetValue() >= 0) player->items["error"] = tier->GetValue();
+            OnCommand("gameplay::buy::error");
+        }
+    } else if (name == "second_chance") {
+        OnCommand("gameplay::buy::secondchance");
+        player->health.GainLife();
+    }
+    RefreshWindow("Shop");
+}
+
+// ---- the level's host: the second chance -------------------------------------------
+
+bool gcGame::SecondChanceAvailable() const {
+    const KCIgpItem* item = m_store ? m_store->FindItem("second_chance") : nullptr;
+    return item && item->available && CurrentPlayer();
+}
+
+std::u16string gcGame::SecondChancePrice() const {
+    const KCIgpItem* item = m_store ? m_store->FindItem("second_chance") : nullptr;
+    return item ? Utf8ToWide(item->shownPrice) : std::u16string();
+}
+
+void gcGame::BuySecondChance() { Buy("second_chance"); }

@@ -1,0 +1,111 @@
+// The game object's set-up over the game's data, a set-up that fails, the
+// teardown's save and a fatal loading error during play.
+#include "tests/app/game_support.h"
+
+#include "engine/core/GameContext.h"
+#include "engine/resources/SoundBank.h"
+#include "game/app/Trophies.h"
+
+namespace {
+
+using gametest::GameTest;
+using playertest::Slurp;
+
+TEST_F(GameTest, SetUpBuildsTheGameAndTheTeardownSavesIt) {
+    StartAndSetUp();
+    KCGameContext& context = *app->Context();
+    // The default profile, made from the template, is current.
+    ASSERT_NE(game->CurrentPlayer(), nullptr);
+    EXPECT_EQ(game->CurrentPlayer()->name, u"player");
+    EXPECT_EQ(game->CurrentPlayer()->GetItemCount("life"), 5);
+    EXPECT_FLOAT_EQ(game->CurrentPlayer()->musicVolume, 0.25f);
+    EXPECT_EQ(packs.calls.front(), "load:player");
+    // Every window of the scenes file, the overlay, the cursor, the layers.
+    for (const char* name : {"Fade_Transition", "purchase_success", "GP_Menu", "Sumie", "Shop"})
+        EXPECT_NE(Windows().Find(name), nullptr) << name;
+    EXPECT_TRUE(game->OverlayBackground().HasTexture());
+    ASSERT_NE(game->Cursor().Sprite(), nullptr);
+    EXPECT_TRUE(game->Cursor().Sprite()->HasTexture());
+    EXPECT_EQ(context.trophies->Trophies().size(), 3u);
+    EXPECT_FALSE(context.shopItems.empty());
+    EXPECT_EQ(store.delegate, game);
+    ASSERT_NE(store.FindItem("second_chance"), nullptr);
+    EXPECT_TRUE(game->SecondChanceAvailable());
+    EXPECT_NE(context.soundBank->FindGroup("sounds"), nullptr);
+    EXPECT_TRUE(game->Gameplay().BaseLimits().maxHints > 0);
+    // Screens prepared for the menus; the rest released.
+    EXPECT_TRUE(Windows().Find("Options")->prepared);
+    EXPECT_FALSE(Windows().Find("GP_Menu")->prepared);
+
+    EXPECT_FALSE(std::filesystem::exists(PlayersFile()));
+    game->CurrentPlayer()->statistic.SetInt("money", 321);
+    game->Teardown();
+    const std::string saved = Slurp(PlayersFile());
+    EXPECT_NE(saved.find("player"), std::string::npos);
+    EXPECT_NE(saved.find("321"), std::string::npos);
+    EXPECT_EQ(packs.calls.back(), "save:player");
+}
+
+TEST_F(GameTest, TeardownReleasesAWindowCaughtInItsHide) {
+    StartAndSetUp();
+    KCWindow* options = Windows().Open("Options");
+    FramesUntilSettled("Options");
+    options->Hide();
+    Frames(1);
+    ASSERT_TRUE(options->animating);
+    game->Teardown();
+    EXPECT_FALSE(options->prepared);
+    EXPECT_FALSE(options->closeRequested);
+}
+
+// A set-up step that fails before the profiles are read (the trophies) and
+// one after (the cursor): neither may write the players file.
+struct BrokenFile {
+    const char* file;
+    const char* bytes;
+};
+
+void PrintTo(const BrokenFile& broken, std::ostream* os) { *os << broken.file; }
+
+class FailedSetUp : public GameTest, public ::testing::WithParamInterface<BrokenFile> {};
+
+INSTANTIATE_TEST_SUITE_P(GameTest, FailedSetUp,
+                         ::testing::Values(BrokenFile{"game_trophies.xml", "<trophies><trophy name="},
+                                           BrokenFile{"gCursor.xml", "<cursor><file>"}),
+                         [](const ::testing::TestParamInfo<BrokenFile>& info) {
+                             return std::string(info.param.file[0] == 'g' && info.param.file[1] == 'C' ? "Cursor" : "Trophies");
+                         });
+
+TEST_P(FailedSetUp, ReportsWhyAndLeavesThePlayersFileAlone) {
+    // The broken file in this scratch copy of the data.
+    gfxtest::WriteResource(std::string("data/share/main/other/") + GetParam().file, GetParam().bytes);
+    ASSERT_TRUE(Start());
+    const std::string before = "<?xml version=\"1.0\"?>\n<Players><player name=\"kept\"/></Players>\n";
+    std::filesystem::create_directories(app->UserFolder());
+    {
+        std::ofstream out(PlayersFile(), std::ios::binary);
+        out << before;
+    }
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(game->Setup());
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(game->SetupFailed());
+    EXPECT_NE(game->SetupError().find(GetParam().file), std::string::npos) << game->SetupError();
+    // Headless, the box is a line on standard error.
+    EXPECT_NE(err.find("Loading failed"), std::string::npos) << err;
+    game->Teardown();
+    game->SaveAll();
+    EXPECT_EQ(Slurp(PlayersFile()), before);
+    EXPECT_EQ(game->SaveCount(), 0);
+}
+
+TEST_F(GameTest, FatalLoadingErrorDuringPlaySavesTheProgressFirst) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    StartAndSetUp();
+    game->CurrentPlayer()->statistic.SetInt("money", 4242);
+    EXPECT_EXIT(game->Gameplay().ReadGameplayFile("no_such_key", [](const pugi::xml_node&) { return true; }),
+                ::testing::ExitedWithCode(255), "gameplay.no_such_key");
+    EXPECT_NE(Slurp(PlayersFile()).find("4242"), std::string::npos);
+}
+
+}  // namespace
