@@ -194,7 +194,8 @@ void gcGame::OnMenuBarHidden(std::intptr_t self) {
 }
 
 bool gcGame::StartLevel(const std::string& level) {
-    if (m_packs) m_packs->SetCurrentLevel(level);
+    // An unknown level never starts the one that was current before.
+    if (!m_packs || !m_packs->SetCurrentLevel(level)) return false;
     KCPropertyMap* current = CurrentLevel();
     if (!current || !m_gameplay.LoadLevel(current->GetString("path"))) return false;
     m_gameplay.LoadResources();

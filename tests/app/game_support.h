@@ -19,6 +19,7 @@
 #include "engine/windows/WindowManager.h"
 #include "game/app/Application.h"
 #include "game/app/Game.h"
+#include "game/gameplay/Element.h"
 #include "tests/app/players_support.h"
 #include "tests/graphics/GraphicsTestSupport.h"
 
@@ -152,6 +153,22 @@ protected:
         auto handler = confirm->onAnswer;
         confirm->onAnswer.Reset();
         handler.function(handler.user, answer);
+    }
+
+    // Presses and releases through the game's input path.
+    gcElement* Cell(int column, int row) { return game->Gameplay().Board().CellAt(KEL::KS_POINT(column, row)); }
+    void PointAt(int column, int row) {
+        const gcElement* c = Cell(column, row);
+        input->pointer = KEL::KS_POINT(int32_t(c->transform.position.x), int32_t(c->transform.position.y));
+        game->OnPointerMove();
+    }
+    void Click(int column, int row) {
+        PointAt(column, row);
+        input->keys[1] = 1;
+        game->OnPointerDown(1);
+        input->keys[1] = 255;
+        game->OnPointerUp(1);
+        input->keys[1] = 0;
     }
 
     std::unique_ptr<gcApplication> app;
