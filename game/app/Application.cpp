@@ -235,6 +235,7 @@ void gcApplication::ApplyDisplayMode() {
 int gcApplication::PlatformClass() const { return ClassifyPlatform(editionSettings.GetString("platform")); }
 
 void gcApplication::Shutdown() {
+    if (teardownGame) teardownGame();
     m_context.reset();
     UnmountShareFolders();
     KCResourceManager::Unmount("data");

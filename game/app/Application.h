@@ -80,7 +80,8 @@ public:
     // manager's click sound); empty or unknown names play nothing.
     static void PlayClickSound(std::intptr_t user, const std::string& name);
 
-    // Deletes the game context and unmounts what the start mounted.
+    // Tears the game down, then deletes the game context and unmounts what
+    // the start mounted.
     void Shutdown();
 
     // Steps of the start that later parts of the program fill in: the
@@ -88,6 +89,9 @@ public:
     // steps succeed.
     std::function<bool()> loadBars;
     std::function<bool(KCGameContext&)> createGame;
+    // The game's teardown (releases, saves), run first by Shutdown while
+    // the context still exists. Unset: nothing.
+    std::function<void()> teardownGame;
 
 private:
     std::unique_ptr<KCGameContext> m_context;

@@ -216,6 +216,10 @@ void gcGame::SaveBeforeFatalError() {
     m_players->Save(m_app.UserFolder());
 }
 
+void gcGame::UnloadPacks() {
+    if (m_packs) m_packs->Unload();
+}
+
 void gcGame::Teardown() {
     if (!IsMobile())
         if (KEL::G_SPRITE* sprite = m_cursor.Sprite()) sprite->ReleaseResources();
@@ -274,19 +278,47 @@ void gcInstallGame(gcApplication& app) {
         GameSlot() = std::make_unique<gcGame>(app, context);
         return true;
     };
+    // The application's shutdown: the game releases and saves, the windows
+    // go, then the game itself while the services it listens to still exist.
+    app.teardownGame = [&app] {
+        gcGame* game = gcTheGame();
+        if (!game) return;
+        game->Teardown();
+        if (KCGameContext* context = app.Context(); context && context->windowManager)
+            context->windowManager->DestroyAll();
+        game->UnloadPacks();
+        GameSlot().reset();
+    };
     gcGameCalls& calls = GameCalls();
     calls.exists = [] { return gcTheGame() != nullptr; };
     calls.setup = [] { return gcTheGame() && gcTheGame()->Setup(); };
     calls.prepareScreens = [] { return gcTheGame() && gcTheGame()->PrepareScreens(); };
-    calls.update = [] { gcTheGame()->Update(); };
-    calls.render = [] { gcTheGame()->Render(); };
-    calls.pointerDown = [](int32_t code) { gcTheGame()->OnPointerDown(code); };
-    calls.pointerUp = [](int32_t code) { gcTheGame()->OnPointerUp(code); };
-    calls.pointerMove = [] { gcTheGame()->OnPointerMove(); };
-    calls.command = [](const std::string& text) { gcTheGame()->OnCommand(text); };
-    calls.saveAll = [] { gcTheGame()->SaveAll(); };
-    calls.showPacks = [] { gcTheGame()->ShowPacks(); };
+    calls.update = [] {
+        if (gcTheGame()) gcTheGame()->Update();
+    };
+    calls.render = [] {
+        if (gcTheGame()) gcTheGame()->Render();
+    };
+    calls.pointerDown = [](int32_t code) {
+        if (gcTheGame()) gcTheGame()->OnPointerDown(code);
+    };
+    calls.pointerUp = [](int32_t code) {
+        if (gcTheGame()) gcTheGame()->OnPointerUp(code);
+    };
+    calls.pointerMove = [] {
+        if (gcTheGame()) gcTheGame()->OnPointerMove();
+    };
+    calls.command = [](const std::string& text) {
+        if (gcTheGame()) gcTheGame()->OnCommand(text);
+    };
+    calls.saveAll = [] {
+        if (gcTheGame()) gcTheGame()->SaveAll();
+    };
+    calls.showPacks = [] {
+        if (gcTheGame()) gcTheGame()->ShowPacks();
+    };
     calls.levelPausable = [] {
+        if (!gcTheGame()) return false;
         gcGameplay& level = gcTheGame()->Gameplay();
         return level.Running() && level.Board().GetProgress() < 1.0f && !level.Paused();
     };

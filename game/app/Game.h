@@ -135,6 +135,8 @@ public:
     bool PrepareScreens();
     void SaveAll() override;
     void Teardown();
+    // The pack catalogue lets go of its packs (after the windows are gone).
+    void UnloadPacks();
     bool SetupFailed() const { return m_setupFailed; }
     const std::string& SetupError() const { return m_setupError; }
 

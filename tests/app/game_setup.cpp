@@ -4,6 +4,7 @@
 
 #include "engine/core/GameContext.h"
 #include "engine/resources/SoundBank.h"
+#include "game/app/GameHooks.h"
 #include "game/app/Trophies.h"
 
 namespace {
@@ -106,6 +107,30 @@ TEST_F(GameTest, FatalLoadingErrorDuringPlaySavesTheProgressFirst) {
     EXPECT_EXIT(game->Gameplay().ReadGameplayFile("no_such_key", [](const pugi::xml_node&) { return true; }),
                 ::testing::ExitedWithCode(255), "gameplay.no_such_key");
     EXPECT_NE(Slurp(PlayersFile()).find("4242"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GameTest, TheApplicationsShutdownTearsTheInstalledGameDownAndSaves) {
+    app = std::make_unique<gcApplication>();
+    gcInstallGame(*app);
+    ASSERT_TRUE(app->Start());
+    ASSERT_NE(gcTheGame(), nullptr);
+    ASSERT_TRUE(GameCalls().exists());
+    ASSERT_TRUE(GameCalls().setup());
+    ASSERT_TRUE(GameCalls().prepareScreens());
+    gcTheGame()->CurrentPlayer()->statistic.SetInt("money", 987);
+    GameCalls().update();
+    GameCalls().render();
+    app->Shutdown();
+    EXPECT_EQ(gcTheGame(), nullptr);
+    EXPECT_FALSE(GameCalls().exists());
+    EXPECT_NE(Slurp(PlayersFile()).find("987"), std::string::npos);
+    // Nothing reaches the game that is gone.
+    GameCalls().update();
+    GameCalls().pointerDown(1);
 }
 
 }  // namespace
