@@ -212,6 +212,8 @@ public:
     void OnAdReady(int32_t providerId, int32_t kind, int32_t extra) override;
     void OnInterstitialResult(int32_t extra, bool flag, int32_t more) override;
     void OnOfferwallAvailable(int32_t value) override;
+    // The latest value a provider reported for the offer wall.
+    int32_t OfferwallValue() const { return m_offerwallValue; }
     void OnGameCenterEvent() override;
     void OnGameCenterEventAlt() override;
     bool InterstitialPending() const { return m_interstitialPending; }
@@ -321,9 +323,6 @@ private:
     std::vector<int32_t> m_bannerProviders;
     KCIgpItem* m_purchasedItem = nullptr;
     bool m_deliveryPending = false;
-    // The player whose trophies were derived last, by identity.
-    bool m_refreshedAny = false;
-    std::u16string m_refreshedName;
 
     bool m_setupDone = false;
     bool m_setupFailed = false;
@@ -334,17 +333,17 @@ private:
 
     // The one confirm question of the level that is open.
     gcConfirmRequest m_confirm;
-    // The hidden callback of the bars that HideMenuForLevel hides; a
-    // generation number makes a stale one do nothing.
+    // The hidden callback of the bar that HideMenuForLevel hides; it fires
+    // once, and a new request or its firing takes it off the bar.
     std::intptr_t m_levelStartUser = 0;
     HiddenFn m_levelStartFn = nullptr;
-    uint32_t m_levelStartGeneration = 0;
     KCWindow* m_levelStartBar = nullptr;
     static void OnMenuBarHidden(std::intptr_t self);
     // The work waiting for "Fade_Transition" to be fully shown.
     std::function<void()> m_fadeWork;
 
     std::vector<std::pair<std::string, uint32_t>> m_leaderboardValues;
+    int32_t m_offerwallValue = 0;
 };
 
 // Gives the application its game: createGame makes the game object (kept

@@ -109,9 +109,10 @@ void gcGame::OnInterstitialResult(int32_t, bool flag, int32_t) {
 }
 
 void gcGame::OnOfferwallAvailable(int32_t value) {
-    // The offer wall is a screen of its own; it hears the value through
-    // its refresh when it exists.
-    (void)value;
+    // The offer wall is a screen of its own: it reads the value when it
+    // refreshes.
+    if (!FindWindow("Offerwall")) return;
+    m_offerwallValue = value;
     RefreshWindow("Offerwall");
 }
 

@@ -163,7 +163,6 @@ void gcGame::HideMenuBars() {
 void gcGame::HideMenuForLevel(std::intptr_t user, HiddenFn function) {
     for (const char* name : {"Back", "Level_Title", "Levels"}) HideIfShown(name, KCShowMode::Immediate);
     // A new request replaces any earlier one that has not fired yet.
-    ++m_levelStartGeneration;
     if (m_levelStartBar) m_levelStartBar->onHidden.Reset();
     m_levelStartBar = nullptr;
     m_levelStartUser = user;
@@ -244,7 +243,12 @@ void gcGame::RunFadeTransition(std::function<void()> work) {
     }
     m_fadeWork = std::move(work);
     fade->onShown.Set(reinterpret_cast<std::intptr_t>(this), &gcGame::OnFadeShown);
-    m_windows->Open("Fade_Transition", KCShowMode::Animated);
+    const bool fullyShown = m_windows->FindShown("Fade_Transition") && !fade->Showing() && !fade->Hiding();
+    // Already covering the screen: it would not report being shown again.
+    if (fullyShown)
+        OnFadeShown(reinterpret_cast<std::intptr_t>(this));
+    else
+        m_windows->Open("Fade_Transition", KCShowMode::Animated);
 }
 
 void gcGame::OnFadeShown(std::intptr_t self) {

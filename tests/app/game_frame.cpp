@@ -144,6 +144,14 @@ TEST_F(GameTest, LeavingForTheLevelListFadesOrChangesAtOnce) {
     for (int i = 0; i < 120 && Shown("Fade_Transition"); ++i) Frames(1);
     EXPECT_FALSE(Shown("Fade_Transition"));
 
+    // A fade already covering the screen changes them at once and goes.
+    Windows().FindShown("Shop")->Hide(KCShowMode::Immediate);
+    Windows().Open("Fade_Transition");
+    FramesUntilSettled("Fade_Transition");
+    game->LeaveToLevels(true);
+    EXPECT_TRUE(Windows().FindShown("Fade_Transition")->Hiding());
+    FramesUntilSettled("Shop");
+
     // Without the fade window the screens change at once.
     Windows().Find("Fade_Transition")->name = "Fade_Gone";
     Windows().FindShown("Shop")->Hide(KCShowMode::Immediate);
