@@ -84,9 +84,11 @@ protected:
         fs::copy_file(source + "game.xml", target + "game.xml", fs::copy_options::overwrite_existing);
         fs::create_directories(target + "data/share");
         fs::copy(source + "data/en", target + "data/en", fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-        for (const char* share : {"main", "level", "frame", "font"})
-            fs::copy(source + "data/share/" + share, target + "data/share/" + share,
-                     fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        // Every share folder of the game (the gameplay file names files in several).
+        for (const auto& share : fs::directory_iterator(source + "data/share"))
+            if (share.is_directory())
+                fs::copy(share.path(), target + "data/share/" + share.path().filename().string(),
+                         fs::copy_options::recursive | fs::copy_options::overwrite_existing);
         fs::copy(std::string(VANTOR_SOURCE_DIR) + "/tests/app/fixtures/game", target,
                  fs::copy_options::recursive | fs::copy_options::overwrite_existing);
         fs::copy_file(std::string(VANTOR_SOURCE_DIR) + "/tests/gameplay/fixtures/heart_5x5.xml", target + "heart.xml",
