@@ -154,7 +154,7 @@ int32_t KCPages::OnPointerUp(int32_t button) {
 void KCPages::LoadFile(const std::string& resourceName) {
     pugi::xml_document* doc = g_pResourceManager ? g_pResourceManager->AcquireDocument(resourceName) : nullptr;
     if (!doc) FatalLoadError(resourceName);
-    LoadNode(doc->first_child(), nullptr);
+    LoadNode(doc->document_element(), nullptr);
     g_pResourceManager->ReleaseDocument(doc);
 }
 
