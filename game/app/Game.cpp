@@ -16,6 +16,7 @@
 #include "engine/windows/WindowManager.h"
 #include "game/app/Application.h"
 #include "game/app/GameHooks.h"
+#include "game/app/GamePacks.h"
 #include "game/app/Leaderboards.h"
 #include "game/app/LoadingScreen.h"
 #include "game/app/ShopServices.h"
@@ -269,6 +270,10 @@ std::unique_ptr<gcGame>& GameSlot() {
     static std::unique_ptr<gcGame> game;
     return game;
 }
+std::unique_ptr<gcGamePacks>& PacksSlot() {
+    static std::unique_ptr<gcGamePacks> packs;
+    return packs;
+}
 }  // namespace
 
 gcGame* gcTheGame() { return GameSlot().get(); }
@@ -276,6 +281,8 @@ gcGame* gcTheGame() { return GameSlot().get(); }
 void gcInstallGame(gcApplication& app) {
     app.createGame = [&app](KCGameContext& context) {
         GameSlot() = std::make_unique<gcGame>(app, context);
+        PacksSlot() = gcMakeCataloguePacks(app, context);
+        GameSlot()->SetPacks(PacksSlot().get());
         return true;
     };
     // The application's shutdown: the game releases and saves, the windows
@@ -288,6 +295,7 @@ void gcInstallGame(gcApplication& app) {
             context->windowManager->DestroyAll();
         game->UnloadPacks();
         GameSlot().reset();
+        PacksSlot().reset();
     };
     gcGameCalls& calls = GameCalls();
     calls.exists = [] { return gcTheGame() != nullptr; };

@@ -216,9 +216,14 @@ bool gcGame::StartLevel(const std::string& level) {
 
 bool gcGame::ShouldOfferTutorial() const {
     if (!m_packs || m_packs->CurrentPackIsTutorial() || !m_packs->CurrentLevelIsFirstRegular()) return false;
-    for (const gcPackInfo& pack : m_packs->Packs())
-        if (pack.group == 1 && pack.progress != 0.0f) return false;
-    return true;
+    // Without a tutorial pack there is no tutorial to offer.
+    bool anyTutorial = false;
+    for (const gcPackInfo& pack : m_packs->Packs()) {
+        if (pack.group != 1) continue;
+        if (pack.progress != 0.0f) return false;
+        anyTutorial = true;
+    }
+    return anyTutorial;
 }
 
 void gcGame::OnTutorialAnswer(std::intptr_t self, int32_t answer) {

@@ -134,3 +134,30 @@ TEST_F(GameTest, TheApplicationsShutdownTearsTheInstalledGameDownAndSaves) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GameTest, TheInstalledGamePlaysThePacksOfTheCatalogue) {
+    std::filesystem::copy(std::string(VANTOR_SOURCE_DIR) + "/Resources/pack01", gfxtest::ResourcesDir() + "pack01",
+                          std::filesystem::copy_options::recursive);
+    app = std::make_unique<gcApplication>();
+    gcInstallGame(*app);
+    ASSERT_TRUE(app->Start());
+    gcGame& installed = *gcTheGame();
+    ASSERT_TRUE(installed.Setup());
+    ASSERT_TRUE(installed.PrepareScreens());
+    ASSERT_TRUE(installed.StartLevel("pack01.01"));
+    EXPECT_TRUE(installed.Gameplay().Running());
+    EXPECT_FALSE(installed.IsTutorialPack());
+    // No tutorial pack: nothing to offer, the level's start screen shows.
+    EXPECT_FALSE(installed.ShouldOfferTutorial());
+    EXPECT_NE(installed.Windows().FindShown("GP_Start"), nullptr);
+    EXPECT_FALSE(installed.StartLevel("pack01.99"));
+    installed.RecordWin(3, 12.0f);
+    app->Shutdown();
+    const std::string saved = Slurp(PlayersFile());
+    EXPECT_NE(saved.find("pack01.01"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("pack01.02"), std::string::npos) << saved;
+}
+
+}  // namespace
