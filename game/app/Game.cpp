@@ -15,6 +15,7 @@
 #include "engine/windows/Dialogs.h"
 #include "engine/windows/WindowManager.h"
 #include "game/app/Application.h"
+#include "game/app/GameControls.h"
 #include "game/app/GameHooks.h"
 #include "game/app/GamePacks.h"
 #include "game/app/Leaderboards.h"
@@ -173,7 +174,7 @@ bool gcGame::Setup() {
         return FailSetup(std::string("The purchase overlay of \"") + kDataFile + "\" could not be read.");
 
     m_gameplay.LoadSettings();
-    m_gameplay.Controls().LoadResources();
+    if (!m_controlSet) m_controlSet = gcMakeLevelControls(m_gameplay, m_context, *m_windows, m_app.gameplaySettings);
     m_gameplay.LoadEffects();
     m_setupDone = true;
     return true;

@@ -309,6 +309,8 @@ private:
     KCAdRegistry* m_ads = nullptr;
 
     gcGameplay m_gameplay;
+    // Installed in the level's controls seam; goes before the level.
+    std::unique_ptr<gcGameplayControls> m_controlSet;
     KCSpriteHolder m_cursor;
     bool m_cursorVisible = true;
     gcPlayer m_template;
