@@ -256,13 +256,32 @@ private:
     KEL::KCBotList m_tasks;  // last: its tasks point into the sprites
 };
 
+// A control around one push button read from the "BUTTON5" element of its
+// file; the button hangs on the control's transform.
+class gcControl_WidgetButton : public gcControl_Base {
+public:
+    using gcControl_Base::gcControl_Base;
+    ~gcControl_WidgetButton() override;
+
+    void ReleaseResources() override;
+    KEL::KC_GUI_BUTTON5* Button() const { return m_button.get(); }
+
+protected:
+    // Replaces the button with the element's widget (none when it is no
+    // push button).
+    void ReadButton(const pugi::xml_node& element);
+    // The button's resource walk, once per acquisition, after the background.
+    void LoadButtonResources();
+
+    std::unique_ptr<KEL::KC_GUI_BUTTON5> m_button;
+};
+
 // Opens the in-level menu "GP_Menu" on a click.
-class gcControl_ButtonPause : public gcControl_Base {
+class gcControl_ButtonPause : public gcControl_WidgetButton {
 public:
     static constexpr const char* kMenuWindow = "GP_Menu";
 
     explicit gcControl_ButtonPause(const gcControlServices& services);
-    ~gcControl_ButtonPause() override;
 
     bool Load() override;
     void Render() override;
@@ -270,17 +289,11 @@ public:
     int32_t OnPointerMove() override;
     int32_t OnPointerUp(int32_t button) override;
     int32_t OnPointerDown(int32_t button) override;
-    void LoadResources() override;
-    void ReleaseResources() override;
-
-    KEL::KC_GUI_BUTTON5* Button() const { return m_button.get(); }
-
-private:
-    std::unique_ptr<KEL::KC_GUI_BUTTON5> m_button;
+    void LoadResources() override { LoadButtonResources(); }
 };
 
 // Shown while the level has no hints left; a press opens "Shop".
-class gcControl_ButtonStore : public gcControl_Base {
+class gcControl_ButtonStore : public gcControl_WidgetButton {
 public:
     static constexpr const char* kShopWindow = "Shop";
 
@@ -294,7 +307,6 @@ public:
     int32_t OnPointerUp(int32_t button) override;
     int32_t OnPointerDown(int32_t button) override;
     void LoadResources() override;
-    void ReleaseResources() override;
 
     void SetCount(uint32_t count);
     void Show();
@@ -303,7 +315,6 @@ public:
     uint32_t Count() const { return m_count; }
     const KEL::KS_VECTOR2& ShownPosition() const { return m_shown; }
     const KEL::KS_VECTOR2& HiddenPosition() const { return m_hidden; }
-    KEL::KC_GUI_BUTTON5* Button() const { return m_button.get(); }
     KEL::KCBotList& Tasks() { return m_tasks; }
 
 private:
@@ -314,6 +325,5 @@ private:
     float m_speed = 1.0f;
     KEL::KS_VECTOR2 m_shown;
     KEL::KS_VECTOR2 m_hidden;
-    std::unique_ptr<KEL::KC_GUI_BUTTON5> m_button;
     KEL::KCBotList m_tasks;  // last: its tasks point into the button
 };

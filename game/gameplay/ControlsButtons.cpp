@@ -13,16 +13,6 @@ constexpr int kStripFrames = 5;
 constexpr uint32_t kOpaque = 0xFFFFFFFFu;
 constexpr uint32_t kTransparent = 0x00FFFFFFu;
 
-// The widget of a "BUTTON5" element when it is a push button, else null.
-std::unique_ptr<KEL::KC_GUI_BUTTON5> ReadButton(const pugi::xml_node& element, KEL::KS_TRANSFORM3* parent) {
-    std::unique_ptr<KEL::KC_GUI_OBJECT> widget = KEL::CreateWidget(element);
-    auto* button = dynamic_cast<KEL::KC_GUI_BUTTON5*>(widget.get());
-    if (!button) return nullptr;
-    widget.release();
-    button->transform->parent = parent;
-    return std::unique_ptr<KEL::KC_GUI_BUTTON5>(button);
-}
-
 bool IsClick(const KEL::KCGuiEvent* event) {
     return event && event->type == int32_t(KEL::KCGuiEventType::Click);
 }
@@ -133,11 +123,36 @@ int32_t gcControl_ButtonHint::OnHiddenForHint(std::intptr_t self) {
     return 0;
 }
 
+// ---- push-button controls ---------------------------------------------------------
+
+gcControl_WidgetButton::~gcControl_WidgetButton() = default;
+
+void gcControl_WidgetButton::ReadButton(const pugi::xml_node& element) {
+    if (m_button) m_button->ReleaseResourcesTree();
+    m_button.reset();
+    std::unique_ptr<KEL::KC_GUI_OBJECT> widget = KEL::CreateWidget(element);
+    auto* button = dynamic_cast<KEL::KC_GUI_BUTTON5*>(widget.get());
+    if (!button) return;
+    widget.release();
+    button->transform->parent = &m_transform;
+    m_button.reset(button);
+}
+
+void gcControl_WidgetButton::LoadButtonResources() {
+    if (m_resourcesLoaded) return;
+    gcControl_Base::LoadResources();
+    if (m_button) m_button->LoadResourcesTree();
+}
+
+void gcControl_WidgetButton::ReleaseResources() {
+    gcControl_Base::ReleaseResources();
+    if (m_button) m_button->ReleaseResourcesTree();
+}
+
 // ---- pause -----------------------------------------------------------------------
 
-gcControl_ButtonPause::gcControl_ButtonPause(const gcControlServices& services) : gcControl_Base("pause", services) {}
-
-gcControl_ButtonPause::~gcControl_ButtonPause() = default;
+gcControl_ButtonPause::gcControl_ButtonPause(const gcControlServices& services)
+    : gcControl_WidgetButton("pause", services) {}
 
 bool gcControl_ButtonPause::Load() {
     bool found = false;
@@ -145,7 +160,7 @@ bool gcControl_ButtonPause::Load() {
         LoadBase(root);
         const pugi::xml_node element = root.child("BUTTON5");
         found = bool(element);
-        if (found) m_button = ReadButton(element, &m_transform);
+        if (found) ReadButton(element);
         return found;
     });
     return found;
@@ -176,20 +191,10 @@ int32_t gcControl_ButtonPause::OnPointerUp(int32_t button) {
     return kControlTaken;
 }
 
-void gcControl_ButtonPause::LoadResources() {
-    if (m_resourcesLoaded) return;
-    gcControl_Base::LoadResources();
-    if (m_button) m_button->LoadResourcesTree();
-}
-
-void gcControl_ButtonPause::ReleaseResources() {
-    gcControl_Base::ReleaseResources();
-    if (m_button) m_button->ReleaseResourcesTree();
-}
-
 // ---- shop ------------------------------------------------------------------------
 
-gcControl_ButtonStore::gcControl_ButtonStore(const gcControlServices& services) : gcControl_Base("store", services) {}
+gcControl_ButtonStore::gcControl_ButtonStore(const gcControlServices& services)
+    : gcControl_WidgetButton("store", services) {}
 
 gcControl_ButtonStore::~gcControl_ButtonStore() { m_tasks.Clear(); }
 
@@ -199,8 +204,7 @@ bool gcControl_ButtonStore::Load() {
         m_speed = root.attribute("speed") ? StringToFloat(root.attribute("speed").value()) : 1.0f;
         if (pugi::xml_node element = root.child("BUTTON5")) {
             m_tasks.Clear();  // the slides of a former button point at it
-            if (m_button) m_button->ReleaseResourcesTree();
-            m_button = ReadButton(element, &m_transform);
+            ReadButton(element);
             if (m_button) {
                 const KEL::KS_VECTOR3& p = m_button->transform->position;
                 m_shown = m_hidden = KEL::KS_VECTOR2(p.x, p.y);
@@ -240,22 +244,14 @@ int32_t gcControl_ButtonStore::OnPointerDown(int32_t button) {
 
 void gcControl_ButtonStore::LoadResources() {
     if (m_resourcesLoaded) return;
-    gcControl_Base::LoadResources();
+    LoadButtonResources();
     m_hidden.y = m_shown.y;
-    if (m_button) {
-        m_button->LoadResourcesTree();
-        if (m_button->mesh && m_button->mesh->vertexCount >= 4)
-            m_hidden.y += m_button->mesh->vertices[2].y - m_button->mesh->vertices[0].y;
-    }
+    if (m_button && m_button->mesh && m_button->mesh->vertexCount >= 4)
+        m_hidden.y += m_button->mesh->vertices[2].y - m_button->mesh->vertices[0].y;
     if (m_count == 0)
         Show();
     else
         Hide();
-}
-
-void gcControl_ButtonStore::ReleaseResources() {
-    gcControl_Base::ReleaseResources();
-    if (m_button) m_button->ReleaseResourcesTree();
 }
 
 void gcControl_ButtonStore::SetCount(uint32_t count) {
