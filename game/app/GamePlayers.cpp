@@ -36,24 +36,28 @@ gcPlayer* gcGame::AddPlayer(const std::u16string& name) {
 void gcGame::OnPlayersLoaded(KCPlayerManager* manager) {
     if (m_app.editionSettings.GetInt("default_player") != 0 && manager->players.empty()) AddPlayer(u"player");
     if (!manager->currentPlayer) {
-        if (!IsMobile()) gcRunOnMainThread([this] { ApplyPlayerCursor(m_template.gameCursor); });
-        SetGain("music", m_template.musicVolume);
-        SetGain("sounds", m_template.soundVolume);
+        gcRunOnMainThread([this] {
+            if (!IsMobile()) ApplyPlayerCursor(m_template.gameCursor);
+            SetGain("music", m_template.musicVolume);
+            SetGain("sounds", m_template.soundVolume);
+        });
     }
 }
 
 void gcGame::OnCurrentPlayerChanged(KCPlayerManager*, KCPlayer* base) {
     auto* player = static_cast<gcPlayer*>(base);
     if (!player) return;
-    // The cursor and the display mode belong to the main thread (the
-    // profiles load on the loader thread).
+    // The cursor, the display mode and the sound sources belong to the
+    // main thread (the profiles load on the loader thread).
     const bool gameCursor = player->gameCursor;
-    gcRunOnMainThread([this, gameCursor] {
+    const float music = player->musicVolume;
+    const float sounds = player->soundVolume;
+    gcRunOnMainThread([this, gameCursor, music, sounds] {
         if (!IsMobile()) ApplyPlayerCursor(gameCursor);
         m_app.ApplyDisplayMode();
+        SetGain("music", music);
+        SetGain("sounds", sounds);
     });
-    SetGain("music", player->musicVolume);
-    SetGain("sounds", player->soundVolume);
     if (m_packs) m_packs->LoadProgress(player);
     RefreshTrophies(player);
     // Only the current player's statistics post their changes.

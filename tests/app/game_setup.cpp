@@ -4,7 +4,10 @@
 
 #include "engine/core/GameContext.h"
 #include "engine/resources/SoundBank.h"
+#include <thread>
+
 #include "game/app/GameHooks.h"
+#include "game/app/LoadingScreen.h"
 #include "game/app/Trophies.h"
 
 namespace {
@@ -158,6 +161,26 @@ TEST_F(GameTest, TheInstalledGamePlaysThePacksOfTheCatalogue) {
     const std::string saved = Slurp(PlayersFile());
     EXPECT_NE(saved.find("pack01.01"), std::string::npos) << saved;
     EXPECT_NE(saved.find("pack01.02"), std::string::npos) << saved;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GameTest, SetUpOnTheLoaderThreadLeavesTheMainThreadsWorkQueued) {
+    ASSERT_TRUE(Start());
+    gcSetMainThread();
+    bool ok = false;
+    std::thread loader([&] { ok = game->Setup() && game->PrepareScreens(); });
+    loader.join();
+    ASSERT_TRUE(ok);
+    KCSoundGroup* music = app->Context()->soundBank->FindGroup("music");
+    ASSERT_NE(music, nullptr);
+    // The player's volume reaches the sounds only on the main thread.
+    EXPECT_FLOAT_EQ(music->gain, 1.0f);
+    gcRunMainThreadJobs();
+    EXPECT_FLOAT_EQ(music->gain, 0.25f);
+    EXPECT_TRUE(game->CursorVisible());
 }
 
 }  // namespace
