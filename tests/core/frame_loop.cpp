@@ -152,10 +152,12 @@ TEST(ProgramEntry, AnswersTheApplicationEntrysResult) {
     FreeCommandLine();
 }
 
-// The built game executable itself. Until the game registers its
-// application entry (KCHookId::AppEntry), main answers -108 at once, whatever the
-// arguments; the shell sees its low 8 bits.
-TEST(GameExecutable, EndsWithTheEmptyEntrysResult) {
+// The built game executable itself: its application entry runs (the game's
+// own start-up), whatever the arguments. Started in a folder without the
+// game's data, the start-up finds no "game.xml" and ends through the fatal
+// loading error (-1); the shell sees its low 8 bits. Whole runs with the
+// data are played by the game driver's tests.
+TEST(GameExecutable, RunsTheGamesEntryAndEndsWithTheLoadingErrorWithoutData) {
     const std::string program = std::string(VANTOR_BINARY_DIR) + "/nonogram";
     ASSERT_EQ(access(program.c_str(), X_OK), 0) << program << " is not built";
     std::string args[] = {program, "-level", "3", "-windowed"};
@@ -165,7 +167,7 @@ TEST(GameExecutable, EndsWithTheEmptyEntrysResult) {
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), static_cast<uint8_t>(-108));
+    EXPECT_EQ(WEXITSTATUS(status), static_cast<uint8_t>(-1));
 }
 
 TEST(StaticHooks, DefaultCloseHandlerIsRegisteredBeforeMain) {

@@ -1,0 +1,144 @@
+// The whole game, played through the driver as a player would: the real
+// program path under Xvfb with the OpenGL device, input through SDL's
+// queue, state read from the live game, screenshots of the back buffer.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "engine/core/AppSettings.h"
+#include "engine/core/Globals.h"
+#include "engine/windows/WindowManager.h"
+#include "game/app/GameHooks.h"
+#include "game/app/LoadingScreen.h"
+#include "tests/driver/GameDriver.h"
+#if __has_include("game/app/Game.h")
+#include "game/app/Game.h"
+#define HAS_GAME_OBJECT 1
+#endif
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A 5 x 5 heart drawn with the game's own level pictures.
+const char* kHeart = R"(<?xml version="1.0" encoding="utf-8"?>
+<level>
+  <settings elSize="40 40" grid="5 5" block="5 5" shiftBlock="0 0" position="512 420" bonuses="0">
+    <block TEXTURE="level_block.png"><HOT_SPOT>HS_UL</HOT_SPOT></block>
+    <selection_yes><FILE>level_selection_yes.png</FILE><SIZE>40 40</SIZE></selection_yes>
+    <selection_no><FILE>level_selection_no.png</FILE><SIZE>40 40</SIZE></selection_no>
+  </settings>
+  <gElements>
+    <e type="101"/><e type="100"/><e type="101"/><e type="100"/><e type="101"/>
+    <e type="100"/><e type="100"/><e type="100"/><e type="100"/><e type="100"/>
+    <e type="100"/><e type="100"/><e type="100"/><e type="100"/><e type="100"/>
+    <e type="101"/><e type="100"/><e type="100"/><e type="100"/><e type="101"/>
+    <e type="101"/><e type="101"/><e type="100"/><e type="101"/><e type="101"/>
+  </gElements>
+</level>
+)";
+
+class GameRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // The game reads ./Resources: a copy of the game's data in this
+        // test's own folder, so nothing the run does reaches the sources.
+        fs::remove_all("Resources");
+        fs::copy(fs::path(VANTOR_SOURCE_DIR) / "Resources", "Resources", fs::copy_options::recursive);
+        std::ofstream(fs::path("Resources") / "driver_heart.xml") << kHeart;
+        user = fs::absolute("user");
+        fs::remove_all(user);
+        setenv("XDG_DATA_HOME", user.c_str(), 1);
+        shots = fs::absolute("shots");
+        fs::create_directories(shots);
+    }
+
+    fs::path user, shots;
+    KCGameDriver driver;
+};
+
+TEST_F(GameRun, StartsLoadsShowsTheFirstScreenPlaysALevelAndSavesOnClose) {
+    bool sawLoading = false, loadingShot = false, firstShot = false, levelShot = false;
+    bool titleMade = false, titleShown = false, levelStarted = false, won = false;
+    std::string stateAtTitle, stateAfterWin;
+    const int32_t result = driver.Run([&](KCGameDriver& d) {
+        // The loading screen shows its first splash for two seconds.
+        d.Frames(30);
+        d.OnMain([&] { sawLoading = GameState() == gcGameState::Loading && CurrentLoadingScreen(); });
+        loadingShot = d.Screenshot((shots / "loading.png").string());
+        // A press skips the studio splash; the puzzle splash stays.
+        d.Click(100, 100);
+        d.Frames(40);
+        d.Screenshot((shots / "loading_puzzle.png").string());
+        // The hand-over: the loading screen goes, the fade hides again.
+        d.Until([] { return GameState() == gcGameState::Running; }, 1200);
+        d.OnMain([&] { titleMade = KCGameDriver::Windows() && KCGameDriver::Windows()->Find("Title"); });
+        if (titleMade) titleShown = d.WaitShown("Title", 600);
+        d.WaitHidden("Fade_Transition", 600);
+        firstShot = d.Screenshot((shots / "first_screen.png").string());
+        stateAtTitle = d.StateJson();
+#ifdef HAS_GAME_OBJECT
+        // The level is started through the game's own level path; the
+        // screens that lead to it come later.
+        d.OnMain([&] {
+            gcGame* game = gcTheGame();
+            if (!game) return;
+            if (KCWindow* title = KCGameDriver::FindShown("Title")) title->Hide(KCShowMode::Immediate);
+            levelStarted = game->Gameplay().LoadLevel("driver_heart.xml");
+            if (levelStarted) game->Gameplay().LoadResources();
+        });
+        if (levelStarted) {
+            d.Frames(30);
+            // One deliberate wrong move: the corner is empty.
+            d.DragCells({0, 0}, {0, 0});
+            d.Frames(20);
+            levelShot = d.Screenshot((shots / "level.png").string());
+            d.DragCells({0, 1}, {4, 1});
+            d.DragCells({0, 2}, {4, 2});
+            d.DragCells({1, 3}, {3, 3});
+            d.DragCells({1, 0}, {1, 0});
+            d.DragCells({3, 0}, {3, 0});
+            d.DragCells({2, 4}, {2, 4});
+            won = d.Until([] {
+                gcGame* game = gcTheGame();
+                return game && game->Gameplay().Board().GetProgress() >= 1.0f;
+            }, 600);
+            d.Frames(60);
+            d.Screenshot((shots / "level_won.png").string());
+            stateAfterWin = d.StateJson();
+        }
+#endif
+    });
+    std::printf("state at the first screen: %s\nstate after the win: %s\n", stateAtTitle.c_str(),
+                stateAfterWin.c_str());
+    EXPECT_TRUE(sawLoading);
+    EXPECT_TRUE(loadingShot);
+    EXPECT_TRUE(firstShot);
+    // The first screen is the scenes' "Title" (made by the game's screens).
+    if (titleMade) {
+        EXPECT_TRUE(titleShown);
+        EXPECT_NE(stateAtTitle.find("\"name\":\"Title\""), std::string::npos) << stateAtTitle;
+    }
+    EXPECT_EQ(result, kGameNormalEnd);
+#ifdef HAS_GAME_OBJECT
+    EXPECT_TRUE(levelStarted);
+    EXPECT_TRUE(levelShot);
+    EXPECT_TRUE(won) << stateAfterWin;
+    EXPECT_NE(stateAfterWin.find("\"errors\":1"), std::string::npos) << stateAfterWin;
+#endif
+#ifdef HAS_GAME_OBJECT
+    // Closing saved the profiles and the user's settings.
+    const fs::path folder = user / "Torvane" / "Lattix";
+    EXPECT_TRUE(fs::exists(folder / "game.xml"));
+    EXPECT_TRUE(fs::exists(folder / "players.xml"));
+#endif
+    // The frame step is the limiter's slot, whatever the machine's speed.
+    const std::vector<float> steps = driver.FrameSteps();
+    ASSERT_GT(steps.size(), 100u);
+    for (std::size_t i = 10; i < steps.size(); ++i) EXPECT_NEAR(steps[i], 1.0f / 60.0f, 0.0021f) << i;
+}
+
+}  // namespace

@@ -1,0 +1,96 @@
+#pragma once
+// KCGameDriver: plays the real game as a player would, for tests only.
+//
+// Run starts the real program path (EngineMain, the game's application
+// entry, engine creation with the window and the OpenGL device, the frame
+// loop) on the calling thread, and the script on a thread of its own. Every
+// script call is carried out by the frame loop at a frame boundary on the
+// main thread (the render hook, after the game has drawn), and the script
+// waits for it: input is pushed into SDL's own queue, so it takes the path
+// real events take (pump, hooks, game); state is read where the game lives.
+//
+// Time: the engine's clock is a manual clock during the run, advanced only
+// by the frame limiter's own sleeps, so each frame's step is the limiter's
+// slot (1/60 s) whatever the machine's speed.
+//
+// Canvas points are window pixels here: the window is 1024 x 768 and not
+// full screen, so the two agree.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/core/Values.h"
+
+class KCWindow;
+class KCWindowManager;
+
+class KCGameDriver {
+public:
+    // A script step that runs on the main thread once per frame until it
+    // answers true.
+    using Step = std::function<bool()>;
+
+    KCGameDriver();
+    ~KCGameDriver();
+    KCGameDriver(const KCGameDriver&) = delete;
+    KCGameDriver& operator=(const KCGameDriver&) = delete;
+
+    // Runs the program with the arguments (after the program name) and the
+    // script; when the script returns while the program still runs, the
+    // driver asks the window to close. Answers the program's result.
+    int32_t Run(const std::function<void(KCGameDriver&)>& script, const std::vector<std::string>& args = {});
+
+    // ---- script calls (script thread) ----
+    // Runs the step once per frame until it answers true or maxFrames
+    // frames have passed; false when it timed out or the program ended.
+    bool Until(const Step& step, int maxFrames = 1200);
+    // Runs f once on the main thread at the next frame boundary.
+    void OnMain(const std::function<void()>& f);
+    void Frames(int count);
+    // The window is on the stack, shown and not animating / is off the stack.
+    bool WaitShown(const std::string& window, int maxFrames = 1200);
+    bool WaitHidden(const std::string& window, int maxFrames = 1200);
+
+    // Pointer and keys (button 1 left, 2 right, 4 middle as the hooks count).
+    void MoveTo(float x, float y);
+    void Press(float x, float y, int button = 1);
+    void Release(float x, float y, int button = 1);
+    void Click(float x, float y, int button = 1);
+    // A click on the centre of widget id of the named window, resolved from
+    // the live widget tree; false when there is no such widget.
+    bool ClickWidget(const std::string& window, int id, int button = 1);
+    // The board's cells by column and row: press on one, move over the
+    // cells between in steps, release on the other.
+    bool DragCells(const KEL::KS_POINT& from, const KEL::KS_POINT& to, int button = 1);
+    // A key press and release by SDL scancode, with the text it types.
+    void Key(int scancode, const std::string& text = "");
+    void FocusLost();
+    void FocusGained();
+    // The window's close button.
+    void Close();
+
+    // The state as JSON (see StateJson in the source for the fields).
+    std::string StateJson();
+    // The back buffer as PNG, taken right after the game drew a frame.
+    bool Screenshot(const std::string& path);
+
+    // ---- main thread helpers for steps ----
+    static KCWindowManager* Windows();
+    static KCWindow* FindShown(const std::string& window);
+    // Canvas centre of a widget / of a board cell; false when missing.
+    static bool WidgetCentre(const std::string& window, int id, float& x, float& y);
+    static bool CellCentre(const KEL::KS_POINT& cell, float& x, float& y);
+    // The state as JSON, built on the main thread.
+    static std::string BuildStateJson();
+
+    int FrameCount() const;
+    // The frame steps the game saw (seconds), in order.
+    std::vector<float> FrameSteps() const;
+
+    // The state the frame loop and the script share (defined in the source).
+    struct Shared;
+
+private:
+    Shared* m_shared;
+};
