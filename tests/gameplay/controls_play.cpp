@@ -263,12 +263,50 @@ TEST_F(ControlsTest, PauseButtonTakesThePressAndOpensTheMenuOnTheRelease) {
     EXPECT_NEAR(set->Hint().ButtonSprite().Transform()->position.y, set->Hint().HiddenPosition().y, 0.01f);
 }
 
-TEST(ControlWindowManager, OpensByNameAndHidesTheShownWindowWithItsCallbackDropped) {
+// A window type of this test only: the feedback window needs nothing more.
+class FeedbackWindow : public KCWindow {
+public:
+    void OnCommand(int32_t) override {}
+};
+KCWindowRegistrar g_feedbackType("CONTROLS_TEST_FEEDBACK", [] { return static_cast<KCWindow*>(new FeedbackWindow); });
+
+TEST_F(ControlsTest, FeedbackWindowThroughTheWindowManagerShowsOnceAndHidesItself) {
     KCWindowManager manager;
-    gcControlWindowManager windows(manager);
-    EXPECT_FALSE(windows.Open("GP_Menu"));
-    EXPECT_FALSE(windows.IsShown("GP_Menu"));
-    windows.HideShown("GP_Menu");  // nothing to hide
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_string("<w _type=\"CONTROLS_TEST_FEEDBACK\" _name=\"GP_FeedBack_Reset\" "
+                                "_typeOpen=\"SH_MOMENTAL\" _typeClose=\"SH_MOMENTAL\"/>"));
+    KCWindow* feedback = manager.CreateFromDocument(doc, "feedback.xml");
+    ASSERT_NE(feedback, nullptr);
+    std::vector<std::string> told;
+    manager.observer.Set(reinterpret_cast<std::intptr_t>(&told), [](std::intptr_t user, const std::string& text) {
+        reinterpret_cast<std::vector<std::string>*>(user)->push_back(text);
+    });
+    gcControlWindowManager seam(manager);
+    EXPECT_FALSE(seam.Open("GP_Menu"));  // no such window
+    gcControlServices services;
+    services.bus = &bus;
+    services.windows = &seam;
+    set = std::make_unique<gcControlSet>(*gameplay, services);
+    ASSERT_TRUE(set->Load());
+    ASSERT_TRUE(Load());
+    bus.Flush();
+
+    const KEL::KS_VECTOR3 button = Centre(set->ResetSelection().Sprite());
+    PointerTo(button.x, button.y);
+    EXPECT_EQ(set->PointerUp(1), 0);
+    for (int i = 0; i < 5; ++i) manager.Update();
+    // Shown, then its shown callback started the hide: off the stack, the
+    // callback gone.
+    EXPECT_FALSE(seam.IsShown("GP_FeedBack_Reset"));
+    EXPECT_FALSE(bool(feedback->onShown));
+    EXPECT_EQ(std::count(told.begin(), told.end(), "open.GP_FeedBack_Reset"), 1);
+    // A second release opens it again, and it hides again.
+    EXPECT_EQ(set->PointerUp(1), 0);
+    for (int i = 0; i < 5; ++i) manager.Update();
+    EXPECT_FALSE(seam.IsShown("GP_FeedBack_Reset"));
+    EXPECT_EQ(std::count(told.begin(), told.end(), "open.GP_FeedBack_Reset"), 2);
+    set.reset();
 }
+
 
 }  // namespace
