@@ -205,9 +205,10 @@ bool gcGame::StartLevel(const std::string& level) {
         m_windows->OpenConfirm("GP_Tutorial_Question", reinterpret_cast<std::intptr_t>(this), &gcGame::OnTutorialAnswer);
         return true;
     }
-    if (IsTutorialPack()) {
-        if (m_tutorial) m_tutorial->ShowStep(current->GetString("name"), 0);
+    if (IsTutorialPack() && m_tutorial) {
+        m_tutorial->ShowStep(current->GetString("name"), 0);
     } else {
+        // Without a tutorial manager a tutorial level starts as any other.
         m_windows->Enqueue("GP_Start");
     }
     m_context.soundBank->PlaySound("levelshow");

@@ -130,6 +130,20 @@ TEST_F(GameTest, StartingTheFirstRegularLevelOffersTheTutorial) {
     EXPECT_FALSE(game->StartLevel("no_such_level"));
 }
 
+TEST_F(GameTest, ATutorialLevelShowsItsFirstStepInsteadOfTheStartScreen) {
+    withTutorial = true;
+    StartAndSetUp();
+    EXPECT_EQ(tutorial.calls, std::vector<std::string>{"build:"});
+    ASSERT_TRUE(game->StartLevel("t1"));
+    EXPECT_EQ(tutorial.calls.back(), "step:t1:0");
+    EXPECT_FALSE(Shown("GP_Start"));
+    // Yes to the tutorial question leaves the level for the tutorial list.
+    ASSERT_TRUE(game->StartLevel("g1"));
+    Answer("GP_Tutorial_Question", KCWindow_Confirm::kAnswerYes);
+    EXPECT_FALSE(game->Gameplay().Running());
+    EXPECT_TRUE(Shown("Sumie"));
+}
+
 TEST_F(GameTest, LeavingForTheLevelListFadesOrChangesAtOnce) {
     StartAndSetUp();
     ASSERT_TRUE(game->StartLevel("g2"));

@@ -75,6 +75,14 @@ public:
     }
 };
 
+struct FakeTutorial : gcGameTutorial {
+    std::vector<std::string> calls;
+    void Build(const std::string& postfix) override { calls.push_back("build:" + postfix); }
+    void ShowStep(const std::string& level, int32_t step) override {
+        calls.push_back("step:" + level + ":" + std::to_string(step));
+    }
+};
+
 class GameTest : public gfxtest::GraphicsTest {
 protected:
     void SetUp() override {
@@ -117,6 +125,7 @@ protected:
             ownedGame = std::make_unique<gcGame>(*app, context);
             game = ownedGame.get();
             game->SetPacks(&packs);
+            if (withTutorial) game->SetTutorial(&tutorial);
             game->SetStore(&store);
             game->SetAdRegistry(&ads);
             return true;
@@ -177,6 +186,8 @@ protected:
     std::unique_ptr<gcGame> ownedGame;
     gcGame* game = nullptr;
     FakePacks packs;
+    FakeTutorial tutorial;
+    bool withTutorial = false;
     KCIgpStore store;
     KCAdRegistry ads;
     std::unique_ptr<KCInput> input;
