@@ -264,7 +264,7 @@ public:
     int32_t SaveCount() const { return m_saveCount; }
 
     // A created window of that name when it is of type T, else null (a
-    // window of another type is reported once on standard error).
+    // window of another type is reported on standard error).
     template <class T>
     T* FindWindowAs(const std::string& name) const {
         KCWindow* w = FindWindow(name);
@@ -295,7 +295,6 @@ private:
     static void OnConfirmAnswer(std::intptr_t self, int32_t answer);
     static void OnConfirmShown(std::intptr_t self);
     static void OnFadeShown(std::intptr_t self);
-    static void OnDeliverAnswer(std::intptr_t self, int32_t answer);
     static void OnTutorialAnswer(std::intptr_t self, int32_t answer);
     static void OnStatistic(void* self, const std::string& key, KCProperty* property);
 
