@@ -175,3 +175,35 @@ TEST_F(GameTest, LeavingForTheLevelListFadesOrChangesAtOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GameTest, TheOverlayCoversTheGameAndTheCursorIsDrawnLast) {
+    StartAndSetUp();
+    ASSERT_TRUE(game->StartLevel("g2"));
+    FramesUntilSettled("GP_Start");
+    input->pointer = KEL::KS_POINT(300, 200);
+    TakeDraws();
+    game->Render();
+    const std::vector<KCRecordedDraw> plain = TakeDraws();
+    ASSERT_FALSE(plain.empty());
+    ASSERT_NE(game->Cursor().Sprite(), nullptr);
+    EXPECT_EQ(plain.back().texture, game->Cursor().Sprite()->Texture());
+
+    game->OnPurchaseStarted();
+    game->Render();
+    const std::vector<KCRecordedDraw> covered = TakeDraws();
+    // The background and the animation, between the game and the cursor.
+    ASSERT_EQ(covered.size(), plain.size() + 2);
+    EXPECT_EQ(covered[covered.size() - 3].texture, game->OverlayBackground().Texture());
+    EXPECT_EQ(covered.back().texture, game->Cursor().Sprite()->Texture());
+
+    // Without the game's own cursor (the player's choice) nothing is drawn for it.
+    game->CurrentPlayer()->gameCursor = false;
+    game->OnCursorModeChanged();
+    EXPECT_FALSE(game->CursorVisible());
+    game->Render();
+    EXPECT_EQ(TakeDraws().size(), covered.size() - 1);
+}
+
+}  // namespace
