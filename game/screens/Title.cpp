@@ -1,4 +1,211 @@
 // The title screens and the registration of the menu screens' window types.
-#include "game/screens/GameWindowFactory.h"
+#include "game/screens/Title.h"
 
-void gcRegisterMenuWindows(gcGameWindowTable& table) { (void)table; }
+#include "engine/core/AppSettings.h"
+#include "engine/core/Globals.h"
+#include "engine/core/TextUtils.h"
+#include "engine/gui/GuiObject.h"
+#include "engine/platform/Input.h"
+#include "engine/windows/Dialogs.h"
+#include "engine/windows/WindowManager.h"
+#include "game/app/Game.h"
+#include "game/app/PlayerManager.h"
+#include "game/screens/ExtendedConfirm.h"
+#include "game/screens/GameWindowFactory.h"
+#include "game/screens/OfferWall.h"
+#include "game/screens/Options.h"
+#include "game/screens/Players.h"
+#include "game/screens/ScreenServices.h"
+#include "game/screens/Sidebar.h"
+#include "game/screens/WindowNames.h"
+
+void gcRegisterMenuWindows(gcGameWindowTable& table) {
+    table.Map("GG_WINDOW_CONFIRM_EX", &gcMakeWindow<gcWindow_ConfirmEx>);
+    table.Map("GG_WINDOW_PLAYERS", &gcMakeWindow<gcWindow_Players>);
+    table.Map("GG_WINDOW_TITLE", &gcMakeWindow<gcWindow_Title>);
+    table.Map("GG_WINDOW_TITLE_TOP", &gcMakeWindow<gcWindow_TitleTop>);
+    table.Factory("GG_WINDOW_OPTIONS", &gcMakeWindow<gcWindow_Options>);
+    table.Factory("WindowSidebar", &gcMakeWindow<gcWindow_Sidebar>);
+    table.Factory("GG_WINDOW_OFFERWALL", &gcMakeWindow<gcWindow_Offerwall>);
+}
+
+// ---- Title ------------------------------------------------------------------------------
+
+void gcWindow_Title::OnShowBegin() {
+    if (manager) manager->Open(gcWindowName::TitleTop, KCShowMode::Animated);
+}
+
+void gcWindow_Title::OnHideBegin() {
+    if (KCWindow* top = manager ? manager->FindShown(gcWindowName::TitleTop) : nullptr) top->Hide(KCShowMode::Immediate);
+}
+
+void gcWindow_Title::OnCommand(int32_t id) {
+    gcGame* game = gcScreens().Game();
+    if (!manager) return;
+    const bool hasPlayer = game && game->CurrentPlayer();
+    const auto self = reinterpret_cast<std::intptr_t>(this);
+    switch (id) {
+    case kPlay:
+        if (hasPlayer)
+            GoToPacks();
+        else
+            gcOpenNameEntry(*manager, self, &gcWindow_Title::OnCreateAndPlay);
+        break;
+    case kOptions:
+        if (hasPlayer)
+            manager->Open(gcWindowName::Options, KCShowMode::Animated);
+        else
+            gcOpenNameEntry(*manager, self, &gcWindow_Title::OnCreateAndOptions);
+        break;
+    case kExit:
+        if (auto* confirm = dynamic_cast<KCWindow_Confirm*>(manager->Find(gcWindowName::ConfirmExit))) {
+            manager->Open(gcWindowName::ConfirmExit, KCShowMode::Animated);
+            confirm->onResult.Set(self, &gcWindow_Title::OnExitAnswer);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void gcWindow_Title::GoToPacks() {
+    gcGame* game = gcScreens().Game();
+    if (!game) return;
+    KCWindowManager* windows = manager;
+    game->RunFadeTransition([windows, game] {
+        if (KCWindow* title = windows->Find(gcWindowName::Title)) title->Hide(KCShowMode::Immediate);
+        game->ShowPacks();
+    });
+}
+
+void gcWindow_Title::OnCreateAndPlay(std::intptr_t self, bool ok, const std::u16string& name) {
+    if (ok && gcCreateCurrentPlayer(name)) reinterpret_cast<gcWindow_Title*>(self)->GoToPacks();
+}
+
+void gcWindow_Title::OnCreateAndOptions(std::intptr_t self, bool ok, const std::u16string& name) {
+    auto* title = reinterpret_cast<gcWindow_Title*>(self);
+    if (ok && gcCreateCurrentPlayer(name) && title->manager)
+        title->manager->Open(gcWindowName::Options, KCShowMode::Animated);
+}
+
+void gcWindow_Title::OnExitAnswer(std::intptr_t, bool yes) {
+    if (yes && g_pAppSettings) g_pAppSettings->running = false;
+}
+
+// ---- Title_Top --------------------------------------------------------------------------
+
+void gcWindow_TitleTop::OnGuiLoaded(const pugi::xml_node&) {
+    // Without widget 1 the texts stay at the window's own place.
+    KEL::KC_GUI_OBJECT* widget = FindWidget(kAnchor);
+    anchor = widget ? widget->transform : nullptr;
+}
+
+void gcWindow_TitleTop::OnSettings(const pugi::xml_node& settings) {
+    if (pugi::xml_attribute a = settings.attribute("text_color_highlight")) {
+        KEL::KS_COLOR c(highlightColor);
+        c.ParseHex(a.value());
+        highlightColor = c.ToARGB();
+    }
+    if (pugi::xml_attribute a = settings.attribute("shift")) {
+        float x = 0.0f, y = 0.0f;
+        const std::string text = a.value();
+        const std::size_t space = text.find(' ');
+        x = StringToFloat(text.substr(0, space));
+        if (space != std::string::npos) y = StringToFloat(text.substr(space + 1));
+        shift = KEL::KS_VECTOR2(x, y);
+    }
+    const KCFontRegistry* fonts = gcScreens().Fonts();
+    const KCFontRegistry::FontMap* map = fonts ? &fonts->fonts : nullptr;
+    mediumStyle.Load(settings.child("font_med"), map);
+    bigStyle.Load(settings.child("font_big"), map);
+    normalColor = mediumStyle.color;
+    linkColor = normalColor;
+}
+
+void gcWindow_TitleTop::OnPrepared() {
+    linkText = gcScreens().Text("title_txt_profile_change");
+    halfWidth = 0.0f;
+    halfHeight = 0.0f;
+    if (KCBitmapFont* font = mediumStyle.font) {
+        halfWidth = static_cast<float>(font->LineWidth(linkText) / 2);
+        halfHeight = static_cast<float>(font->lineHeight / 2);
+    }
+    // The greeting is right from the first show, before the game's refresh.
+    Refresh();
+}
+
+void gcWindow_TitleTop::Refresh() {
+    gcGame* game = gcScreens().Game();
+    gcPlayer* player = game ? game->CurrentPlayer() : nullptr;
+    greeting = gcScreens().Text(player ? "title_txt_hello_profile" : "title_txt_hello");
+    playerName = player ? player->name : std::u16string();
+}
+
+void gcWindow_TitleTop::TextOrigin(float& x, float& y) {
+    if (anchor) {
+        const KEL::KS_TRANSFORM3 world = anchor->World();
+        x = world.position.x;
+        y = world.position.y;
+    } else {
+        x = Transform().position.x;
+        y = Transform().position.y;
+    }
+    x += shift.x;
+    y += shift.y;
+}
+
+void gcWindow_TitleTop::Render() {
+    KCWindow::Render();
+    float x = 0.0f, y = 0.0f;
+    TextOrigin(x, y);
+    mediumStyle.color = linkColor;
+    // The player's name is an argument, never part of the template, so a
+    // "%" in it is drawn as it is.
+    if (bigStyle.font) bigStyle.DrawText(x, y, FormatWideString(255, greeting.c_str(), playerName));
+    const float bigLine = bigStyle.font ? static_cast<float>(bigStyle.font->lineHeight) : 0.0f;
+    if (mediumStyle.font) mediumStyle.DrawText(x, y + bigLine, linkText);
+}
+
+KEL::KCGuiEvent* gcWindow_TitleTop::OnPointerMove() {
+    if (animating) return nullptr;
+    KCWindow::OnPointerMove();
+    float x = 0.0f, y = 0.0f;
+    TextOrigin(x, y);
+    const float px = g_pPointer ? static_cast<float>(g_pPointer->x) : -1.0f;
+    const float py = g_pPointer ? static_cast<float>(g_pPointer->y) : -1.0f;
+    const float bigLine = bigStyle.font ? static_cast<float>(bigStyle.font->lineHeight) : 0.0f;
+    const float c = y + 0.7f * halfHeight;
+    m_lit = static_cast<float>(static_cast<int>(x - halfWidth)) < px &&
+            px < static_cast<float>(static_cast<int>(x + halfWidth)) &&
+            static_cast<float>(static_cast<int>(c - halfHeight)) < py &&
+            py < static_cast<float>(static_cast<int>(halfHeight + c + bigLine));
+    linkColor = m_lit ? highlightColor : normalColor;
+    // The move goes on to the windows below.
+    return nullptr;
+}
+
+KEL::KCGuiEvent* gcWindow_TitleTop::OnPointerUp(int32_t button) {
+    KEL::KCGuiEvent* result = KCWindow::OnPointerUp(button);
+    if (button == 1 && m_lit) OnCommand(kChangeProfile);
+    return result;
+}
+
+void gcWindow_TitleTop::OnDeactivated() {
+    m_lit = false;
+    linkColor = normalColor;
+}
+
+void gcWindow_TitleTop::OnCommand(int32_t id) {
+    if (id != kChangeProfile || !m_lit || !manager) return;
+    gcGame* game = gcScreens().Game();
+    if (game && game->CurrentPlayer())
+        manager->Open(gcWindowName::Players, KCShowMode::Animated);
+    else
+        gcOpenNameEntry(*manager, reinterpret_cast<std::intptr_t>(this), &gcWindow_TitleTop::OnCreateAndPlayers);
+}
+
+void gcWindow_TitleTop::OnCreateAndPlayers(std::intptr_t self, bool ok, const std::u16string& name) {
+    auto* top = reinterpret_cast<gcWindow_TitleTop*>(self);
+    if (ok && gcCreateCurrentPlayer(name) && top->manager)
+        top->manager->Open(gcWindowName::Players, KCShowMode::Animated);
+}

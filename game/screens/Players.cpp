@@ -1,0 +1,144 @@
+#include "game/screens/Players.h"
+
+#include "engine/gui/Buttons.h"
+#include "engine/gui/LineBox.h"
+#include "engine/gui/ListBox.h"
+#include "engine/windows/WindowManager.h"
+#include "game/app/Game.h"
+#include "game/app/PlayerManager.h"
+#include "game/screens/ExtendedConfirm.h"
+#include "game/screens/ScreenServices.h"
+#include "game/screens/WindowNames.h"
+
+bool gcPlayerNameFree(std::intptr_t user, const std::u16string& name) {
+    auto* players = reinterpret_cast<KCPlayerManager*>(user);
+    if (!players) {
+        gcGame* game = gcScreens().Game();
+        if (!game) return false;
+        players = &game->Players();
+    }
+    return players->FindPlayer(name) == nullptr;
+}
+
+KCWindow_Editbox* gcOpenNameEntry(KCWindowManager& windows, std::intptr_t user, KCWindow_Editbox::ResultFn result,
+                                  uint32_t maxChars) {
+    auto* box = dynamic_cast<KCWindow_Editbox*>(windows.Find(gcWindowName::PlayersEditBox));
+    if (!box) return nullptr;
+    windows.Open(gcWindowName::PlayersEditBox, KCShowMode::Animated);
+    // The edit box clears both at every show: they are set after opening.
+    box->onResult.Set(user, result);
+    box->validator.Set(0, &gcPlayerNameFree);
+    if (maxChars > 0 && box->lineBox) box->lineBox->maxChars = maxChars;
+    return box;
+}
+
+bool gcCreateCurrentPlayer(const std::u16string& name) {
+    gcGame* game = gcScreens().Game();
+    if (!game) return false;
+    gcPlayer* player = game->AddPlayer(name);
+    if (!player) return false;
+    game->Players().SelectPlayer(player);
+    game->SaveAll();
+    return true;
+}
+
+void gcWindow_Players::OnGuiLoaded(const pugi::xml_node&) {
+    list = dynamic_cast<KEL::KC_GUI_LISTBOX*>(FindWidget(kList));
+    newButton = dynamic_cast<KEL::KC_GUI_BUTTON5*>(FindWidget(kNew));
+    deleteButton = dynamic_cast<KEL::KC_GUI_BUTTON5*>(FindWidget(kDelete));
+}
+
+void gcWindow_Players::OnShowStarted() {
+    FillList();
+    SelectCurrent();
+    UpdateButtons();
+    const std::u16string* selected = list ? list->GetSelectedText() : nullptr;
+    shownSelection = selected ? *selected : std::u16string();
+}
+
+void gcWindow_Players::FillList() {
+    if (!list) return;
+    list->rows.clear();
+    list->selection = -1;
+    gcGame* game = gcScreens().Game();
+    if (!game) return;
+    for (const std::u16string& name : game->Players().GetPlayerNames()) {
+        if (list->rows.size() >= list->maxRows) break;
+        list->rows.push_back(name);
+    }
+}
+
+void gcWindow_Players::SelectCurrent() {
+    gcGame* game = gcScreens().Game();
+    if (!list || !game || list->rows.empty()) return;
+    const KCPlayer* current = game->Players().currentPlayer;
+    list->SelectText(current ? current->name : list->GetFirstText());
+}
+
+void gcWindow_Players::UpdateButtons() {
+    const bool selected = list && list->GetSelectedText();
+    if (deleteButton) deleteButton->SetState(selected ? KEL::KC_GUI_BUTTON5::Normal : KEL::KC_GUI_BUTTON5::Disabled);
+    const bool room = list && list->rows.size() < list->maxRows;
+    if (newButton) newButton->SetState(room ? KEL::KC_GUI_BUTTON5::Normal : KEL::KC_GUI_BUTTON5::Disabled);
+}
+
+void gcWindow_Players::OnCommand(int32_t id) {
+    switch (id) {
+    case kNew:
+        // A full list takes no new name (the button shows it disabled).
+        if (!list || !manager || list->rows.size() >= list->maxRows) return;
+        gcOpenNameEntry(*manager, reinterpret_cast<std::intptr_t>(this), &gcWindow_Players::OnCreate, kNameLength);
+        break;
+    case kDelete: {
+        if (!list || !list->GetSelectedText() || !manager) return;
+        auto* confirm = dynamic_cast<gcWindow_ConfirmEx*>(manager->Find(gcWindowName::PlayersConfirmDel));
+        if (!confirm) return;
+        manager->Open(gcWindowName::PlayersConfirmDel, KCShowMode::Animated);
+        confirm->onResult.Set(reinterpret_cast<std::intptr_t>(this), &gcWindow_Players::OnDelete);
+        confirm->SetExtraText(*list->GetSelectedText());
+        break;
+    }
+    case kClose: {
+        Hide(KCShowMode::Animated);
+        gcGame* game = gcScreens().Game();
+        const std::u16string* selected = list ? list->GetSelectedText() : nullptr;
+        if (!game || !selected) return;
+        const KCPlayer* before = game->Players().currentPlayer;
+        game->Players().SelectByName(*selected);
+        // A new current player (or a deleted one replaced) is written at once,
+        // so a crash before the next save does not bring the old one back.
+        if (game->Players().currentPlayer != before || *selected != shownSelection) game->SaveAll();
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void gcWindow_Players::OnHidden() {
+    if (manager) manager->Open(gcWindowName::Title, KCShowMode::Animated);
+}
+
+void gcWindow_Players::OnCreate(std::intptr_t self, bool ok, const std::u16string& name) {
+    auto* screen = reinterpret_cast<gcWindow_Players*>(self);
+    gcGame* game = gcScreens().Game();
+    if (!ok || !game || !game->AddPlayer(name)) return;
+    screen->FillList();
+    if (screen->list) screen->list->SelectText(name);
+    screen->UpdateButtons();
+    game->SaveAll();
+}
+
+void gcWindow_Players::OnDelete(std::intptr_t self, bool yes) {
+    auto* screen = reinterpret_cast<gcWindow_Players*>(self);
+    gcGame* game = gcScreens().Game();
+    if (!yes || !game || !screen->list) return;
+    const std::u16string* selected = screen->list->GetSelectedText();
+    if (!selected) return;
+    const std::u16string name = *selected;
+    if (!game->Players().RemovePlayer(name)) return;
+    screen->FillList();
+    screen->SelectCurrent();
+    screen->UpdateButtons();
+    game->SaveAll();
+}

@@ -1,0 +1,28 @@
+#pragma once
+// The navigation bar beside the pack, level, tutorial and trophy lists
+// ("Sidebar"): switches between the lists, opens options, shop and offer
+// wall, and leads back from levels to packs or from the lists to the title.
+#include <cstdint>
+
+#include "engine/windows/Window.h"
+
+class gcWindow_Sidebar : public KCWindow {
+public:
+    enum Control : int32_t { kPacks = 2, kTrophies = 3, kOptions = 4, kBack = 5, kShop = 6, kTutorial = 8, kOfferwall = 9 };
+
+    // Hides every list window on the stack.
+    void HideLists(KCShowMode mode);
+
+protected:
+    void OnPrepared() override;
+    void OnShowStarted() override;
+    void OnCommand(int32_t id) override;
+
+private:
+    bool Mobile() const;
+    bool ShownNow(const char* name) const;
+    void SetBackShown(bool shown);
+    static void OnLevelsShowStarted(std::intptr_t self);
+    static void OnLevelsHideStarted(std::intptr_t self);
+    bool m_hooked = false;
+};
