@@ -223,6 +223,7 @@ public:
     ~gcControl_ButtonHint() override;
 
     bool Load() override;
+    void SetBlocked(bool blocked) override;
     void Render() override;
     int32_t Update() override;
     int32_t OnPointerDown(int32_t button) override;
@@ -247,6 +248,9 @@ private:
     gcGameplay* m_level;
     HintFunction m_hint;
     KCCallback m_done;  // handed to the slide-out of a spend
+    // Blocked only because no hint was left: hints given later (bought in
+    // the shop) make it usable again; a block by command stays.
+    bool m_blockedByHide = false;
     int32_t m_count = 0;
     float m_speed = 1.0f;
     KEL::KS_VECTOR2 m_shown;

@@ -103,7 +103,13 @@ void gcControl_ButtonHint::SetCount(int32_t count) {
         Show();
 }
 
+void gcControl_ButtonHint::SetBlocked(bool blocked) {
+    m_blockedByHide = false;
+    gcControl_Base::SetBlocked(blocked);
+}
+
 void gcControl_ButtonHint::Show() {
+    if (m_blockedByHide) SetBlocked(false);
     m_tasks.Add(new KEL::KC_BOT_COLOR(m_speed, &m_picture.mesh, kOpaque));
     m_tasks.Add(new KEL::KC_BOT_MOVE(m_speed, 0.0f, m_button.Transform(), m_shown.x, m_shown.y, 0.0f));
 }
@@ -112,7 +118,10 @@ void gcControl_ButtonHint::Hide(bool spend) {
     SetBlocked(true);
     m_tasks.Add(new KEL::KC_BOT_COLOR(m_speed, &m_picture.mesh, kTransparent));
     auto* move = new KEL::KC_BOT_MOVE(m_speed, 0.0f, m_button.Transform(), m_hidden.x, m_hidden.y, 0.0f);
-    if (spend) move->OnMessage(KEL::kTaskSetCallback, KEL::KSTaskValue{}, reinterpret_cast<std::intptr_t>(&m_done));
+    if (spend)
+        move->OnMessage(KEL::kTaskSetCallback, KEL::KSTaskValue{}, reinterpret_cast<std::intptr_t>(&m_done));
+    else
+        m_blockedByHide = true;
     m_tasks.Add(move);
 }
 

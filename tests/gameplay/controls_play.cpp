@@ -186,6 +186,22 @@ TEST_F(ControlsTest, HintButtonSpendsOneHintAfterItsSlideAndTheShopButtonTakesOv
     gameplay->OnPointerMove();
     input->keys[1] = 1;
     EXPECT_EQ(set->PointerDown(1), 0);
+    input->keys[1] = 0;
+
+    // Hints bought in the shop bring the hint button back, usable at once;
+    // a block by command is not lifted by them.
+    gameplay->OnCommandString("control::hint::is_block::true");
+    gameplay->OnCommandString("buy::refill_hint");
+    EXPECT_TRUE(hint.Blocked());
+    gameplay->OnCommandString("control::hint::is_block::false");
+    set->SetHintCount(0);
+    gameplay->OnCommandString("buy::refill_hint");
+    EXPECT_EQ(hint.Count(), 8);  // four more on the four the first purchase gave
+    EXPECT_FALSE(hint.Blocked());
+    Frames(5);
+    PointerTo(at.x, at.y);
+    input->keys[1] = 1;
+    EXPECT_EQ(set->PointerDown(1), -109);
 }
 
 TEST_F(ControlsTest, HintStripShowsTheCountsFrame) {

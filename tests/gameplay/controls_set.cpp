@@ -123,6 +123,12 @@ TEST_F(ControlsTest, DrawsHintShopResetSwitchPauseInThatOrderAndHonoursVisible) 
     gameplay->OnCommandString("control::reset_selection::visible::0");
     const std::vector<KCTexture*> hidden = {box->body->texture, box->knob->texture, pause};
     EXPECT_EQ(textures(), hidden);
+    // Not drawn, the hint button still takes a press on its place.
+    const KEL::KS_VECTOR3 hint = Centre(set->Hint().ButtonSprite());
+    PointerTo(hint.x, hint.y);
+    input->keys[1] = 1;
+    EXPECT_EQ(set->PointerDown(1), -109);
+    input->keys[1] = 0;
     // The name is matched exactly.
     gameplay->OnCommandString("control::Hint::visible::true");
     EXPECT_FALSE(set->Hint().Visible());
