@@ -153,11 +153,11 @@ TEST(ProgramEntry, AnswersTheApplicationEntrysResult) {
 }
 
 // The built game executable itself: its application entry runs (the game's
-// own start-up), whatever the arguments. Started in a folder without the
-// game's data, the start-up finds no "game.xml" and ends through the fatal
-// loading error (-1); the shell sees its low 8 bits. Whole runs with the
-// data are played by the game driver's tests.
-TEST(GameExecutable, RunsTheGamesEntryAndEndsWithTheLoadingErrorWithoutData) {
+// own start-up), whatever the arguments. These tests run on SDL's dummy
+// video driver, where no OpenGL window can be made: engine creation fails
+// and the entry answers the start-up failure code -100500; the shell sees
+// its low 8 bits. Whole runs are played by the game driver's tests.
+TEST(GameExecutable, RunsTheGamesEntryAndEndsWithTheStartUpFailureWithoutAWindow) {
     const std::string program = std::string(VANTOR_BINARY_DIR) + "/nonogram";
     ASSERT_EQ(access(program.c_str(), X_OK), 0) << program << " is not built";
     std::string args[] = {program, "-level", "3", "-windowed"};
@@ -167,7 +167,7 @@ TEST(GameExecutable, RunsTheGamesEntryAndEndsWithTheLoadingErrorWithoutData) {
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), static_cast<uint8_t>(-1));
+    EXPECT_EQ(WEXITSTATUS(status), static_cast<uint8_t>(-100500));
 }
 
 TEST(StaticHooks, DefaultCloseHandlerIsRegisteredBeforeMain) {
