@@ -26,6 +26,7 @@
 namespace {
 
 gcGameState g_state = gcGameState::Loading;
+bool g_loadFailed = false;
 KEL::KCLoaderPtr<gcLoaderScreen> g_loadingScreen;
 std::unique_ptr<KEL::G_SPRITE> g_barTile;
 std::unique_ptr<KEL::G_SPRITE> g_barLine;
@@ -134,6 +135,7 @@ int32_t GameAppEntry(std::intptr_t) {
     EngineInitSettings();
     gcSetMainThread();
     g_state = gcGameState::Loading;
+    g_loadFailed = false;
     RegisterGameHooks();
     if (EngineCreate("") < 0) {
         // Nothing ran the teardown: let go of what the start made.
@@ -144,7 +146,7 @@ int32_t GameAppEntry(std::intptr_t) {
     }
     if (g_pRender) g_pRender->SetClearColor(0xFF444444u);
     EngineRun();
-    return kGameNormalEnd;
+    return g_loadFailed ? kGameLoadFailed : kGameNormalEnd;
 }
 
 int32_t GameOnInit(std::intptr_t) {
@@ -185,7 +187,10 @@ int32_t GameOnRender(std::intptr_t) {
             g_loadingScreen->Draw();
             if (g_loadingScreen->CheckFinished() && g_loadingScreen->WorkEnded()) {
                 gcRunMainThreadJobs();
-                if (GetLoaderExitCode() < 0 && g_pAppSettings) g_pAppSettings->running = false;
+                if (GetLoaderExitCode() < 0) {
+                    g_loadFailed = true;
+                    if (g_pAppSettings) g_pAppSettings->running = false;
+                }
                 EnterGame();
                 g_state = gcGameState::Running;
                 g_loadingScreen->ReleaseResources();

@@ -8,7 +8,8 @@
 
 // Every screen file's registration function: one line each.
 #define GC_GAME_SCREENS(X) \
-    X(gcRegisterMenuWindows)
+    X(gcRegisterMenuWindows) \
+    X(gcRegisterListsWindows)
 
 #define GC_DECLARE_SCREEN(fn) void fn(gcGameWindowTable& table);
 GC_GAME_SCREENS(GC_DECLARE_SCREEN)
