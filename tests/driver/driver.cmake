@@ -16,4 +16,4 @@ endif()
 # twice, so the test links the game only as a whole.
 set_property(TARGET ${VANTOR_TEST} PROPERTY LINK_LIBRARIES "")
 target_link_libraries(${VANTOR_TEST} PRIVATE vantor_test_driver GTest::gtest_main GTest::gmock Threads::Threads)
-vantor_link_whole(${VANTOR_TEST} game_app)
+vantor_link_whole(${VANTOR_TEST} game_screens)
