@@ -141,4 +141,38 @@ TEST_F(GameRun, StartsLoadsShowsTheFirstScreenPlaysALevelAndSavesOnClose) {
     for (std::size_t i = 10; i < steps.size(); ++i) EXPECT_NEAR(steps[i], 1.0f / 60.0f, 0.0021f) << i;
 }
 
+#ifdef HAS_GAME_OBJECT
+// Focus lost while a level runs: the level pauses and everything is saved
+// once; focus gained again leaves it paused for the player to resume.
+TEST_F(GameRun, FocusLossPausesTheLevelAndSavesOnce) {
+    bool paused = false;
+    int32_t savesBefore = 0, savesAfter = 0;
+    const int32_t result = driver.Run([&](KCGameDriver& d) {
+        ASSERT_TRUE(d.Until([] { return GameState() == gcGameState::Running; }, 1500));
+        bool started = false;
+        d.OnMain([&] {
+            gcGame* game = gcTheGame();
+            started = game && game->Gameplay().LoadLevel("driver_heart.xml");
+            if (started) game->Gameplay().LoadResources();
+        });
+        ASSERT_TRUE(started);
+        d.Frames(10);
+        d.DragCells({0, 1}, {2, 1});
+        d.Frames(10);
+        d.OnMain([&] { savesBefore = gcTheGame()->SaveCount(); });
+        d.FocusLost();
+        d.Frames(5);
+        d.OnMain([&] {
+            savesAfter = gcTheGame()->SaveCount();
+            paused = gcTheGame()->Gameplay().Paused();
+        });
+        d.FocusGained();
+        d.Frames(5);
+    });
+    EXPECT_EQ(result, kGameNormalEnd);
+    EXPECT_TRUE(paused);
+    EXPECT_EQ(savesAfter - savesBefore, 1);
+}
+#endif
+
 }  // namespace
