@@ -5,36 +5,20 @@
 
 #include <filesystem>
 
-#include "engine/graphics/FontRegistry.h"
-#include "game/app/Application.h"
-#include "tests/gameplay/LevelTestSupport.h"
+#include "tests/app/game_data_support.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class ApplicationDataTest : public gfxtest::GraphicsTest {
+class ApplicationDataTest : public gamedata::GameDataTest {
 protected:
     void SetUp() override {
-        GraphicsTest::SetUp();
-        const std::string source = std::string(VANTOR_SOURCE_DIR) + "/Resources/";
-        const std::string target = gfxtest::ResourcesDir();
-        fs::copy_file(source + "game.xml", target + "game.xml", fs::copy_options::overwrite_existing);
-        fs::create_directories(target + "data/share");
-        for (const char* share : {"main", "level", "frame", "font"})
-            fs::copy(source + "data/share/" + share, target + "data/share/" + share,
-                     fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-        fs::copy_file(std::string(VANTOR_SOURCE_DIR) + "/tests/gameplay/fixtures/cat_15x15.xml", target + "cat.xml",
-                      fs::copy_options::overwrite_existing);
-        KCResourceManager::Mount("");
-        KCResourceManager::Mount("data");
-        app.MountShareFolders();
-        pugi::xml_document* game = g_pResourceManager->AcquireDocument("game.xml");
-        ASSERT_NE(game, nullptr);
-        app.gameSettings.LoadXml(game->document_element());
-        g_pResourceManager->ReleaseDocument(game);
+        GameDataTest::SetUp();
+        fs::copy_file(std::string(VANTOR_SOURCE_DIR) + "/tests/gameplay/fixtures/cat_15x15.xml",
+                      gfxtest::ResourcesDir() + "cat.xml", fs::copy_options::overwrite_existing);
+        MountGameData();
     }
-    gcApplication app;
 };
 
 TEST_F(ApplicationDataTest, EditionAndGameplayFilesAreThere) {
@@ -57,18 +41,8 @@ TEST_F(ApplicationDataTest, EditionAndGameplayFilesAreThere) {
 
 TEST_F(ApplicationDataTest, LevelPlaysWithTheGamesFiles) {
     ASSERT_TRUE(app.LoadEdition());
-    KCFontRegistry fonts;
-    ASSERT_TRUE(fonts.Load("data/share/font fonts.xml"));
-    KCEventBus bus;
-    leveltest::FakeHost host;
-    gcGameplayServices services;
-    services.bus = &bus;
-    services.gameplayFiles = &app.gameplaySettings;
-    services.fonts = &fonts;
-    services.host = &host;
-    gcGameplay gameplay(services);
-    gameplay.LoadSettings();
-    gameplay.LoadEffects();
+    gamedata::GamePlay play(app);
+    gcGameplay& gameplay = *play.gameplay;
     EXPECT_EQ(gameplay.BaseLimits().maxHints, 4);
     EXPECT_GT(gameplay.Settings().effects.GetFloat("end_level_time"), 0.0f);
     ASSERT_TRUE(gameplay.LoadLevel("cat.xml"));

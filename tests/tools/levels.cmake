@@ -1,0 +1,4 @@
+# The level tools are Python scripts; the test runs them with the build's
+# interpreter.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+target_compile_definitions(${VANTOR_TEST} PRIVATE VANTOR_PYTHON="${Python3_EXECUTABLE}")

@@ -1,0 +1,98 @@
+// The level tools: the checker over the game's packs and over small pictures
+// it must refuse, and the generator's output matching its picture sources.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <sstream>
+#include <string>
+
+namespace {
+
+struct RunResult {
+    int status = -1;
+    std::string output;
+};
+
+RunResult RunTool(const std::string& tool, const std::string& args) {
+    const std::string command = std::string("\"") + VANTOR_PYTHON + "\" \"" + VANTOR_SOURCE_DIR + "/tools/levels/" +
+                                tool + "\" " + args + " 2>&1";
+    RunResult result;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return result;
+    char buffer[4096];
+    size_t got = 0;
+    while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) result.output.append(buffer, got);
+    const int raw = pclose(pipe);
+    result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return result;
+}
+
+std::string Fixture(const char* name) { return std::string("\"") + VANTOR_SOURCE_DIR + "/tests/tools/fixtures/" + name + "\""; }
+
+// The table row of one level: its label is the first word of the line.
+std::string RowOf(const std::string& table, const std::string& label) {
+    std::istringstream lines(table);
+    std::string line;
+    while (std::getline(lines, line))
+        if (line.compare(0, label.size() + 1, label + " ") == 0) return line;
+    return std::string();
+}
+
+TEST(LevelChecker, EveryLevelOfTheGameIsUniqueAndSolvedByReasoning) {
+    const RunResult run = RunTool("check_levels.py", std::string("\"") + VANTOR_SOURCE_DIR + "/Resources\"");
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("all solvable by reasoning with one solution"), std::string::npos) << run.output;
+    // Four packs growing in size, fifteen levels or more each.
+    const struct {
+        const char* pack;
+        const char* size;
+    } packs[] = {{"pack01", "5x5"}, {"pack02", "10x10"}, {"pack03", "15x15"}, {"pack04", "20x20"}};
+    for (const auto& p : packs) {
+        for (int i = 1; i <= 15; ++i) {
+            char label[32];
+            std::snprintf(label, sizeof label, "%s.%02d", p.pack, i);
+            const std::string row = RowOf(run.output, label);
+            ASSERT_FALSE(row.empty()) << label << " missing from\n" << run.output;
+            std::istringstream words(row);
+            std::string name, size, reasoned, unique;
+            words >> name >> size >> reasoned >> unique;
+            EXPECT_EQ(size, p.size) << row;
+            EXPECT_EQ(reasoned, "yes") << row;
+            EXPECT_EQ(unique, "yes") << row;
+        }
+    }
+}
+
+TEST(LevelChecker, RefusesWhatAPlayerCouldNotSolveAndBrokenFiles) {
+    const struct {
+        const char* file;
+        const char* reasoned_unique;  // the table's two verdict columns
+        const char* problem;
+    } cases[] = {
+        {"heart_with_clues.xml", "yes      yes", ""},
+        {"two_solutions.txt", "no       no", "not unique: reasoning stops at row 1"},
+        {"needs_guessing.txt", "no       ?", "needs guessing: reasoning stops at row 4 (8 cells undecided)"},
+        {"wrong_clues.xml", "no       ?", "clue of row 4 is 2, the picture gives 3"},
+        {"short_grid.xml", "no       ?", "20 cells for a 5 x 5 grid"},
+        {"truncated.xml", "no       ?", "cannot be read"},
+    };
+    for (const auto& c : cases) {
+        const RunResult run = RunTool("check_levels.py", Fixture(c.file));
+        const bool accepted = c.problem[0] == '\0';
+        EXPECT_EQ(run.status, accepted ? 0 : 1) << c.file << "\n" << run.output;
+        const std::string row = RowOf(run.output, c.file);
+        ASSERT_FALSE(row.empty()) << c.file << "\n" << run.output;
+        EXPECT_NE(row.find(c.reasoned_unique), std::string::npos) << row;
+        EXPECT_NE(row.find(c.problem), std::string::npos) << row;
+        EXPECT_EQ(run.output.find("Traceback"), std::string::npos) << run.output;
+    }
+}
+
+TEST(LevelGenerator, CommittedLevelsMatchTheirPictureSources) {
+    const RunResult run = RunTool("make_levels.py", "--check");
+    EXPECT_EQ(run.status, 0) << run.output;
+}
+
+}  // namespace

@@ -1,0 +1,271 @@
+#!/usr/bin/env python3
+"""Turns the plain-text level pictures into the game's packs.
+
+Every tools/levels/src/<pack>/<NN>.txt is one level: a first line
+"title <key> <English title>", then one line per row, one character per
+cell ("#" filled, "." empty). For every pack folder this writes
+
+  Resources/<pack>/<NN>.xml        the level file (settings and cells)
+  Resources/<pack>/main/pack.xml   price and opening rules
+  Resources/<pack>/main/pages.xml  the level grid, one tile per level
+  Resources/<pack>/image/*.png     block background and selection squares
+                                   drawn for the pack's cell size
+
+and tools/strings/en/levels.tsv with the pack and level titles (run
+tools/strings/make_strings.py afterwards). A picture that the level checker
+refuses (two solutions, or one that needs guessing) stops the run. Re-running
+writes the same bytes; with --check nothing is written and the run fails when
+a committed file differs from what the sources make.
+
+    python3 tools/levels/make_levels.py [--check]
+"""
+import filecmp
+import os
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(os.path.dirname(HERE))
+sys.path.insert(0, HERE)
+sys.path.insert(0, os.path.join(ROOT, "tools", "art"))
+import nonogram  # noqa: E402
+from frame_art import write_png  # noqa: E402
+
+SRC = os.path.join(HERE, "src")
+RESOURCES = os.path.join(ROOT, "Resources")
+STRINGS = os.path.join(ROOT, "tools", "strings", "en", "levels.tsv")
+
+# Opening rules: the first pack is open; each later one opens when the star
+# total reaches its condition (the star rule), or earlier when bought with the
+# coins earned in play. A 5 x 5 level pays about 30 coins (one a filled cell,
+# ten a bonus cell), a 10 x 10 one about 80, so each price is roughly what the
+# pack before it earns when played through once.
+PACKS = {
+    "pack01": dict(title="First steps", price=0, condition=0, lock=False, bonuses=2),
+    "pack02": dict(title="Garden and home", price=300, condition=30, lock=True, bonuses=3),
+    "pack03": dict(title="Out and about", price=900, condition=70, lock=True, bonuses=4),
+    "pack04": dict(title="Grand pictures", price=1800, condition=115, lock=True, bonuses=5),
+}
+
+CELLS_PER_BLOCK = 5
+# The part of the 1024 x 768 canvas the board and its clue numbers may take:
+# below the top bar, left of the in-level controls.
+AREA = (24, 104, 864, 752)
+MAX_CELL = 48        # a board of one block
+MAX_CELL_BLOCKS = 40  # the cell looks (level_square.png) are 40 pixels wide
+CLUE_STEP = 22       # interval of the clue numbers (level_numbers.xml)
+CLUE_FIRST = 20      # shift_first of the clue numbers
+CLUE_MARGIN = 16     # half a number's width beyond the last number
+
+PAPER = (246, 240, 222, 255)
+LINE = (222, 214, 192, 255)
+EDGE = (150, 140, 118, 255)
+
+
+def read_picture(path):
+    with open(path, encoding="utf-8") as f:
+        lines = [ln.rstrip("\n") for ln in f if ln.strip()]
+    head = lines[0].split(None, 2)
+    if len(head) != 3 or head[0] != "title":
+        raise SystemExit("%s: first line must be 'title <key> <text>'" % path)
+    rows = lines[1:]
+    grid = []
+    for i, row in enumerate(rows):
+        if set(row) - set("#."):
+            raise SystemExit("%s: row %d holds a character other than '#' or '.'" % (path, i + 1))
+        grid.append([1 if ch == "#" else 0 for ch in row])
+    if not grid or any(len(r) != len(grid[0]) for r in grid):
+        raise SystemExit("%s: rows of unequal length" % path)
+    return head[1], head[2], grid
+
+
+def gap_for(cell, blocks):
+    """Pixels between two blocks: none on a board of one block."""
+    if blocks == 1:
+        return 0
+    return 3 if cell >= 30 else 2
+
+
+def fit(columns, rows, row_clue_count, col_clue_count):
+    """Cell size, gap between blocks and board centre: the largest cells that
+    leave room for the longest clue list on each side."""
+    left = CLUE_FIRST + (row_clue_count - 1) * CLUE_STEP + CLUE_MARGIN
+    top = CLUE_FIRST + (col_clue_count - 1) * CLUE_STEP + CLUE_MARGIN
+    aw, ah = AREA[2] - AREA[0] - left, AREA[3] - AREA[1] - top
+    blocks_x = -(-columns // CELLS_PER_BLOCK)
+    blocks_y = -(-rows // CELLS_PER_BLOCK)
+    blocks = blocks_x * blocks_y
+    cell = MAX_CELL if blocks == 1 else MAX_CELL_BLOCKS
+    while cell > 8:
+        gap = gap_for(cell, blocks)
+        w = columns * cell + (blocks_x + 1) * gap
+        h = rows * cell + (blocks_y + 1) * gap
+        if w <= aw and h <= ah:
+            break
+        cell -= 1
+    gap = gap_for(cell, blocks)
+    w = blocks_x * CELLS_PER_BLOCK * cell + (blocks_x + 1) * gap
+    h = blocks_y * CELLS_PER_BLOCK * cell + (blocks_y + 1) * gap
+    # Centre board plus clues in the area.
+    cx = AREA[0] + (AREA[2] - AREA[0] - (left + w)) // 2 + left + w // 2
+    cy = AREA[1] + (AREA[3] - AREA[1] - (top + h)) // 2 + top + h // 2
+    return cell, gap, (cx, cy)
+
+
+def block_picture(cell, gap):
+    """One block's background: paper with faint cell lines, framed by the
+    gap on every side so neighbouring blocks share their border."""
+    size = CELLS_PER_BLOCK * cell + 2 * gap
+
+    def pixel(x, y):
+        if min(x, y, size - 1 - x, size - 1 - y) < gap:
+            return EDGE
+        u, v = x - gap, y - gap
+        if u % cell in (0, cell - 1) or v % cell in (0, cell - 1):
+            return LINE
+        return PAPER
+    return size, pixel
+
+
+def selection_picture(cell, colour):
+    def pixel(x, y):
+        edge = min(x, y, cell - 1 - x, cell - 1 - y)
+        return colour + (200 if edge < 3 else 70,)
+    return pixel
+
+
+def write_text(path, text):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w", encoding="utf-8", newline="\n") as f:
+        f.write(text)
+
+
+def level_xml(pack, title, grid, cell, gap, centre, bonuses):
+    rows, columns = len(grid), len(grid[0])
+    filled = sum(map(sum, grid))
+    lines = ['<?xml version="1.0" encoding="utf-8"?>',
+             "<!-- %s, %d x %d. Made by tools/levels/make_levels.py from "
+             "tools/levels/src/%s; edit the picture there. -->" % (title, columns, rows, pack),
+             "<level>",
+             '  <settings elSize="%d %d" grid="%d %d" block="%d %d" shiftBlock="%d %d" position="%d %d" bonuses="%d">'
+             % (cell, cell, columns, rows, CELLS_PER_BLOCK, CELLS_PER_BLOCK, -gap, -gap,
+                centre[0], centre[1], min(bonuses, filled)),
+             '    <block TEXTURE="%s/image block.png"><HOT_SPOT>HS_UL</HOT_SPOT></block>' % pack,
+             "    <selection_yes><FILE>%s/image selection_yes.png</FILE><SIZE>%d %d</SIZE></selection_yes>"
+             % (pack, cell, cell),
+             "    <selection_no><FILE>%s/image selection_no.png</FILE><SIZE>%d %d</SIZE></selection_no>"
+             % (pack, cell, cell),
+             "  </settings>",
+             "  <gElements>"]
+    for row in grid:
+        lines.append("    " + "".join('<e type="%d"/>' % (100 if v else 101) for v in row))
+    lines += ["  </gElements>", "</level>", ""]
+    return "\n".join(lines)
+
+
+def pack_xml(pack, rules):
+    return "\n".join([
+        '<?xml version="1.0" encoding="utf-8"?>',
+        "<!-- Made by tools/levels/make_levels.py. Price in coins, condition in stars;",
+        "     the title is the string-table key \"title\". -->",
+        '<pack size="240 180">',
+        "  <property>",
+        # 1 and 0, not true and false: the lock is read through the
+        # property's number form, in which "true" counts as 0.
+        '    <param key="is_lock" value="%d"/>' % (1 if rules["lock"] else 0),
+        '    <param key="price" value="%d"/>' % rules["price"],
+        '    <param key="condition_to_pass" value="%d"/>' % rules["condition"],
+        '    <param key="title" value="pack_%s"/>' % pack,
+        "  </property>",
+        "</pack>", ""])
+
+
+def pages_xml(keys):
+    cols = 5
+    rows = max(1, -(-len(keys) // cols))
+    lines = ['<?xml version="1.0" encoding="utf-8"?>',
+             "<!-- The pack's level grid, one tile a level. Made by tools/levels/make_levels.py. -->",
+             '<pages cols="%d" rows="%d" interval_x="24" interval_y="24" turn_type="SLIDE_HORIZONTAL" '
+             'turn_offset="1024 768"' % (cols, rows),
+             '       pos="512 400" slide_rect="112 160 912 640">']
+    for key in keys:
+        lines.append('  <level size="128 128"><property><param key="title" value="%s"/></property></level>'
+                     % key)
+    lines += ["</pages>", ""]
+    return "\n".join(lines)
+
+
+def build(resources, strings):
+    titles = []
+    failed = False
+    for pack in sorted(os.listdir(SRC)):
+        src = os.path.join(SRC, pack)
+        if not os.path.isdir(src):
+            continue
+        if pack not in PACKS:
+            raise SystemExit("%s: no opening rules in make_levels.py" % pack)
+        rules = PACKS[pack]
+        pictures = []
+        for name in sorted(os.listdir(src)):
+            if not name.endswith(".txt"):
+                continue
+            key, text, grid = read_picture(os.path.join(src, name))
+            status, detail = nonogram.check(grid)
+            if status != "ok":
+                print("%s/%s: %s %s" % (pack, name, status, detail), file=sys.stderr)
+                failed = True
+            pictures.append((name[:-4], key, text, grid))
+        row_clues = max(len(r) for _, _, _, g in pictures for r in nonogram.clues(g)[0])
+        col_clues = max(len(c) for _, _, _, g in pictures for c in nonogram.clues(g)[1])
+        columns = max(len(g[0]) for _, _, _, g in pictures)
+        rows = max(len(g) for _, _, _, g in pictures)
+        cell, gap, centre = fit(columns, rows, row_clues, col_clues)
+        out = os.path.join(resources, pack)
+        for stem, key, text, grid in pictures:
+            write_text(os.path.join(out, stem + ".xml"),
+                       level_xml(pack, text, grid, cell, gap, centre, rules["bonuses"]))
+        write_text(os.path.join(out, "main", "pack.xml"), pack_xml(pack, rules))
+        write_text(os.path.join(out, "main", "pages.xml"), pages_xml([k for _, k, _, _ in pictures]))
+        size, pixel = block_picture(cell, gap)
+        os.makedirs(os.path.join(out, "image"), exist_ok=True)
+        write_png(os.path.join(out, "image", "block.png"), size, size, pixel)
+        write_png(os.path.join(out, "image", "selection_yes.png"), cell, cell,
+                  selection_picture(cell, (90, 190, 90)))
+        write_png(os.path.join(out, "image", "selection_no.png"), cell, cell,
+                  selection_picture(cell, (200, 90, 80)))
+        titles.append(("pack_" + pack, rules["title"]))
+        titles += [(k, t) for _, k, t, _ in pictures]
+    write_text(strings, "# Pack and level titles. Made by tools/levels/make_levels.py from the\n"
+               "# picture sources in tools/levels/src/; edit those, not this file.\n"
+               + "".join("%s\t%s\n" % kt for kt in titles))
+    if failed:
+        raise SystemExit("some pictures are refused by the level checker")
+
+
+def check():
+    """Builds into a scratch folder and compares with the committed files."""
+    with tempfile.TemporaryDirectory() as scratch:
+        strings = os.path.join(scratch, "levels.tsv")
+        build(scratch, strings)
+        made = [(strings, STRINGS)]
+        for folder, _, files in os.walk(scratch):
+            for name in files:
+                path = os.path.join(folder, name)
+                if path != strings:
+                    made.append((path, os.path.join(RESOURCES, os.path.relpath(path, scratch))))
+        stale = [os.path.relpath(ours, ROOT) for new, ours in sorted(made)
+                 if not os.path.isfile(ours) or not filecmp.cmp(new, ours, shallow=False)]
+    for name in stale:
+        print("differs from its source: %s" % name)
+    return 1 if stale else 0
+
+
+def main():
+    if "--check" in sys.argv[1:]:
+        return check()
+    build(RESOURCES, STRINGS)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
