@@ -9,7 +9,8 @@
 // Every screen file's registration function: one line each.
 #define GC_GAME_SCREENS(X) \
     X(gcRegisterMenuWindows) \
-    X(gcRegisterListsWindows)
+    X(gcRegisterListsWindows) \
+    X(gcRegisterLevelWindows)
 
 #define GC_DECLARE_SCREEN(fn) void fn(gcGameWindowTable& table);
 GC_GAME_SCREENS(GC_DECLARE_SCREEN)

@@ -1,0 +1,77 @@
+// The level start screen, and the registration of the level screens' types.
+#include "game/screens/GameStart.h"
+
+#include "engine/core/FrameTimer.h"
+#include "engine/core/Globals.h"
+#include "engine/core/TextUtils.h"
+#include "engine/gui/Label.h"
+#include "engine/platform/Clock.h"
+#include "engine/windows/WindowManager.h"
+#include "game/app/Game.h"
+#include "game/gameplay/Random.h"
+#include "game/screens/Bars.h"
+#include "game/screens/Finish.h"
+#include "game/screens/GameMenu.h"
+#include "game/screens/GameWindowFactory.h"
+#include "game/screens/ScreenServices.h"
+#include "game/screens/Shop.h"
+
+void gcRegisterLevelWindows(gcGameWindowTable& table) {
+    table.Map("TWindow_GameStart", &gcMakeWindow<gcWindow_GameStart>);
+    table.Map("TWindow_GameMenu", &gcMakeWindow<gcWindow_GameMenu>);
+    table.Map("TWindow_GameFinish", &gcMakeWindow<gcWindow_GameFinish>);
+    table.Factory("GG_WINDOW_SUNIME", &gcMakeWindow<gcWindow_BarMoney>);
+    table.Factory("GG_WINDOW_SHOP", &gcMakeWindow<gcWindow_Shop>);
+    table.Factory("GG_WINDOW_HEALTH", &gcMakeWindow<gcWindow_BarHealth>);
+}
+
+std::u16string gcFormatNumber(const std::u16string& format, uint32_t number) {
+    return FormatWideString(512, format.c_str(), number);
+}
+
+void gcHideShown(KCWindow& window) {
+    if (!window.manager) {
+        window.Hide(KCShowMode::Animated);
+        return;
+    }
+    if (KCWindow* shown = window.manager->FindShown(window.name)) shown->Hide(KCShowMode::Animated);
+}
+
+void gcWindow_GameStart::OnSettings(const pugi::xml_node& node) { settings.LoadXml(node); }
+
+int32_t gcWindow_GameStart::TipIndex(uint32_t seed) const {
+    // The tips are the entries "0", "1", ... up to the first key missing.
+    uint32_t n = 0;
+    while (settings.Has(UIntToString(n))) ++n;
+    if (n == 0) return -1;
+    if (n == 1) return 0;
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<int32_t>(seed % n);
+}
+
+void gcWindow_GameStart::OnShowBegin() {
+    gcGame* game = gcScreens().Game();
+    if (game) game->OnCommand("gameplay::pause");
+    KCPropertyMap* level = game ? game->CurrentLevel() : nullptr;
+    if (auto* number = dynamic_cast<KEL::KC_GUI_WLABEL*>(FindWidget(kNumberLabel))) {
+        if (numberTemplate.empty()) numberTemplate = number->text;
+        number->text = gcFormatNumber(numberTemplate, level ? level->GetUInt("number") : 0u);
+    }
+    if (auto* tip = dynamic_cast<KEL::KC_GUI_WLABEL*>(FindWidget(kTipLabel))) {
+        // The seed the hint shares, from the clock at the latest frame.
+        const uint32_t seed = g_pFrameTimer ? g_pFrameTimer->lastTime : TimeMilliseconds();
+        GameRandomSeed(seed);
+        const int32_t index = TipIndex(seed);
+        if (index >= 0) tip->text = gcScreens().Text(settings.GetString(IntToString(index)));
+    }
+}
+
+void gcWindow_GameStart::OnHidden() {
+    // The level goes on however the screen was hidden. A tutorial level
+    // starts its steps itself and is never introduced by this screen.
+    if (gcGame* game = gcScreens().Game()) game->OnCommand("gameplay::resume");
+}
+
+void gcWindow_GameStart::OnCommand(int32_t id) {
+    if (id == kPlay) gcHideShown(*this);
+}

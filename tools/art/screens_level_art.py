@@ -1,0 +1,135 @@
+#!/usr/bin/env python3
+"""Draws the pictures of the in-level screens: the finish screen's stars
+(the popping star in two halves, empty then earned, and the pictures of
+one, two and three earned stars), the lives and money bars with their heart
+and coin, and the shop's tile panel and sold-out stamp. Buttons and the big
+panels are the menu's own (tools/art/screens_menu_art.py), so every screen
+shares one look.
+
+Writes the PNGs into Resources/data/share/screens/level/; running it again
+reproduces the committed files byte for byte:
+
+    python3 tools/art/screens_level_art.py
+"""
+import math
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from frame_art import ROOT, mix, write_png  # noqa: E402
+from screens_menu_art import (CLEAR, CORAL, CORAL_DARK, CREAM, CREAM_SHADE, SHADOW, TEAL,  # noqa: E402
+                              TEAL_DARK, WHITE, over, panel, rounded, smooth, with_alpha)
+
+OUT = os.path.join(ROOT, "Resources", "data", "share", "screens", "level")
+
+GOLD = (250, 196, 60, 255)
+GOLD_DARK = (214, 150, 30, 255)
+EMPTY = (214, 206, 190, 255)
+EMPTY_DARK = (178, 170, 156, 255)
+
+
+def star_cover(px, py, cx, cy, r):
+    """Coverage of a five-pointed star of outer radius r centred on (cx, cy)."""
+    dx, dy = px - cx, py - cy
+    d = math.hypot(dx, dy)
+    if d < 1e-6:
+        return 1.0
+    a = math.atan2(dx, -dy) % (2 * math.pi / 5)
+    a = abs(a - math.pi / 5)
+    # Edge of the star in this direction: between the inner and outer radius.
+    inner = r * 0.45
+    k = a / (math.pi / 5)
+    edge = inner + (r - inner) * (1 - k) ** 1.6
+    return 1.0 - smooth(edge - 0.8, edge + 0.8, d)
+
+
+def star(px, py, cx, cy, r, face, rim):
+    out = over(CLEAR, with_alpha(SHADOW, 60), star_cover(px, py - 3, cx, cy, r))
+    out = over(out, rim, star_cover(px, py, cx, cy, r))
+    return over(out, mix(mix(face, WHITE, 0.25), face, (py - cy + r) / (2 * r)), star_cover(px, py, cx, cy, r - 4))
+
+
+def star_sheet(size):
+    """Left half the empty star, right half the earned one."""
+    def pixel(x, y):
+        earned = x >= size
+        c = size / 2.0
+        face, rim = (GOLD, GOLD_DARK) if earned else (EMPTY, EMPTY_DARK)
+        return star((x % size) + 0.5, y + 0.5, c, c + 2, c - 6, face, rim)
+    return pixel
+
+
+def star_row(size, earned):
+    def pixel(x, y):
+        k = x // size
+        c = size / 2.0
+        face, rim = (GOLD, GOLD_DARK) if k < earned else (EMPTY, EMPTY_DARK)
+        lift = 0 if k == 1 else 8
+        return star((x % size) + 0.5, y + 0.5, c, c + lift, c - 6 - (0 if k == 1 else 6), face, rim)
+    return pixel
+
+
+def heart(size):
+    def pixel(x, y):
+        u = (x + 0.5 - size / 2.0) / (size * 0.42)
+        v = (size * 0.45 - (y + 0.5)) / (size * 0.42)
+        f = (u * u + v * v - 1) ** 3 - u * u * v ** 3
+        cover = 1.0 - smooth(-0.02, 0.02, f)
+        return over(CLEAR, mix(mix(CORAL, WHITE, 0.2), CORAL_DARK, y / size), cover)
+    return pixel
+
+
+def coin(size):
+    def pixel(x, y):
+        px, py = x + 0.5, y + 0.5
+        r = size / 2.0
+        d = math.hypot(px - r, py - r)
+        out = over(CLEAR, GOLD_DARK, 1.0 - smooth(r - 1.7, r - 0.3, d))
+        out = over(out, mix(GOLD, WHITE, 0.3 * (1 - py / size)), 1.0 - smooth(r - 5.7, r - 4.3, d))
+        return over(out, GOLD_DARK, 1.0 - smooth(1.0, 2.4, abs(d - r * 0.55)))
+    return pixel
+
+
+def bar(w, h):
+    def pixel(x, y):
+        px, py = x + 0.5, y + 0.5
+        out = over(CLEAR, with_alpha(SHADOW, 60), rounded(px, py - 3, 3, 5, w - 3, h - 1, h / 2 - 3))
+        out = over(out, TEAL, rounded(px, py, 3, 2, w - 3, h - 4, h / 2 - 3))
+        return over(out, mix(CREAM, CREAM_SHADE, py / h), rounded(px, py, 6, 5, w - 6, h - 7, h / 2 - 6))
+    return pixel
+
+
+def sold_out(w, h):
+    def pixel(x, y):
+        px, py = x + 0.5, y + 0.5
+        out = over(CLEAR, CORAL_DARK, rounded(px, py, 2, 2, w - 2, h - 2, 14))
+        return over(out, mix(CORAL, CORAL_DARK, py / h), rounded(px, py, 5, 5, w - 5, h - 5, 11))
+    return pixel
+
+
+
+PICTURES = [
+    ("level_star.png", 2 * 96, 96, star_sheet(96)),
+    ("level_stars_1.png", 3 * 96, 110, star_row(96, 1)),
+    ("level_stars_2.png", 3 * 96, 110, star_row(96, 2)),
+    ("level_stars_3.png", 3 * 96, 110, star_row(96, 3)),
+    ("level_heart.png", 40, 40, heart(40)),
+    ("level_coin.png", 40, 40, coin(40)),
+    ("level_bar_button.png", 5 * 220, 60, lambda x, y: bar(220, 60)(x % 220, y)),
+    ("level_item_star.png", 40, 40, lambda x, y: star(x + 0.5, y + 0.5, 20, 21, 18, GOLD, GOLD_DARK)),
+    ("level_item_hint.png", 80, 80, lambda x, y: star(x + 0.5, y + 0.5, 40, 42, 36, TEAL, TEAL_DARK)),
+    ("level_tile.png", 280, 170, panel(280, 170, 22)),
+    ("level_sold_out.png", 160, 52, sold_out(160, 52)),
+    ("level_item_life.png", 80, 80, heart(80)),
+    ("level_item_coin.png", 80, 80, coin(80)),
+]
+
+
+def main():
+    os.makedirs(OUT, exist_ok=True)
+    for name, w, h, pixel in PICTURES:
+        write_png(os.path.join(OUT, name), w, h, pixel)
+
+
+if __name__ == "__main__":
+    main()
