@@ -193,8 +193,13 @@ void gcLoaderScreen::Draw() {
     animation.Draw();
     for (auto it = splashes.rbegin(); it != splashes.rend(); ++it) {
         KCQuad& quad = *it->quad;
-        if (m_backTexture && backSprite.mesh.vertexCount > 0 && quad.vertexCount > 0) {
-            const uint32_t alpha = quad.vertices[0].color & 0xFF000000u;
+        if (quad.vertexCount <= 0) continue;
+        const uint32_t alpha = quad.vertices[0].color & 0xFF000000u;
+        // A splash that has faded out (and its back colour with it) shows
+        // nothing: drawing two canvas-sized transparent quads would only
+        // cost fill time while the loader thread needs the processor.
+        if (alpha == 0) continue;
+        if (m_backTexture && backSprite.mesh.vertexCount > 0) {
             const uint32_t rgb = backSprite.mesh.vertices[0].color & 0x00FFFFFFu;
             backSprite.SetColor(alpha | rgb);
             backSprite.Draw();
