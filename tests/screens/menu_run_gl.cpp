@@ -1,0 +1,151 @@
+// The menu screens in the real game under Xvfb: title, options, players
+// with the name box and the delete question, the exit question, credits,
+// the offer wall and the sidebar, reached by clicks on their widgets, each
+// kept as a screenshot to look at.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "engine/gui/GuiObject.h"
+#include "engine/windows/WindowManager.h"
+#include "game/app/Game.h"
+#include "game/app/GameHooks.h"
+#include "game/screens/Title.h"
+#include "game/screens/WindowNames.h"
+#include "tests/driver/GameDriver.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class MenuRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fs::remove_all("Resources");
+        fs::copy(fs::path(VANTOR_SOURCE_DIR) / "Resources", "Resources", fs::copy_options::recursive);
+        user = fs::absolute("user");
+        fs::remove_all(user);
+        setenv("XDG_DATA_HOME", user.c_str(), 1);
+        shots = fs::absolute("shots");
+        fs::create_directories(shots);
+    }
+    bool Shot(KCGameDriver& d, const char* name) { return d.Screenshot((shots / (std::string(name) + ".png")).string()); }
+
+    fs::path user, shots;
+    KCGameDriver driver;
+};
+
+// SDL scancodes of the lower-case letters.
+int Scancode(char c) { return 4 + (c - 'a'); }
+
+// Clicks where the widget is placed: buttons are centred on their place.
+bool Press(KCGameDriver& d, const char* window, int id) {
+    float x = 0, y = 0;
+    bool found = false;
+    d.OnMain([&] {
+        KCWindow* w = KCGameDriver::Windows() ? KCGameDriver::Windows()->Find(window) : nullptr;
+        KEL::KC_GUI_OBJECT* widget = w ? w->FindWidget(id) : nullptr;
+        if (!widget) return;
+        const KEL::KS_TRANSFORM3 world = widget->transform->World();
+        x = world.position.x;
+        y = world.position.y;
+        found = true;
+    });
+    if (found) d.Click(x, y);
+    return found;
+}
+
+TEST_F(MenuRun, EveryMenuScreenIsReachedByItsButtons) {
+    bool title = false, options = false, players = false, editBox = false, created = false, question = false;
+    bool exitQuestion = false, sidebar = false;
+    int shotsTaken = 0;
+    const int32_t result = driver.Run([&](KCGameDriver& d) {
+        d.Frames(30);
+        d.Click(100, 100);
+        title = d.WaitShown(gcWindowName::Title, 1500);
+        d.WaitHidden(gcWindowName::FadeTransition, 600);
+        d.Frames(40);
+        shotsTaken += Shot(d, "menu_title");
+
+        Press(d, gcWindowName::Title, gcWindow_Title::kOptions);
+        options = d.WaitShown(gcWindowName::Options, 300);
+        d.Frames(40);
+        shotsTaken += Shot(d, "menu_options");
+        Press(d, gcWindowName::Options, 6);
+        d.WaitShown(gcWindowName::Credits, 300);
+        d.Frames(30);
+        shotsTaken += Shot(d, "menu_credits");
+        Press(d, gcWindowName::Credits, 1);
+        d.WaitHidden(gcWindowName::Credits, 300);
+        Press(d, gcWindowName::Options, 4);
+        d.WaitHidden(gcWindowName::Options, 300);
+
+        // The profile link, one big line under the greeting.
+        float x = 0, y = 0;
+        if (KCGameDriver::WidgetCentre(gcWindowName::TitleTop, gcWindow_TitleTop::kAnchor, x, y)) {
+            d.MoveTo(x, y + 37);
+            d.Frames(5);
+            shotsTaken += Shot(d, "menu_title_link_lit");
+            d.Click(x, y + 37);
+        }
+        players = d.WaitShown(gcWindowName::Players, 300);
+        d.Frames(40);
+        shotsTaken += Shot(d, "menu_players");
+        Press(d, gcWindowName::Players, 5);
+        editBox = d.WaitShown(gcWindowName::PlayersEditBox, 300);
+        d.Frames(20);
+        for (char c : std::string("kim")) d.Key(Scancode(c), std::string(1, c));
+        d.Frames(10);
+        shotsTaken += Shot(d, "menu_players_editbox");
+        Press(d, gcWindowName::PlayersEditBox, 3);
+        d.WaitHidden(gcWindowName::PlayersEditBox, 300);
+        d.OnMain([&] {
+            gcGame* game = gcTheGame();
+            created = game && game->Players().FindPlayer(u"kim");
+        });
+        Press(d, gcWindowName::Players, 6);
+        question = d.WaitShown(gcWindowName::PlayersConfirmDel, 300);
+        d.Frames(30);
+        shotsTaken += Shot(d, "menu_players_delete");
+        Press(d, gcWindowName::PlayersConfirmDel, 4);
+        d.WaitHidden(gcWindowName::PlayersConfirmDel, 300);
+        Press(d, gcWindowName::Players, 8);
+        d.WaitHidden(gcWindowName::Players, 300);
+        d.Frames(30);
+
+        Press(d, gcWindowName::Title, gcWindow_Title::kExit);
+        exitQuestion = d.WaitShown(gcWindowName::ConfirmExit, 300);
+        d.Frames(30);
+        shotsTaken += Shot(d, "menu_confirm_exit");
+        Press(d, gcWindowName::ConfirmExit, 4);
+        d.WaitHidden(gcWindowName::ConfirmExit, 300);
+
+        d.OnMain([] { KCGameDriver::Windows()->Open(gcWindowName::Offerwall); });
+        d.WaitShown(gcWindowName::Offerwall, 300);
+        d.Frames(30);
+        shotsTaken += Shot(d, "menu_offerwall");
+        Press(d, gcWindowName::Offerwall, 4);
+        d.WaitHidden(gcWindowName::Offerwall, 300);
+
+        Press(d, gcWindowName::Title, gcWindow_Title::kPlay);
+        sidebar = d.WaitShown(gcWindowName::Sidebar, 600);
+        d.WaitHidden(gcWindowName::FadeTransition, 600);
+        d.Frames(40);
+        shotsTaken += Shot(d, "menu_sidebar");
+    });
+    EXPECT_EQ(result, kGameNormalEnd);
+    EXPECT_TRUE(title);
+    EXPECT_TRUE(options);
+    EXPECT_TRUE(players);
+    EXPECT_TRUE(editBox);
+    EXPECT_TRUE(created);
+    EXPECT_TRUE(question);
+    EXPECT_TRUE(exitQuestion);
+    EXPECT_TRUE(sidebar);
+    EXPECT_EQ(shotsTaken, 10);
+    std::printf("screenshots in %s\n", shots.c_str());
+}
+
+}  // namespace
