@@ -71,8 +71,10 @@ def star_row(size, earned):
 
 def heart(size):
     def pixel(x, y):
-        u = (x + 0.5 - size / 2.0) / (size * 0.42)
-        v = (size * 0.45 - (y + 0.5)) / (size * 0.42)
+        # The curve spans -1.14 .. 1.14 across and -1 .. 1.25 up: scaled so
+        # that all of it stays inside the square.
+        u = (x + 0.5 - size / 2.0) / (size * 0.36)
+        v = (size * 0.52 - (y + 0.5)) / (size * 0.36)
         f = (u * u + v * v - 1) ** 3 - u * u * v ** 3
         cover = 1.0 - smooth(-0.02, 0.02, f)
         return over(CLEAR, mix(mix(CORAL, WHITE, 0.2), CORAL_DARK, y / size), cover)
@@ -105,7 +107,6 @@ def sold_out(w, h):
         out = over(CLEAR, CORAL_DARK, rounded(px, py, 2, 2, w - 2, h - 2, 14))
         return over(out, mix(CORAL, CORAL_DARK, py / h), rounded(px, py, 5, 5, w - 5, h - 5, 11))
     return pixel
-
 
 
 PICTURES = [
