@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <sstream>
 #include <string>
 
@@ -88,6 +89,23 @@ TEST(LevelChecker, RefusesWhatAPlayerCouldNotSolveAndBrokenFiles) {
         EXPECT_NE(row.find(c.problem), std::string::npos) << row;
         EXPECT_EQ(run.output.find("Traceback"), std::string::npos) << run.output;
     }
+}
+
+// The board frame draws the block picture at its own size: one drawn for
+// other cells would leave gaps or overlap, so the checker refuses it.
+TEST(LevelChecker, RefusesABlockPictureOfAnotherCellSize) {
+    namespace fs = std::filesystem;
+    const fs::path source = fs::path(VANTOR_SOURCE_DIR) / "Resources";
+    const fs::path copy = fs::current_path() / "Resources";
+    fs::create_directories(copy);
+    fs::copy(source / "pack01", copy / "pack01", fs::copy_options::recursive);
+    fs::copy_file(source / "pack02/image/block.png", copy / "pack01/image/block.png",
+                  fs::copy_options::overwrite_existing);
+    const RunResult run = RunTool("check_levels.py", "\"" + copy.string() + "\"");
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(RowOf(run.output, "pack01.01").find("block picture is 206 x 206, the board needs 240 x 240"),
+              std::string::npos)
+        << run.output;
 }
 
 TEST(LevelGenerator, CommittedLevelsMatchTheirPictureSources) {
