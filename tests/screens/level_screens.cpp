@@ -367,5 +367,19 @@ TEST_F(LevelScreens, ShopOverTheMenuKeepsTheLevelPaused) {
     EXPECT_FALSE(game->Gameplay().Paused());
 }
 
+TEST_F(LevelScreens, ShopClosedDuringALevelResumesItAndEndsTheHintRefill) {
+    StartLevelBehindStart("g1");
+    ClickWidget("GP_Start", 1);
+    Frames(60);
+    player->items["refill_hint"] = 2;
+    Windows().Open("Shop");
+    Settle("Shop");
+    EXPECT_TRUE(game->Gameplay().Paused());
+    ClickWidget("Shop", gcWindow_Shop::kClose);
+    Frames(60);
+    EXPECT_FALSE(game->Gameplay().Paused());
+    EXPECT_EQ(player->GetItemCount("refill_hint"), 0);
+}
+
 }  // namespace
 
