@@ -5,6 +5,7 @@
 #include "engine/resources/StringTable.h"
 #include "engine/windows/Dialogs.h"
 #include "game/app/Application.h"
+#include "game/screens/ScreenServices.h"
 
 // Every screen file's registration function: one line each.
 #define GC_GAME_SCREENS(X) \
@@ -85,7 +86,7 @@ void gcInstallGameWindows(KCWindowManager& manager) {
 }
 
 void LocalizeWidgetTreeFromContext(KEL::KC_GUI_OBJECT* widget) {
-    KCGameContext* context = gcApplication::Instance().Context();
+    KCGameContext* context = gcScreens().App()->Context();
     if (!widget || !context || !context->stringTable) return;
     KEL::LocalizeWidgetTree(widget, *context->stringTable);
 }

@@ -4,11 +4,13 @@
 // kept as a screenshot to look at.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
 #include "engine/gui/GuiObject.h"
+#include "engine/platform/render/Image.h"
 #include "engine/windows/WindowManager.h"
 #include "game/app/Game.h"
 #include "game/app/GameHooks.h"
@@ -36,6 +38,24 @@ protected:
     fs::path user, shots;
     KCGameDriver driver;
 };
+
+// The share of pixels with a channel further than the tolerance from the
+// reference; 1 when the two cannot be compared.
+double DifferingShare(const std::string& shot, const std::string& reference, int tolerance) {
+    KCImage a, b;
+    if (!DecodeImageFile(shot, a) || !DecodeImageFile(reference, b) || a.width != b.width || a.height != b.height)
+        return 1.0;
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i + 3 < a.rgba.size(); i += 4) {
+        for (std::size_t c = 0; c < 3; ++c) {
+            if (std::abs(int(a.rgba[i + c]) - int(b.rgba[i + c])) > tolerance) {
+                ++differing;
+                break;
+            }
+        }
+    }
+    return static_cast<double>(differing) / static_cast<double>(a.rgba.size() / 4);
+}
 
 // SDL scancodes of the lower-case letters.
 int Scancode(char c) { return 4 + (c - 'a'); }
@@ -146,6 +166,12 @@ TEST_F(MenuRun, EveryMenuScreenIsReachedByItsButtons) {
     EXPECT_TRUE(sidebar);
     EXPECT_EQ(shotsTaken, 10);
     std::printf("screenshots in %s\n", shots.c_str());
+    // A layout change shows against the kept pictures (small rendering
+    // differences pass).
+    for (const char* name : {"menu_options", "menu_players_delete"}) {
+        const std::string reference = std::string(VANTOR_SOURCE_DIR) + "/tests/screens/reference/" + name + ".png";
+        EXPECT_LT(DifferingShare((shots / (std::string(name) + ".png")).string(), reference, 24), 0.02) << name;
+    }
 }
 
 }  // namespace
