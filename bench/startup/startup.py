@@ -232,6 +232,7 @@ def watch(command, cwd, scratch, reference=None, skip_splash=False, settle=None,
                     if data and data.strip(b"\0"):
                         result["drawn"] = time.monotonic() - start
                         result["drawn_kb"] = peak_kb(process.pid)
+                        result["drawn_picture"] = sample(data)
                 if "drawn" in result and skip_splash and not clicked:
                     d.click(100, 100)
                     clicked = True
@@ -246,8 +247,10 @@ def watch(command, cwd, scratch, reference=None, skip_splash=False, settle=None,
                 if settle is not None and now >= settle and top:
                     first = sample(d.pixels(*top) or b"")
                     time.sleep(0.5)
-                    second = sample(d.pixels(*top) or b"")
+                    full = d.pixels(*top) or b""
+                    second = sample(full)
                     result["picture"] = second
+                    result["full"] = (full, top[1], top[2])
                     result["settled_difference"] = difference(first, second)
                     result["settled_kb"] = peak_kb(process.pid)
                     break
@@ -260,7 +263,11 @@ def watch(command, cwd, scratch, reference=None, skip_splash=False, settle=None,
     if probe:
         try:
             with open(note) as presented:
-                result["presented"] = float(presented.read()) - start
+                first, count, last = presented.read().split()[:3]
+            result["presented"] = float(first) - start
+            if "first_screen" in result and int(count) > 1:
+                # Frames per second while the game loads and hands over.
+                result["loading_fps"] = (int(count) - 1) / max(1e-6, float(last) - float(first))
         except (OSError, ValueError):
             pass
     return result
@@ -289,6 +296,15 @@ def figures(name, values, unit="s", scale=1.0):
     return median
 
 
+def write_ppm(path, data, width, height):
+    """The window's 32-bit pixels (blue, green, red, pad) as a binary PPM."""
+    rgb = bytearray(width * height * 3)
+    rgb[0::3], rgb[1::3], rgb[2::3] = data[2::4][:width * height], data[1::4][:width * height], data[0::4][:width * height]
+    with open(path, "wb") as out:
+        out.write(b"P6 %d %d 255\n" % (width, height))
+        out.write(bytes(rgb))
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--build", required=True)
@@ -296,6 +312,9 @@ def main():
     parser.add_argument("--level15", default="pack03/01.xml")
     parser.add_argument("--level20", default="pack04/01.xml")
     parser.add_argument("--play-frames", type=int, default=3600)
+    parser.add_argument("--settle", type=float, default=30.0,
+                        help="seconds after which the game is surely on its settled first screen")
+    parser.add_argument("--picture", help="write the first screen's picture the runs are matched against (PPM)")
     args = parser.parse_args()
     build = os.path.abspath(args.build)
     game = next((p for p in (os.path.join(build, "vantor", "nonogram"), os.path.join(build, "nonogram"))
@@ -313,19 +332,26 @@ def main():
         # The game reads ./Resources: a copy, so nothing reaches the sources.
         shutil.copytree(os.path.join(ROOT, "Resources"), os.path.join(scratch, "Resources"))
 
-        calibration = watch([game], scratch, scratch, settle=8.0, timeout=20.0)
+        calibration = watch([game], scratch, scratch, settle=args.settle, timeout=args.settle + 10)
         if "picture" not in calibration:
             sys.exit("the game showed no window: %s" % calibration.get("stderr", ""))
         reference = calibration["picture"]
-        print("first screen picture taken after 8 s (it moves by %.1f%% in 0.5 s)"
-              % (100 * calibration["settled_difference"]))
+        if difference(reference, calibration["drawn_picture"]) < 0.02:
+            sys.exit("the game still shows its first frame after %.0f s: no first screen to time (--settle)"
+                     % args.settle)
+        if args.picture:
+            write_ppm(args.picture, *calibration["full"])
+        print("first screen picture taken after %.0f s (it moves by %.1f%% in 0.5 s)"
+              % (args.settle, 100 * calibration["settled_difference"]))
 
         game_runs, skip_runs, peer_runs, bare_runs = [], [], [], []
         for _ in range(args.runs):
             # Interleaved so that a change of the machine's load hits all alike.
             peer_runs.append(watch([peer], scratch, scratch))
-            game_runs.append(watch([game], scratch, scratch, reference=reference, probe=probe))
-            skip_runs.append(watch([game], scratch, scratch, reference=reference, skip_splash=True))
+            game_runs.append(watch([game], scratch, scratch, reference=reference, probe=probe,
+                                   timeout=args.settle + 10))
+            skip_runs.append(watch([game], scratch, scratch, reference=reference, skip_splash=True,
+                                   timeout=args.settle + 10))
             bare_runs.append(watch([bare_window, "10"], scratch, scratch, settle=3.0, probe=probe))
 
         print("\nStart-up, wall time from the process start (Xvfb, llvmpipe):")
@@ -339,6 +365,7 @@ def main():
         first_screen = figures("game: first screen shown (splashes run)", [r.get("first_screen") for r in game_runs])
         first_skip = figures("game: first screen shown (studio splash skipped)",
                              [r.get("first_screen") for r in skip_runs])
+        figures("game: frames per second until the first screen", [r.get("loading_fps") for r in game_runs], "fps")
 
         print("\nPeak resident memory:")
         bare = figures("bare SDL window + OpenGL context", [r.get("settled_kb") for r in bare_runs], "MB", 1 / 1024)
