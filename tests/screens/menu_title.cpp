@@ -4,6 +4,7 @@
 
 #include "engine/core/AppSettings.h"
 #include "engine/core/Globals.h"
+#include "engine/core/TextUtils.h"
 #include "engine/gui/Buttons.h"
 #include "engine/gui/LineBox.h"
 #include "engine/windows/Dialogs.h"
@@ -101,6 +102,8 @@ TEST_F(MenuTest, TitleTopGreetsThePlayerAndItsLinkTakesOnlyTheLeftButton) {
     ASSERT_NE(top, nullptr);
     EXPECT_EQ(top->greeting, u"Hello, %s!");
     EXPECT_EQ(top->playerName, u"100% P");
+    // The name is the template's argument: its "%" stays a percent sign.
+    EXPECT_EQ(FormatWideString(255, top->greeting.c_str(), top->playerName), u"Hello, 100% P!");
     EXPECT_EQ(top->linkText, u"Not you? Change profile");
     ASSERT_NE(top->bigStyle.font, nullptr);
     ASSERT_NE(top->mediumStyle.font, nullptr);
