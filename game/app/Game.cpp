@@ -275,7 +275,13 @@ std::unique_ptr<gcGamePacks>& PacksSlot() {
     static std::unique_ptr<gcGamePacks> packs;
     return packs;
 }
+gcTutorialMaker& TutorialMakerSlot() {
+    static gcTutorialMaker maker = nullptr;
+    return maker;
+}
 }  // namespace
+
+void gcSetTutorialMaker(gcTutorialMaker maker) { TutorialMakerSlot() = maker; }
 
 gcGame* gcTheGame() { return GameSlot().get(); }
 
@@ -284,6 +290,7 @@ void gcInstallGame(gcApplication& app) {
         GameSlot() = std::make_unique<gcGame>(app, context);
         PacksSlot() = gcMakeCataloguePacks(app, context);
         GameSlot()->SetPacks(PacksSlot().get());
+        if (TutorialMakerSlot()) GameSlot()->SetTutorial(TutorialMakerSlot()(context));
         return true;
     };
     // The application's shutdown: the game releases and saves, the windows

@@ -86,6 +86,9 @@ public:
     virtual void LevelClosed() {}
     virtual void Restarted() {}
     virtual void NextStep() {}
+    // The step on screen takes back a finished move (all its cells right or
+    // not): the level's win and loss rules must not see it.
+    virtual bool RejectsMove(bool /*allRight*/) const { return false; }
 };
 
 // The results the finish screen shows, kept for it by the game.
@@ -247,6 +250,7 @@ public:
     void TutorialLevelClosed() override;
     void TutorialRestarted() override;
     void TutorialNextStep() override;
+    bool TutorialRejectsMove(bool allRight) override;
     void SaveBeforeFatalError() override;
 
     // ---- read access ----
@@ -352,3 +356,7 @@ private:
 void gcInstallGame(gcApplication& app);
 // The game object of the run, or null before the start made it.
 gcGame* gcTheGame();
+// The tutorial the game of gcInstallGame gets, made by the tutorial's own
+// library (which sets the maker when its windows register); none by default.
+using gcTutorialMaker = gcGameTutorial* (*)(KCGameContext& context);
+void gcSetTutorialMaker(gcTutorialMaker maker);

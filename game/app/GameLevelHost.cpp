@@ -68,3 +68,5 @@ void gcGame::TutorialRestarted() {
 void gcGame::TutorialNextStep() {
     if (m_tutorial) m_tutorial->NextStep();
 }
+
+bool gcGame::TutorialRejectsMove(bool allRight) { return m_tutorial && m_tutorial->RejectsMove(allRight); }

@@ -64,6 +64,9 @@ public:
     virtual void TutorialLevelClosed() = 0;
     virtual void TutorialRestarted() = 0;
     virtual void TutorialNextStep() = 0;
+    // The tutorial step on screen takes the finished move back: the level
+    // neither wins nor loses on it.
+    virtual bool TutorialRejectsMove(bool /*allRight*/) { return false; }
 
     virtual void SaveAll() = 0;
     // The players' progress is saved before a fatal loading error ends the

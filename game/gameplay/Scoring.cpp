@@ -71,11 +71,13 @@ void gcGameplay::OnCellOpenedWrong(gcElement* cell) {
 }
 
 void gcGameplay::OnOpenFinishedRight(const std::vector<gcElement*>*) {
+    if (m_services.host && m_services.host->TutorialRejectsMove(true)) return;
     if (m_running && m_board.GetProgress() >= 1.0f) FinishLevel(true);
 }
 
 void gcGameplay::OnOpenFinishedWrong(const std::vector<gcElement*>* cells) {
     if (!m_running) return;
+    if (m_services.host && m_services.host->TutorialRejectsMove(false)) return;
     const bool tutorial = Tutorial();
     if (!tutorial) m_errors += WrongCells(cells);
     if (m_errors >= m_level.errorLimit) {

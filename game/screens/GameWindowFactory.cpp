@@ -11,7 +11,8 @@
 #define GC_GAME_SCREENS(X) \
     X(gcRegisterMenuWindows) \
     X(gcRegisterListsWindows) \
-    X(gcRegisterLevelWindows)
+    X(gcRegisterLevelWindows) \
+    X(gcRegisterTutorialWindows)
 
 #define GC_DECLARE_SCREEN(fn) void fn(gcGameWindowTable& table);
 GC_GAME_SCREENS(GC_DECLARE_SCREEN)

@@ -1,0 +1,198 @@
+#!/usr/bin/env python3
+"""Makes the tutorial pack: Resources/tutorial01/ with four small puzzles,
+their step windows (Resources/tutorial01/tutorial/<level>/NN.xml), the step
+pictures (panel, arrow, error frame) and the level pictures, and the English
+texts in tools/strings/en/tutorial.tsv (run tools/strings/make_strings.py
+afterwards). Every level must pass the level checker: one solution, reached
+line by line. Re-running writes the same bytes.
+
+    python3 tools/art/tutorial_art.py
+"""
+import os
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(os.path.dirname(HERE))
+sys.path.insert(0, HERE)
+sys.path.insert(0, os.path.join(ROOT, "tools", "levels"))
+from frame_art import write_png  # noqa: E402
+import make_levels  # noqa: E402
+import nonogram  # noqa: E402
+
+PACK = "tutorial01"
+OUT = os.path.join(ROOT, "Resources", PACK)
+STRINGS = os.path.join(ROOT, "tools", "strings", "en", "tutorial.tsv")
+
+# The game's palette: warm light paper, deep teal, coral accents.
+PAPER = (246, 240, 222)
+TEAL = (10, 78, 86)
+CORAL = (206, 86, 68)
+
+# Where a step sits: below the board, clear of the clue numbers and the
+# in-level controls on the right.
+PANEL_W, PANEL_H = 560, 132
+PANEL_POS = (484, 686)
+
+# Each level: picture rows ("#" filled) and its steps. A step is
+# (text key, English text, finish element content or None, extra settings).
+LEVELS = [
+    ("01", [".#.", "###", ".#."], [
+        ("tut_01_1", "Welcome! Each number beside the grid counts filled cells in that line.", None, "next"),
+        ("tut_01_2", "The fill tool is on. Fill the whole middle row: its clue is 3.",
+         '<elements value="0 1|1 1|2 1"/>', ""),
+        ("tut_01_3", "Now fill the two cells left in the middle column.", '<elements value="1 0|1 2"/>', ""),
+        ("tut_01_4", "Every clue is met: the picture is done!", '<action value="level_did_complete"/>', ""),
+    ]),
+    ("02", ["####", "#..#", "#..#", "####"], [
+        ("tut_02_1", "Fill the border: the rows and columns of 4 are full lines.",
+         '<elements value="0 0|1 0|2 0|3 0|0 3|1 3|2 3|3 3|0 1|0 2|3 1|3 2"/>', ""),
+        ("tut_02_2", "Switch to the cross tool with the switch on the right, then cross the four middle cells.",
+         '<elements value="1 1|2 1|1 2|2 2"/>', ""),
+        ("tut_02_3", "Crosses mark cells you know are empty. Well done!", '<action value="level_did_complete"/>', ""),
+    ]),
+    ("03", ["#####", "..#..", "..#..", "..#..", "..#.."], [
+        ("tut_03_1", "Read the clues: 5 over five cells means the top row is full. Fill it.",
+         '<elements value="0 0|1 0|2 0|3 0|4 0"/>', ""),
+        ("tut_03_2", "A wrong cell is taken back at once and the frame flashes. Fill the middle column.",
+         '<elements value="2 1|2 2|2 3|2 4"/>', "error"),
+        ("tut_03_3", "Nothing else is filled: finish the picture.", '<action value="level_did_complete"/>', ""),
+    ]),
+    ("04", [".#.#.", "#####", "#####", ".###.", "..#.."], [
+        ("tut_04_1", "Stuck? Press the hint button: it fills one right cell for you.",
+         '<action value="use_hint"/>', ""),
+        ("tut_04_2", "Start a selection, then press the reset button to drop it.", '<action value="use_reset"/>', ""),
+        ("tut_04_3", "Finish the heart, or leave the tutorial and start the game.",
+         '<action value="level_did_complete"/>', "start"),
+    ]),
+]
+
+EXTRA = [
+    ("tut_btn_next", "Next"),
+    ("tut_btn_start", "Start game"),
+    ("pack_" + PACK, "Tutorial"),
+    ("level_tutorial01_01", "Filling"),
+    ("level_tutorial01_02", "Crossing"),
+    ("level_tutorial01_03", "Clues"),
+    ("level_tutorial01_04", "Hints"),
+]
+
+
+def rounded_panel(w, h, radius, fill, edge):
+    def pixel(x, y):
+        cx = min(max(x, radius), w - 1 - radius)
+        cy = min(max(y, radius), h - 1 - radius)
+        d = ((x - cx) ** 2 + (y - cy) ** 2) ** 0.5
+        if d > radius:
+            return (0, 0, 0, 0)
+        if d > radius - 4 or x < 4 or y < 4 or x >= w - 4 or y >= h - 4:
+            return edge + (255,)
+        return fill + (240,)
+    return pixel
+
+
+def frame(w, h, thick, colour):
+    def pixel(x, y):
+        if x < thick or y < thick or x >= w - thick or y >= h - thick:
+            return colour + (255,)
+        return (0, 0, 0, 0)
+    return pixel
+
+
+def arrow(w, h, colour):
+    # Points up: a triangle over a shaft.
+    def pixel(x, y):
+        half = w / 2.0
+        if y < h * 0.5:
+            if abs(x + 0.5 - half) <= (y + 1) * half / (h * 0.5):
+                return colour + (255,)
+        elif abs(x + 0.5 - half) <= w * 0.18:
+            return colour + (255,)
+        return (0, 0, 0, 0)
+    return pixel
+
+
+def step_xml(level, index, key, finish, kind, last):
+    img = PACK + "/image "
+    lines = ['<?xml version="1.0" encoding="utf-8"?>',
+             "<!-- Tutorial step %d of level %s. Made by tools/art/tutorial_art.py. -->" % (index + 1, level),
+             '<window _type="TWindow_TutorialStep" _name="Tutorial_%s_%02d" _typeOpen="SH_FADE" _typeClose="SH_FADE" '
+             '_timeShow="0.25" _timeHide="0.15" _typePos="POS_IN_PIX" _position="%d %d" layer="30">'
+             % (level, index + 1, PANEL_POS[0], PANEL_POS[1]),
+             "\t<GUI>",
+             '\t\t<IMAGE ID="20" TEXTURE="%spanel.png">' % img,
+             "\t\t\t<CONTEXT>",
+             '\t\t\t\t<WLABEL ID="2" FONT="font_main.xml" FONT_TEXTURE="font_main.png" TEXT="%s" '
+             'FONT_COLOR="FF0A4E56"><POSITION>0 -30</POSITION></WLABEL>' % key,
+             '\t\t\t\t<IMAGE ID="7" TEXTURE="%sarrow.png"><POSITION>-250 -40</POSITION></IMAGE>' % img]
+    if kind == "error":
+        lines.append('\t\t\t\t<IMAGE ID="9" TEXTURE="%serror.png"><POSITION>0 0</POSITION></IMAGE>' % img)
+    if kind in ("next", "start"):
+        label = "tut_btn_next" if kind == "next" else "tut_btn_start"
+        lines += ['\t\t\t\t<BUTTON5 ID="%d" TEXTURE="menu_button_small.png"><POSITION>0 30</POSITION>'
+                  % (1 if kind == "next" else 3),
+                  "\t\t\t\t\t<CONTEXT>",
+                  '\t\t\t\t\t\t<WLABEL ID="21" FONT="font_bold.xml" FONT_TEXTURE="font_bold.png" TEXT="%s" '
+                  'FONT_COLOR="FFFFFFFF"><POSITION>0 -2</POSITION></WLABEL>' % label,
+                  "\t\t\t\t\t</CONTEXT>",
+                  "\t\t\t\t</BUTTON5>"]
+    lines += ["\t\t\t</CONTEXT>", "\t\t</IMAGE>", "\t</GUI>"]
+    if finish:
+        lines.append("\t<finish>%s</finish>" % finish)
+    lines.append("\t<settings>")
+    lines.append('\t\t<param key="button_next" value="1"/>')
+    lines.append('\t\t<param key="button_start_game" value="3"/>')
+    if kind == "error":
+        lines += ['\t\t<param key="error_time" value="0.25"/>',
+                  '\t\t<param key="error_color_start" value="0xFFCE5644"/>',
+                  '\t\t<param key="error_color_end" value="0x00CE5644"/>',
+                  '\t\t<param key="error_id" value="9"/>']
+    lines += ["\t</settings>", "</window>", ""]
+    return "\n".join(lines)
+
+
+def main():
+    texts = []
+    grids = []
+    for stem, rows, steps in LEVELS:
+        grid = [[1 if c == "#" else 0 for c in r] for r in rows]
+        status, detail = nonogram.check(grid)
+        if status != "ok":
+            raise SystemExit("tutorial level %s: %s %s" % (stem, status, detail))
+        grids.append((stem, grid))
+    row_clues = max(len(r) for _, g in grids for r in nonogram.clues(g)[0])
+    col_clues = max(len(c) for _, g in grids for c in nonogram.clues(g)[1])
+    cell, gap, centre = make_levels.fit(5, 5, row_clues, col_clues)
+    # Lift the boards so the step panel below stays clear of them.
+    centre = (centre[0], min(centre[1], 400))
+    for (stem, rows, steps), (_, grid) in zip(LEVELS, grids):
+        make_levels.write_text(os.path.join(OUT, stem + ".xml"),
+                               make_levels.level_xml(PACK, "Tutorial " + stem, grid, cell, gap, centre, 0)
+                               .replace("tools/levels/make_levels.py from tools/levels/src/" + PACK +
+                                        "; edit the picture there", "tools/art/tutorial_art.py"))
+        folder = os.path.join(OUT, "tutorial", stem)
+        for i, (key, text, finish, kind) in enumerate(steps):
+            make_levels.write_text(os.path.join(folder, "%02d.xml" % (i + 1)),
+                                   step_xml(stem, i, key, finish, kind, i == len(steps) - 1))
+            texts.append((key, text))
+    rules = dict(title="Tutorial", price=0, condition=0, lock=False, bonuses=0)
+    make_levels.write_text(os.path.join(OUT, "main", "pack.xml"), make_levels.pack_xml(PACK, rules)
+                           .replace("tools/levels/make_levels.py", "tools/art/tutorial_art.py"))
+    make_levels.write_text(os.path.join(OUT, "main", "pages.xml"),
+                           make_levels.pages_xml(["level_%s_%s" % (PACK, s) for s, _, _ in LEVELS])
+                           .replace("tools/levels/make_levels.py", "tools/art/tutorial_art.py"))
+    image = os.path.join(OUT, "image")
+    os.makedirs(image, exist_ok=True)
+    size, pixel = make_levels.block_picture(cell, gap)
+    write_png(os.path.join(image, "block.png"), size, size, pixel)
+    write_png(os.path.join(image, "selection_yes.png"), cell, cell, make_levels.selection_picture(cell, (90, 190, 90)))
+    write_png(os.path.join(image, "selection_no.png"), cell, cell, make_levels.selection_picture(cell, CORAL))
+    write_png(os.path.join(image, "panel.png"), PANEL_W, PANEL_H, rounded_panel(PANEL_W, PANEL_H, 18, PAPER, TEAL))
+    write_png(os.path.join(image, "arrow.png"), 28, 40, arrow(28, 40, CORAL))
+    write_png(os.path.join(image, "error.png"), PANEL_W - 8, PANEL_H - 8, frame(PANEL_W - 8, PANEL_H - 8, 6, CORAL))
+    make_levels.write_text(STRINGS, "# The tutorial's texts. Made by tools/art/tutorial_art.py; edit them there.\n"
+                           + "".join("%s\t%s\n" % kt for kt in texts + EXTRA))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
