@@ -36,18 +36,18 @@ PANEL_POS = (484, 686)
 # Each level: picture rows ("#" filled) and its steps. A step is
 # (text key, English text, finish element content or None, extra settings).
 LEVELS = [
-    ("01", [".#.", "###", ".#."], [
-        ("tut_01_1", "Welcome! Each number beside the grid counts filled cells in that line.", None, "next"),
-        ("tut_01_2", "The fill tool is on. Fill the whole middle row: its clue is 3.",
-         '<elements value="0 1|1 1|2 1"/>', ""),
-        ("tut_01_3", "Now fill the two cells left in the middle column.", '<elements value="1 0|1 2"/>', ""),
+    ("01", ["..#..", "..#..", "#####", "..#..", "..#.."], [
+        ("tut_01_1", "Welcome! Each number beside the grid counts the filled cells of its line.", None, "next"),
+        ("tut_01_2", "The fill tool is on. Drag over the whole middle row: its clue is 5.",
+         '<elements value="0 2|1 2|2 2|3 2|4 2"/>', ""),
+        ("tut_01_3", "Now fill the rest of the middle column.", '<elements value="2 0|2 1|2 3|2 4"/>', ""),
         ("tut_01_4", "Every clue is met: the picture is done!", '<action value="level_did_complete"/>', ""),
     ]),
-    ("02", ["####", "#..#", "#..#", "####"], [
-        ("tut_02_1", "Fill the border: the rows and columns of 4 are full lines.",
-         '<elements value="0 0|1 0|2 0|3 0|0 3|1 3|2 3|3 3|0 1|0 2|3 1|3 2"/>', ""),
-        ("tut_02_2", "Switch to the cross tool with the switch on the right, then cross the four middle cells.",
-         '<elements value="1 1|2 1|1 2|2 2"/>', ""),
+    ("02", ["#####", "#...#", "#...#", "#...#", "#####"], [
+        ("tut_02_1", "Fill the border: each clue of 5 is a full line.",
+         '<elements value="0 0|1 0|2 0|3 0|4 0|0 4|1 4|2 4|3 4|4 4|0 1|0 2|0 3|4 1|4 2|4 3"/>', ""),
+        ("tut_02_2", "Turn the switch on the right to the cross, then cross the second row's middle.",
+         '<elements value="1 1|2 1|3 1"/>', ""),
         ("tut_02_3", "Crosses mark cells you know are empty. Well done!", '<action value="level_did_complete"/>', ""),
     ]),
     ("03", ["#####", "..#..", "..#..", "..#..", "..#.."], [
@@ -111,7 +111,7 @@ def arrow(w, h, colour):
     return pixel
 
 
-def step_xml(level, index, key, finish, kind, last):
+def step_xml(level, index, key, finish, kind, two_lines):
     img = PACK + "/image "
     lines = ['<?xml version="1.0" encoding="utf-8"?>',
              "<!-- Tutorial step %d of level %s. Made by tools/art/tutorial_art.py. -->" % (index + 1, level),
@@ -122,8 +122,11 @@ def step_xml(level, index, key, finish, kind, last):
              '\t\t<IMAGE ID="20" TEXTURE="%spanel.png">' % img,
              "\t\t\t<CONTEXT>",
              '\t\t\t\t<WLABEL ID="2" FONT="font_main.xml" FONT_TEXTURE="font_main.png" TEXT="%s" '
-             'FONT_COLOR="FF0A4E56"><POSITION>0 -30</POSITION></WLABEL>' % key,
-             '\t\t\t\t<IMAGE ID="7" TEXTURE="%sarrow.png"><POSITION>-250 -40</POSITION></IMAGE>' % img]
+             'FONT_COLOR="FF0A4E56"><POSITION>0 %d</POSITION></WLABEL>' % (key, -42 if two_lines else -30),
+             '\t\t\t\t<IMAGE ID="7" TEXTURE="%sarrow.png"><POSITION>0 -92</POSITION></IMAGE>' % img]
+    if two_lines:
+        lines.append('\t\t\t\t<WLABEL ID="4" FONT="font_main.xml" FONT_TEXTURE="font_main.png" TEXT="%s_2" '
+                     'FONT_COLOR="FF0A4E56"><POSITION>0 -16</POSITION></WLABEL>' % key)
     if kind == "error":
         lines.append('\t\t\t\t<IMAGE ID="9" TEXTURE="%serror.png"><POSITION>0 0</POSITION></IMAGE>' % img)
     if kind in ("next", "start"):
@@ -150,6 +153,20 @@ def step_xml(level, index, key, finish, kind, last):
     return "\n".join(lines)
 
 
+def split_text(key, text, width=46):
+    """The step's text as two lines (keys "k" and "k_2"), broken at the
+    blank nearest the middle when it is too long for one."""
+    if len(text) <= width:
+        return [(key, text)]
+    middle = len(text) // 2
+    blanks = [i for i, c in enumerate(text) if c == " "]
+    cut = min(blanks, key=lambda i: abs(i - middle))
+    first, second = text[:cut], text[cut + 1:]
+    if max(len(first), len(second)) > width + 8:
+        raise SystemExit("step text too long for the panel: " + key)
+    return [(key, first), (key + "_2", second)]
+
+
 def main():
     texts = []
     grids = []
@@ -171,9 +188,10 @@ def main():
                                         "; edit the picture there", "tools/art/tutorial_art.py"))
         folder = os.path.join(OUT, "tutorial", stem)
         for i, (key, text, finish, kind) in enumerate(steps):
+            lines = split_text(key, text)
             make_levels.write_text(os.path.join(folder, "%02d.xml" % (i + 1)),
-                                   step_xml(stem, i, key, finish, kind, i == len(steps) - 1))
-            texts.append((key, text))
+                                   step_xml(stem, i, key, finish, kind, len(lines) == 2))
+            texts += lines
     rules = dict(title="Tutorial", price=0, condition=0, lock=False, bonuses=0)
     make_levels.write_text(os.path.join(OUT, "main", "pack.xml"), make_levels.pack_xml(PACK, rules)
                            .replace("tools/levels/make_levels.py", "tools/art/tutorial_art.py"))
