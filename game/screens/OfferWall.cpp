@@ -1,7 +1,11 @@
 #include "game/screens/OfferWall.h"
 
+#include <algorithm>
+
 #include "engine/gui/Buttons.h"
 #include "game/app/Advertising.h"
+#include "game/app/Game.h"
+#include "game/screens/ScreenServices.h"
 
 KCAdRegistry& gcWindow_Offerwall::Ads() const { return ads ? *ads : KCAdRegistry::Instance(); }
 
@@ -18,6 +22,12 @@ void gcWindow_Offerwall::OnShowBegin() { UpdateOfferButton(); }
 void gcWindow_Offerwall::AddProvider(int32_t id) {
     providers.push_back(id);
     UpdateOfferButton();
+}
+
+void gcWindow_Offerwall::Refresh() {
+    gcGame* game = gcScreens().Game();
+    const int32_t id = game ? game->OfferwallValue() : 0;
+    if (id != 0 && std::find(providers.begin(), providers.end(), id) == providers.end()) AddProvider(id);
 }
 
 void gcWindow_Offerwall::OnCommand(int32_t id) {

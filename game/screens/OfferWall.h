@@ -18,6 +18,9 @@ public:
     KCAdRegistry* ads = nullptr;     // null: the process-wide registry
 
     void AddProvider(int32_t id);
+    // The game keeps the last provider that reported an offer wall and
+    // refreshes this window: a provider not yet listed joins the list.
+    void Refresh() override;
 
 protected:
     void OnShowBegin() override;

@@ -95,8 +95,11 @@ TEST_F(MenuTest, OfferWallAsksTheLatestProviderAndKeepsTheOthers) {
     EXPECT_EQ(b->walls, 1);
     FramesUntilGone(gcWindowName::Offerwall);
 
-    wall->AddProvider(3);
+    // Reports reach the window through the game; a repeated one adds nothing.
+    game->OnOfferwallAvailable(3);
+    game->OnOfferwallAvailable(3);
     wall->AddProvider(8);
+    EXPECT_EQ(wall->providers, (std::vector<int32_t>{3, 8}));
     Windows().Open(gcWindowName::Offerwall);
     FramesUntilSettled(gcWindowName::Offerwall);
     EXPECT_NE(offer->state, KEL::KC_GUI_BUTTON5::Disabled);
