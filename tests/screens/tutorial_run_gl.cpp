@@ -10,7 +10,10 @@
 #include "engine/windows/WindowManager.h"
 #include "game/app/Game.h"
 #include "game/app/GameHooks.h"
+#include "engine/gui/Image.h"
+#include "game/gameplay/Element.h"
 #include "game/screens/TutorialManager.h"
+#include "game/screens/TutorialStep.h"
 #include "game/screens/WindowNames.h"
 #include "tests/driver/GameDriver.h"
 
@@ -18,28 +21,47 @@ namespace fs = std::filesystem;
 
 namespace {
 
-TEST(TutorialRun, FirstLevelShowsItsStepsInTurn) {
+void Prepare(fs::path& shots) {
     fs::remove_all("Resources");
     fs::copy(fs::path(VANTOR_SOURCE_DIR) / "Resources", "Resources", fs::copy_options::recursive);
     const fs::path user = fs::absolute("user");
     fs::remove_all(user);
     setenv("XDG_DATA_HOME", user.c_str(), 1);
-    const fs::path shots = fs::absolute("shots");
+    shots = fs::absolute("shots");
     fs::create_directories(shots);
+}
+
+// The title away and a player chosen, as a player would leave the menus.
+void ToPlay(KCGameDriver& d) {
+    d.Frames(30);
+    d.Click(100, 100);
+    d.WaitShown(gcWindowName::Title, 1500);
+    d.WaitHidden(gcWindowName::FadeTransition, 600);
+    d.OnMain([] {
+        gcGame* game = gcTheGame();
+        gcPlayer* player = game->AddPlayer(u"Ann");
+        if (player) game->Players().SelectPlayer(player);
+        KCGameDriver::Windows()->Open(gcWindowName::Title)->Hide(KCShowMode::Immediate);
+    });
+    d.Frames(5);
+}
+
+bool Opened(int column, int row) {
+    const gcElement* cell = gcTheGame()->Gameplay().Board().CellAt(KEL::KS_POINT(column, row));
+    return cell && cell->opened;
+}
+
+TEST(TutorialRun, FirstLevelShowsItsStepsInTurn) {
+    fs::path shots;
+    Prepare(shots);
     KCGameDriver driver;
     bool started = false, first = false, second = false, past = false, laterLevel = false;
     int shotsTaken = 0;
     std::size_t levels = 0;
     const int32_t result = driver.Run([&](KCGameDriver& d) {
-        d.Frames(30);
-        d.Click(100, 100);
-        d.WaitShown(gcWindowName::Title, 1500);
-        d.WaitHidden(gcWindowName::FadeTransition, 600);
+        ToPlay(d);
         d.OnMain([&] {
             gcGame* game = gcTheGame();
-            gcPlayer* player = game->AddPlayer(u"Ann");
-            if (player) game->Players().SelectPlayer(player);
-            KCGameDriver::Windows()->Open(gcWindowName::Title)->Hide(KCShowMode::Immediate);
             levels = gcTutorialManager::Instance().Steps().size();
             started = game->StartLevel("tutorial01.01");
         });
@@ -70,6 +92,95 @@ TEST(TutorialRun, FirstLevelShowsItsStepsInTurn) {
     EXPECT_TRUE(second);
     EXPECT_TRUE(past);
     EXPECT_TRUE(laterLevel);
+    EXPECT_EQ(shotsTaken, 2);
+}
+
+}  // namespace
+
+namespace {
+
+// Played by real input: the next button, a disallowed move taken back, the
+// required cells over several moves, the finish, the error picture of a
+// later level, and "start game" leading to the first regular level, where
+// no step reacts any more.
+TEST(TutorialRun, PlayedThroughByThePlayer) {
+    fs::path shots;
+    Prepare(shots);
+    KCGameDriver driver;
+    bool step2 = false, wrongUndone = false, step3 = false, step4 = false, finished = false;
+    bool errorShown = false, regular = false, fadeFree = false, ordinaryKept = false;
+    int shotsTaken = 0;
+    const int32_t result = driver.Run([&](KCGameDriver& d) {
+        ToPlay(d);
+        d.OnMain([] { gcTheGame()->StartLevel("tutorial01.01"); });
+        d.WaitShown("Tutorial_01_01", 300);
+        d.ClickWidget("Tutorial_01_01", 1);
+        step2 = d.WaitShown("Tutorial_01_02", 300);
+        d.Frames(10);
+        d.DragCells({0, 0}, {0, 0});  // an empty cell: a wrong move
+        d.Frames(60);
+        d.OnMain([&] { wrongUndone = !Opened(0, 0) && KCGameDriver::FindShown("Tutorial_01_02"); });
+        d.DragCells({0, 2}, {4, 2});
+        step3 = d.WaitShown("Tutorial_01_03", 300);
+        d.DragCells({2, 0}, {2, 1});
+        d.Frames(40);
+        d.DragCells({2, 3}, {2, 4});
+        step4 = d.WaitShown("Tutorial_01_04", 300);
+        finished = d.Until([] { return gcTutorialManager::Instance().CurrentStepWindow() == nullptr &&
+                                       KCGameDriver::FindShown("Tutorial_Finish") != nullptr; }, 900);
+        d.Frames(30);
+        shotsTaken += d.Screenshot((shots / "tutorial_finish.png").string());
+        d.OnMain([] {
+            if (KCWindow* w = KCGameDriver::FindShown("Tutorial_Finish")) w->Hide(KCShowMode::Immediate);
+            gcTheGame()->StartLevel("tutorial01.03");
+        });
+        d.WaitShown("Tutorial_03_01", 300);
+        d.DragCells({0, 0}, {4, 0});
+        d.WaitShown("Tutorial_03_02", 300);
+        d.Frames(10);
+        d.DragCells({0, 2}, {0, 2});
+        d.Until([] {
+            auto* step = dynamic_cast<gcWindow_TutorialStep*>(KCGameDriver::FindShown("Tutorial_03_02"));
+            return step && step->ErrorPicture() && step->ErrorPicture()->visible;
+        }, 300);
+        d.Frames(6);
+        d.OnMain([&] {
+            auto* step = dynamic_cast<gcWindow_TutorialStep*>(KCGameDriver::FindShown("Tutorial_03_02"));
+            errorShown = step && step->ErrorPicture() && step->ErrorPicture()->visible && !Opened(0, 2);
+        });
+        shotsTaken += d.Screenshot((shots / "tutorial_error.png").string());
+        d.OnMain([] { gcTutorialManager::Instance().ShowStep("tutorial01.03", 5); gcTheGame()->StartLevel("tutorial01.04"); });
+        d.WaitShown("Tutorial_04_01", 300);
+        d.OnMain([] { gcTutorialManager::Instance().ShowStep("tutorial01.04", 2); });
+        d.WaitShown("Tutorial_04_03", 300);
+        d.ClickWidget("Tutorial_04_03", 3);
+        regular = d.Until([] {
+            KCPropertyMap* level = gcTheGame()->CurrentLevel();
+            return level && level->GetString("name") == "pack01.01" && !KCGameDriver::FindShown("Fade_Transition");
+        }, 900);
+        d.OnMain([&] {
+            KCWindow* fade = KCGameDriver::Windows()->Find("Fade_Transition");
+            fadeFree = fade && !fade->onShown.function && !gcTutorialManager::Instance().CurrentStepWindow();
+        });
+        // An ordinary level: a move stays whatever it is.
+        d.OnMain([] {
+            if (KCWindow* w = KCGameDriver::FindShown("GP_Start")) w->Hide(KCShowMode::Immediate);
+        });
+        d.Frames(10);
+        d.DragCells({1, 1}, {1, 1});
+        d.Frames(60);
+        d.OnMain([&] { ordinaryKept = Opened(1, 1); });
+    });
+    EXPECT_EQ(result, kGameNormalEnd);
+    EXPECT_TRUE(step2);
+    EXPECT_TRUE(wrongUndone);
+    EXPECT_TRUE(step3);
+    EXPECT_TRUE(step4);
+    EXPECT_TRUE(finished);
+    EXPECT_TRUE(errorShown);
+    EXPECT_TRUE(regular);
+    EXPECT_TRUE(fadeFree);
+    EXPECT_TRUE(ordinaryKept);
     EXPECT_EQ(shotsTaken, 2);
 }
 
