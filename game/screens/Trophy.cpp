@@ -169,7 +169,8 @@ void gcWindow_TrophyGet::OnShowBegin() {
     m_announced = trophy->name;
     title = gcScreenText(trophy->name);
     description = gcScreenText(trophy->desc);
-    if (image) image->SetTexture(trophy->imageOpen.textureName);
+    // A trophy without a picture of its own keeps the window's.
+    if (image && !trophy->imageOpen.textureName.empty()) image->SetTexture(trophy->imageOpen.textureName);
     if (bonusLabel) {
         if (!bonusTemplateKept) {
             bonusTemplate = bonusLabel->text;

@@ -6,6 +6,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <utility>
+#include <vector>
 #include <string>
 
 #include "engine/core/AppSettings.h"
@@ -16,12 +19,17 @@
 #include "tests/driver/GameDriver.h"
 #if __has_include("game/app/Game.h")
 #include "game/app/Game.h"
+#include "game/gameplay/Element.h"
 #define HAS_GAME_OBJECT 1
 #endif
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// The second level of the small (5 x 5) pack: the first would ask whether
+// to play the tutorial first.
+const char* kLevel = "pack01.02";
 
 // A 5 x 5 heart drawn with the game's own level pictures.
 const char* kHeart = R"(<?xml version="1.0" encoding="utf-8"?>
@@ -62,7 +70,8 @@ protected:
 
 TEST_F(GameRun, StartsLoadsShowsTheFirstScreenPlaysALevelAndSavesOnClose) {
     bool sawLoading = false, loadingShot = false, firstShot = false, levelShot = false;
-    bool titleMade = false, titleShown = false, levelStarted = false, won = false;
+    bool titleMade = false, titleShown = false, packsShown = false, levelStarted = false, won = false;
+    bool finishShown = false;
     std::string stateAtTitle, stateAfterWin;
     const int32_t result = driver.Run([&](KCGameDriver& d) {
         // The loading screen shows its first splash for two seconds.
@@ -81,34 +90,65 @@ TEST_F(GameRun, StartsLoadsShowsTheFirstScreenPlaysALevelAndSavesOnClose) {
         firstShot = d.Screenshot((shots / "first_screen.png").string());
         stateAtTitle = d.StateJson();
 #ifdef HAS_GAME_OBJECT
-        // The level is started through the game's own level path; the
-        // screens that lead to it come later.
+        // Play on the first screen leads to the packs (the default profile
+        // plays); a level of the small pack starts the way its level list
+        // starts it, and its start screen's button begins it.
+        packsShown = titleShown && d.ClickWidget("Title", 1) && d.WaitShown("Packs", 900);
+        d.Screenshot((shots / "packs.png").string());
         d.OnMain([&] {
             gcGame* game = gcTheGame();
-            if (!game) return;
-            if (KCWindow* title = KCGameDriver::FindShown("Title")) title->Hide(KCShowMode::Immediate);
-            levelStarted = game->Gameplay().LoadLevel("driver_heart.xml");
-            if (levelStarted) game->Gameplay().LoadResources();
+            if (KCWindowManager* windows = KCGameDriver::Windows()) {
+                for (const char* name : {"Packs", "Pack_Title", "Back", "Sidebar", "Sumie", "Stars", "Heart"})
+                    if (KCWindow* w = windows->FindShown(name)) w->Hide(KCShowMode::Immediate);
+            }
+            levelStarted = game && game->StartLevel(kLevel);
         });
+        if (levelStarted && d.WaitShown("GP_Start", 600)) {
+            d.ClickWidget("GP_Start", 1);
+            d.WaitHidden("GP_Start", 600);
+        }
         if (levelStarted) {
-            d.Frames(30);
-            // One deliberate wrong move: the corner is empty.
-            d.DragCells({0, 0}, {0, 0});
+            d.Until([] { return gcTheGame()->Gameplay().Running() && !gcTheGame()->Gameplay().Paused(); }, 600);
+            // The runs of filled cells row by row, and one empty cell for a
+            // deliberate wrong move.
+            std::vector<std::pair<KEL::KS_POINT, KEL::KS_POINT>> runs;
+            KEL::KS_POINT empty{-1, -1};
+            d.OnMain([&] {
+                gcProcess& board = gcTheGame()->Gameplay().Board();
+                for (int r = 0; r < board.Rows(); ++r) {
+                    int start = -1;
+                    for (int c = 0; c <= board.Columns(); ++c) {
+                        gcElement* cell = c < board.Columns() ? board.CellAt({c, r}) : nullptr;
+                        const bool filled = cell && cell->type == 100;
+                        if (cell && !filled && empty.x < 0) empty = {c, r};
+                        if (filled && start < 0) start = c;
+                        if (!filled && start >= 0) {
+                            runs.push_back({{start, r}, {c - 1, r}});
+                            start = -1;
+                        }
+                    }
+                }
+            });
+            if (empty.x >= 0) d.DragCells(empty, empty);
             d.Frames(20);
             levelShot = d.Screenshot((shots / "level.png").string());
-            d.DragCells({0, 1}, {4, 1});
-            d.DragCells({0, 2}, {4, 2});
-            d.DragCells({1, 3}, {3, 3});
-            d.DragCells({1, 0}, {1, 0});
-            d.DragCells({3, 0}, {3, 0});
-            d.DragCells({2, 4}, {2, 4});
-            won = d.Until([] {
-                gcGame* game = gcTheGame();
-                return game && game->Gameplay().Board().GetProgress() >= 1.0f;
-            }, 600);
-            d.Frames(60);
-            d.Screenshot((shots / "level_won.png").string());
+            for (const auto& [from, to] : runs) {
+                d.DragCells(from, to);
+                d.Frames(2);
+            }
+            won = d.Until([] { return gcTheGame()->Gameplay().Board().GetProgress() >= 1.0f; }, 900);
             stateAfterWin = d.StateJson();
+            // A trophy won with the level is shown first; the player closes it.
+            for (int i = 0; i < 4 && !finishShown; ++i) {
+                d.Until([] { return KCGameDriver::FindShown("GP_Finish") || KCGameDriver::FindShown("Trophy_Get"); }, 900);
+                if (d.WaitShown("Trophy_Get", 120)) {
+                    if (i == 0) d.Screenshot((shots / "level_trophy.png").string());
+                    d.ClickWidget("Trophy_Get", 1);
+                    d.WaitHidden("Trophy_Get", 300);
+                }
+                finishShown = d.WaitShown("GP_Finish", 120);
+            }
+            d.Screenshot((shots / "level_won.png").string());
         }
 #endif
     });
@@ -124,9 +164,11 @@ TEST_F(GameRun, StartsLoadsShowsTheFirstScreenPlaysALevelAndSavesOnClose) {
     }
     EXPECT_EQ(result, kGameNormalEnd);
 #ifdef HAS_GAME_OBJECT
+    EXPECT_TRUE(packsShown);
     EXPECT_TRUE(levelStarted);
     EXPECT_TRUE(levelShot);
     EXPECT_TRUE(won) << stateAfterWin;
+    EXPECT_TRUE(finishShown);
     EXPECT_NE(stateAfterWin.find("\"errors\":1"), std::string::npos) << stateAfterWin;
 #endif
 #ifdef HAS_GAME_OBJECT
@@ -134,6 +176,10 @@ TEST_F(GameRun, StartsLoadsShowsTheFirstScreenPlaysALevelAndSavesOnClose) {
     const fs::path folder = user / "Torvane" / "Lattix";
     EXPECT_TRUE(fs::exists(folder / "game.xml"));
     EXPECT_TRUE(fs::exists(folder / "players.xml"));
+    // The profile holds the level's record.
+    std::ifstream in(folder / "players.xml");
+    const std::string players((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(players.find(kLevel), std::string::npos) << players;
 #endif
     // The frame step is the limiter's slot, whatever the machine's speed.
     const std::vector<float> steps = driver.FrameSteps();

@@ -312,11 +312,17 @@ bool KCGameDriver::WidgetCentre(const std::string& window, int id, float& x, flo
     KCWindow* w = windows ? windows->Find(window) : nullptr;
     KEL::KC_GUI_OBJECT* widget = w ? w->FindWidget(id) : nullptr;
     if (!widget) return false;
+    // The transform places the widget's pivot. A widget that knows its size
+    // (an image) has its centre half its size from its upper left corner;
+    // the others (buttons, labels) are placed by their centre.
     const KEL::KS_TRANSFORM3 world = widget->transform->World();
-    // The transform places the widget's pivot; its rectangle's centre lies
-    // half its size from the upper left corner.
-    x = world.position.x - widget->transform->pivot.x + widget->GetWidth() / 2;
-    y = world.position.y - widget->transform->pivot.y + widget->GetHeight() / 2;
+    x = world.position.x;
+    y = world.position.y;
+    const float width = widget->GetWidth(), height = widget->GetHeight();
+    if (width > 0.0f && height > 0.0f) {
+        x += width / 2 - widget->transform->pivot.x;
+        y += height / 2 - widget->transform->pivot.y;
+    }
     return true;
 }
 

@@ -1,0 +1,178 @@
+// The list screens in the real game under Xvfb: packs, levels, trophies with
+// the pop-up, the help windows and the questions of the pack and level
+// screens, each kept as a screenshot to look at. The game has no pack
+// catalogue of its own yet, so the screens read a small one of the test's.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "engine/gui/GuiObject.h"
+#include "engine/windows/WindowManager.h"
+#include "engine/core/GameContext.h"
+#include "game/app/Application.h"
+#include "game/app/Game.h"
+#include "game/app/GameHooks.h"
+#include "game/app/Trophies.h"
+#include "game/screens/Packs.h"
+#include "game/screens/Title.h"
+#include "game/screens/Trophy.h"
+#include "game/screens/WindowNames.h"
+#include "tests/driver/GameDriver.h"
+#include "tests/screens/lists_catalogue.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Clicks where the widget is placed (buttons are centred on their place).
+bool Press(KCGameDriver& d, const char* window, int id) {
+    float x = 0, y = 0;
+    bool found = false;
+    d.OnMain([&] {
+        KCWindow* w = KCGameDriver::Windows() ? KCGameDriver::Windows()->Find(window) : nullptr;
+        KEL::KC_GUI_OBJECT* widget = w ? w->FindWidget(id) : nullptr;
+        if (!widget) return;
+        const KEL::KS_TRANSFORM3 world = widget->transform->World();
+        x = world.position.x;
+        y = world.position.y;
+        found = true;
+    });
+    if (found) d.Click(x, y);
+    return found;
+}
+
+class ListsRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fs::remove_all("Resources");
+        fs::copy(fs::path(VANTOR_SOURCE_DIR) / "Resources", "Resources", fs::copy_options::recursive);
+        // The test catalogue's tiles use the trophy tile's picture.
+        const fs::path lists = "Resources/data/share/screens/lists";
+        fs::copy_file(lists / "lists_trophy_tile.png", lists / "tile.png", fs::copy_options::overwrite_existing);
+        user = fs::absolute("user");
+        fs::remove_all(user);
+        setenv("XDG_DATA_HOME", user.c_str(), 1);
+        shots = fs::absolute("shots");
+        fs::create_directories(shots);
+    }
+    void TearDown() override { gcSetScreenPacks(nullptr); }
+    // The test's packs, made on the main thread once the game runs, and
+    // handed to the pack screens that were read without them.
+    void InstallCatalogue() {
+        catalogue.AddPack("first", 0, true, false, 0, 6).stars = 4;
+        catalogue.AddPack("second", 0, true, false, 0, 3);
+        catalogue.AddPack("third", 0, false, false, 0, 3);
+        catalogue.AddPack("fourth", 0, false, true, 150, 3);
+        catalogue.AddPack("training", 1, true, false, 0, 2);
+        catalogue.Level(0, 0).SetInt("stars", 3);
+        catalogue.Level(0, 1).SetBool("is_open", true);
+        catalogue.Level(0, 1).SetInt("stars", 1);
+        catalogue.Level(0, 2).SetBool("is_open", true);
+        gcSetScreenPacks(&catalogue);
+        for (const char* name : {gcWindowName::Packs, gcWindowName::Tutorial}) {
+            auto* list = dynamic_cast<gcWindow_PackList*>(KCGameDriver::Windows()->Find(name));
+            if (!list) continue;
+            for (KCPagesItem* tile : catalogue.PackTiles(std::string(name) == gcWindowName::Packs ? 0 : 1)) list->pages.AddItem(tile);
+            list->pages.UpdatePageCount();
+            list->pages.AttachWidgetTrees();
+        }
+    }
+    bool Shot(KCGameDriver& d, const char* name) { return d.Screenshot((shots / (std::string(name) + ".png")).string()); }
+    // Opens a window from the main thread and waits for it to settle.
+    static bool OpenAndSettle(KCGameDriver& d, const char* name) {
+        d.OnMain([name] { KCGameDriver::Windows()->Open(name); });
+        const bool shown = d.WaitShown(name, 300);
+        d.Frames(30);
+        return shown;
+    }
+
+    fs::path user, shots;
+    listscat::FakeCatalogue catalogue;
+    KCGameDriver driver;
+};
+
+TEST_F(ListsRun, EveryListScreenIsShownInARealWindow) {
+    bool packs = false, levels = false, trophy = false, popup = false, help = false, questions = true;
+    int shotsTaken = 0;
+    const int32_t result = driver.Run([&](KCGameDriver& d) {
+        d.Frames(30);
+        d.OnMain([this] { InstallCatalogue(); });
+        d.Click(100, 100);
+        d.WaitShown(gcWindowName::Title, 1500);
+        d.WaitHidden(gcWindowName::FadeTransition, 600);
+        d.Frames(40);
+        Press(d, gcWindowName::Title, gcWindow_Title::kPlay);
+        packs = d.WaitShown(gcWindowName::Packs, 600);
+        d.WaitHidden(gcWindowName::FadeTransition, 600);
+        d.Frames(40);
+        shotsTaken += Shot(d, "lists_packs");
+        d.OnMain([] {
+            auto* w = dynamic_cast<gcWindow_Pack*>(KCGameDriver::Windows()->Find(gcWindowName::Packs));
+            if (w) w->OnItemClicked(w->pages.ItemAt(3));
+        });
+        questions &= d.WaitShown(gcWindowName::ConfirmPackBuy, 300);
+        d.Frames(30);
+        shotsTaken += Shot(d, "lists_confirm_pack_buy");
+        Press(d, gcWindowName::ConfirmPackBuy, 3);
+        questions &= d.WaitShown(gcWindowName::ConfirmPackBuyDontHaveMoney, 300);
+        d.Frames(30);
+        shotsTaken += Shot(d, "lists_confirm_no_money");
+        Press(d, gcWindowName::ConfirmPackBuyDontHaveMoney, 3);
+        d.WaitHidden(gcWindowName::ConfirmPackBuyDontHaveMoney, 300);
+
+        d.OnMain([] {
+            auto* w = dynamic_cast<gcWindow_Pack*>(KCGameDriver::Windows()->Find(gcWindowName::Packs));
+            if (w) w->OnItemClicked(w->pages.ItemAt(0));
+        });
+        levels = d.WaitShown(gcWindowName::Levels, 600);
+        d.Frames(40);
+        shotsTaken += Shot(d, "lists_levels");
+
+        d.OnMain([] { gcTheGame()->ShowTrophies(); });
+        trophy = d.WaitShown(gcWindowName::Trophy, 600);
+        d.Frames(40);
+        shotsTaken += Shot(d, "lists_trophy");
+        d.OnMain([] {
+            // Earned as the game earns it: the trophies' state, then the award.
+            TrophyValue done;
+            done.boolValue = true;
+            if (gcApplication::Instance().Context()->trophies->Update("achievements_txt_training01_name", done))
+                gcTheGame()->AwardTrophy("achievements_txt_training01_name");
+        });
+        popup = d.WaitShown(gcWindowName::TrophyGet, 600);
+        d.Frames(30);
+        shotsTaken += Shot(d, "lists_trophy_get");
+        Press(d, gcWindowName::TrophyGet, 1);
+        d.WaitHidden(gcWindowName::TrophyGet, 300);
+        d.Frames(10);
+        shotsTaken += Shot(d, "lists_trophy_earned");
+
+        help = OpenAndSettle(d, gcWindowName::Help);
+        shotsTaken += Shot(d, "lists_help");
+        Press(d, gcWindowName::Help, 5);
+        help &= d.WaitShown(gcWindowName::HelpSolving, 300);
+        d.Frames(30);
+        shotsTaken += Shot(d, "lists_help_solving");
+        Press(d, gcWindowName::HelpSolving, 32);  // the pager's next page
+        d.Frames(40);
+        shotsTaken += Shot(d, "lists_help_solving_2");
+        Press(d, gcWindowName::HelpSolving, 3);
+        d.WaitHidden(gcWindowName::HelpSolving, 300);
+        d.Frames(20);
+        questions &= OpenAndSettle(d, gcWindowName::ConfirmHealthIsEmpty);
+        shotsTaken += Shot(d, "lists_confirm_health");
+        d.Close();
+    });
+    EXPECT_EQ(result, kGameNormalEnd);
+    EXPECT_TRUE(packs);
+    EXPECT_TRUE(levels);
+    EXPECT_TRUE(trophy);
+    EXPECT_TRUE(popup);
+    EXPECT_TRUE(help);
+    EXPECT_TRUE(questions);
+    EXPECT_EQ(shotsTaken, 11);
+}
+
+}  // namespace
