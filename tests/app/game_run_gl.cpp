@@ -94,6 +94,7 @@ TEST_F(GameRun, StartsLoadsShowsTheFirstScreenPlaysALevelAndSavesOnClose) {
         // plays); a level of the small pack starts the way its level list
         // starts it, and its start screen's button begins it.
         packsShown = titleShown && d.ClickWidget("Title", 1) && d.WaitShown("Packs", 900);
+        d.WaitHidden("Fade_Transition", 300);
         d.Screenshot((shots / "packs.png").string());
         d.OnMain([&] {
             gcGame* game = gcTheGame();
