@@ -249,7 +249,15 @@ TEST_F(RandomPlay, RandomValidInputNeverCrashesLocksOrBreaksThePlayersFile) {
                 const bool changed = state != lastState;
                 lastState = state;
                 if (totalFrames / 600 != (totalFrames - elapsed) / 600 && std::getenv("VANTOR_SOAK_VERBOSE"))
-                    std::fprintf(stderr, "frame %d: %s\n", totalFrames, state.c_str());
+                    d.OnMain([&] {
+                        std::fprintf(stderr, "frame %d: %s\ntargets:", totalFrames, state.c_str());
+                        for (const Target& t : Look().targets) {
+                            float x = 0, y = 0;
+                            KCGameDriver::WidgetCentre(t.window, t.id, x, y);
+                            std::fprintf(stderr, " %s.%d@%.0f,%.0f", t.window.c_str(), t.id, x, y);
+                        }
+                        std::fprintf(stderr, "\n");
+                    });
                 if (v.loading) {
                     loadingFrames += elapsed;
                     if (loadingFrames > 60 * kFramesPerSecond) {
