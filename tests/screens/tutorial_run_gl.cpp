@@ -185,3 +185,26 @@ TEST(TutorialRun, PlayedThroughByThePlayer) {
 }
 
 }  // namespace
+
+namespace {
+
+// With the tutorial pack in the data, the title's play button still leads
+// to the regular packs.
+TEST(TutorialRun, TitlePlayStillLeadsToThePacks) {
+    fs::path shots;
+    Prepare(shots);
+    KCGameDriver driver;
+    bool packs = false;
+    const int32_t result = driver.Run([&](KCGameDriver& d) {
+        d.Frames(30);
+        d.Click(100, 100);
+        d.WaitShown(gcWindowName::Title, 1500);
+        d.WaitHidden(gcWindowName::FadeTransition, 600);
+        packs = d.ClickWidget("Title", 1) && d.WaitShown("Packs", 300);
+        d.Screenshot((shots / "tutorial_title_play.png").string());
+    });
+    EXPECT_EQ(result, kGameNormalEnd);
+    EXPECT_TRUE(packs);
+}
+
+}  // namespace
