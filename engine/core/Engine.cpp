@@ -70,16 +70,26 @@ KCAppSettings* Settings() { return g_pAppSettings ? g_pAppSettings : EngineInitS
 
 }  // namespace
 
+namespace {
+// The static records live until the process ends. They are kept here as
+// well as in their slots, so a game that registers its own close handler
+// over the default one replaces it without losing it.
+KCCallback*& StaticRecord(KCHookId id) {
+    static KCCallback* records[kHookSlotCount + 1] = {};
+    return records[static_cast<int>(id)];
+}
+}  // namespace
+
 void RegisterStaticHooks() {
-    if (!g_EngineHooks.Get(KCHookId::Close)) g_EngineHooks.Register(KCHookId::Close, &DefaultCloseHandler);
+    if (!g_EngineHooks.Get(KCHookId::Close))
+        StaticRecord(KCHookId::Close) = g_EngineHooks.Register(KCHookId::Close, &DefaultCloseHandler);
     if (RegisteredAppEntry() && !g_EngineHooks.Get(KCHookId::AppEntry))
-        g_EngineHooks.Register(KCHookId::AppEntry, RegisteredAppEntry());
+        StaticRecord(KCHookId::AppEntry) = g_EngineHooks.Register(KCHookId::AppEntry, RegisteredAppEntry());
 }
 
 void RegisterAppEntry(KCCallback::Function entry) {
     RegisteredAppEntry() = entry;
-    // The static records live until the process ends.
-    g_EngineHooks.Register(KCHookId::AppEntry, entry);
+    StaticRecord(KCHookId::AppEntry) = g_EngineHooks.Register(KCHookId::AppEntry, entry);
 }
 
 int32_t DefaultCloseHandler(std::intptr_t) { std::_Exit(-100500); }

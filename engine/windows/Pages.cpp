@@ -1,6 +1,7 @@
 #include "engine/windows/Pages.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <sstream>
 
 #include "engine/core/AppSettings.h"
@@ -158,16 +159,27 @@ void KCPages::LoadFile(const std::string& resourceName) {
     g_pResourceManager->ReleaseDocument(doc);
 }
 
+namespace {
+// Grid sizes come from data: their product is held to the int range instead
+// of overflowing (a page of more items than that never fills anyway).
+int32_t ClampToInt(int64_t n) { return static_cast<int32_t>(std::clamp<int64_t>(n, INT32_MIN, INT32_MAX)); }
+int32_t ItemsPerPage(int32_t columns, int32_t rows) { return ClampToInt(static_cast<int64_t>(columns) * rows); }
+// The length of count items of the size with gaps between them.
+int32_t GridSpan(int32_t count, int32_t size, int32_t gap) {
+    return ClampToInt(static_cast<int64_t>(count) * size + (static_cast<int64_t>(count) - 1) * gap);
+}
+}  // namespace
+
 void KCPages::LoadNode(const pugi::xml_node& node, const KCStringTable* table) {
     if (pugi::xml_attribute a = node.attribute("cols")) {
         columns = StringToInt(a.value());
-        itemsPerPage = columns * rows;
+        itemsPerPage = ItemsPerPage(columns, rows);
         UpdatePageCount();
         Layout();
     }
     if (pugi::xml_attribute a = node.attribute("rows")) {
         rows = StringToInt(a.value());
-        itemsPerPage = columns * rows;
+        itemsPerPage = ItemsPerPage(columns, rows);
         UpdatePageCount();
         Layout();
     }
@@ -262,8 +274,8 @@ void KCPages::Layout() {
     if (m_items.empty()) return;
     const int32_t w = m_items.front()->Send(kTaskGetWidth);
     const int32_t h = m_items.front()->Send(kTaskGetHeight);
-    gridWidth = columns * w + (columns - 1) * intervalX;
-    gridHeight = rows * h + (rows - 1) * intervalY;
+    gridWidth = GridSpan(columns, w, intervalX);
+    gridHeight = GridSpan(rows, h, intervalY);
     float x0 = -static_cast<float>(gridWidth) / 2.0f + static_cast<float>(w) / 2.0f;
     float y0 = -static_cast<float>(gridHeight) / 2.0f + static_cast<float>(h) / 2.0f;
     int32_t c = 0, r = 0;
@@ -281,8 +293,8 @@ void KCPages::Layout() {
             c = 0;
         }
         KSTaskValue at;
-        at.x = static_cast<float>(c) * static_cast<float>(intervalX + w) + x0;
-        at.y = static_cast<float>(r) * static_cast<float>(intervalY + h) + y0;
+        at.x = static_cast<float>(c) * (static_cast<float>(intervalX) + static_cast<float>(w)) + x0;
+        at.y = static_cast<float>(r) * (static_cast<float>(intervalY) + static_cast<float>(h)) + y0;
         m_items[i]->OnMessage(kTaskSetPosition, at, 0);
         ++c;
     }

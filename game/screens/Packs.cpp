@@ -47,16 +47,25 @@ void gcWindow_PackList::OnLoad(const pugi::xml_node& element) {
     gcLoadWindowPages(*this, pages, element);
     pages.transform.parent = &Transform();
     m_pagerId = gcPagesPagerId(element);
+    AdoptTiles();
+}
+
+void gcWindow_PackList::AdoptTiles() {
+    if (pages.ItemCount() > 0) return;
     if (gcScreenPacks* packs = gcTheScreenHost().Packs()) {
         for (KCPagesItem* pack : packs->PackTiles(m_group)) pages.AddItem(pack);
     }
     pages.UpdatePageCount();
     pages.AttachWidgetTrees();
+    // Packs loaded after this window was prepared get their pictures now.
+    if (prepared && pages.ItemCount() > 0) pages.Prepare();
 }
 
 void gcWindow_PackList::OnGuiLoaded(const pugi::xml_node&) { gcAttachPager(*this, pages, m_pagerId); }
 
 void gcWindow_PackList::OnShowBegin() {
+    // The catalogue may have been read after the screens were.
+    AdoptTiles();
     if (manager) manager->Open(m_titleWindow);
 }
 

@@ -27,6 +27,8 @@ protected:
     void OnShown() override;
     void OnHideBegin() override;
     void OnCommand(int32_t) override {}
+    // Takes the catalogue's packs of the group as tiles while it has none.
+    void AdoptTiles();
     // Hides this window and shows the levels of the named pack.
     void OpenPack(const std::string& name);
 

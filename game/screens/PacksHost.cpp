@@ -68,7 +68,7 @@ public:
         KCGameContext* c = gcApplication::Instance().Context();
         return c ? c->fontRegistry.get() : nullptr;
     }
-    gcScreenPacks* Packs() override { return g_packs; }
+    gcScreenPacks* Packs() override { return g_packs ? g_packs : gcGamePackCatalogue(); }
     KCEventBus* Bus() override {
         KCGameContext* c = gcApplication::Instance().Context();
         return c ? &c->eventBus : nullptr;

@@ -72,8 +72,10 @@ public:
 gcScreenHost& gcTheScreenHost();
 // Null puts the game's own host back.
 void gcSetScreenHost(gcScreenHost* host);
-// The catalogue the game's own host answers (not owned; null: no packs).
+// The catalogue the game's own host answers (not owned); null: the game's
+// pack catalogue.
 void gcSetScreenPacks(gcScreenPacks* packs);
+gcScreenPacks* gcGamePackCatalogue();
 
 // The localised text of a key (the key itself without a string table).
 std::u16string gcScreenText(const std::string& key);

@@ -208,7 +208,9 @@ TEST_F(SoundPlayback, PlayTimeCountsTheSamplesPlayed) {
         EXPECT_NEAR(whole, sound->PlayTime(), 1e-4f) << c.frames;
         // A second play adds its part; a stop keeps what was played.
         sound->Play();
-        ASSERT_TRUE(WaitUntil([&] { return sound->SampleOffset() > 0; }));
+        // On a loaded machine the short sound may play out before the first
+        // look; it then counts whole, which the bounds below still accept.
+        ASSERT_TRUE(WaitUntil([&] { return sound->SampleOffset() > 0 || !sound->IsPlaying(); }));
         sound->Stop();
         const float stopped = sound->PlayTime();
         EXPECT_GT(stopped, whole) << c.frames;

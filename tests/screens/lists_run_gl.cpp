@@ -77,6 +77,8 @@ protected:
             for (KCPagesItem* tile : catalogue.PackTiles(std::string(name) == gcWindowName::Packs ? 0 : 1)) list->pages.AddItem(tile);
             list->pages.UpdatePageCount();
             list->pages.AttachWidgetTrees();
+            // The screens were prepared while the game loaded: so are the tiles now.
+            if (list->prepared) list->pages.Prepare();
         }
     }
     bool Shot(KCGameDriver& d, const char* name) { return d.Screenshot((shots / (std::string(name) + ".png")).string()); }
