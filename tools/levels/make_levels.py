@@ -169,7 +169,35 @@ def pack_xml(pack, rules):
         "<!-- Made by tools/levels/make_levels.py. Price in coins, condition in stars;",
         "     the title is the string-table key \"title\". -->",
         '<pack size="240 180">',
+        # The tile: title, star score when open (gui_open 8, gui_score 4),
+        # the grey cover with the stars it needs when closed (gui_close 2,
+        # gui_required 5), and the marker of the pack to play next (3).
+        # Everything hangs in the panel's context, so it draws over it.
+        '  <GUI>',
+        '    <IMAGE ID="9" TEXTURE="tile_pack.png">',
+        '      <CONTEXT>',
+        '        <WLABEL ID="6" FONT="font_bold.xml" FONT_TEXTURE="font_bold.png" HOT_SPOT="4" '
+        'FONT_COLOR="FF0A4E56" TEXT="pack_%s"><POSITION>0 -38</POSITION></WLABEL>' % pack,
+        '        <IMAGE ID="8" TEXTURE="tile_badge_star.png"><POSITION>-34 22</POSITION></IMAGE>',
+        '        <WLABEL ID="4" FONT="font_main.xml" FONT_TEXTURE="font_main.png" HOT_SPOT="3" '
+        'FONT_COLOR="FF0A4E56" TEXT=""><POSITION>-16 22</POSITION></WLABEL>',
+        '        <IMAGE ID="2" TEXTURE="tile_pack_closed.png">',
+        '          <CONTEXT>',
+        '            <IMAGE ID="7" TEXTURE="tile_badge_star.png"><POSITION>-24 34</POSITION></IMAGE>',
+        '            <WLABEL ID="5" FONT="font_bold.xml" FONT_TEXTURE="font_bold.png" HOT_SPOT="3" '
+        'FONT_COLOR="FFFFFFFF" TEXT=""><POSITION>-6 34</POSITION></WLABEL>',
+        '          </CONTEXT>',
+        '        </IMAGE>',
+        '        <IMAGE ID="3" TEXTURE="tile_active.png"><POSITION>96 -66</POSITION></IMAGE>',
+        '      </CONTEXT>',
+        '    </IMAGE>',
+        '  </GUI>',
         "  <property>",
+        '    <param key="gui_open" value="8"/>',
+        '    <param key="gui_close" value="2"/>',
+        '    <param key="gui_active" value="3"/>',
+        '    <param key="gui_score" value="4"/>',
+        '    <param key="gui_required" value="5"/>',
         # 1 and 0, not true and false: the lock is read through the
         # property's number form, in which "true" counts as 0.
         '    <param key="is_lock" value="%d"/>' % (1 if rules["lock"] else 0),
@@ -187,10 +215,34 @@ def pages_xml(keys):
              "<!-- The pack's level grid, one tile a level. Made by tools/levels/make_levels.py. -->",
              '<pages cols="%d" rows="%d" interval_x="24" interval_y="24" turn_type="SLIDE_HORIZONTAL" '
              'turn_offset="1024 768"' % (cols, rows),
-             '       pos="512 400" slide_rect="112 160 912 640">']
+             '       pos="90 20" slide_rect="202 160 1002 640">']
+    # A level tile: the open look with its number, three stars and the
+    # marker of the level to play next, or the closed look.
     for key in keys:
-        lines.append('  <level size="128 128"><property><param key="title" value="%s"/></property></level>'
-                     % key)
+        lines += [
+            '  <level size="128 128">',
+            '    <GUI>',
+            '      <IMAGE ID="2" TEXTURE="tile_level_closed.png"/>',
+            '      <IMAGE ID="1" TEXTURE="tile_level_open.png">',
+            '        <CONTEXT>',
+            '          <WLABEL ID="4" FONT="font_big.xml" FONT_TEXTURE="font_big.png" HOT_SPOT="4" '
+            'FONT_COLOR="FFFFFFFF" TEXT=""><POSITION>0 -10</POSITION></WLABEL>',
+            '          <IMAGE ID="5" TEXTURE="tile_star.png"><POSITION>-30 30</POSITION></IMAGE>',
+            '          <IMAGE ID="6" TEXTURE="tile_star.png"><POSITION>0 30</POSITION></IMAGE>',
+            '          <IMAGE ID="7" TEXTURE="tile_star.png"><POSITION>30 30</POSITION></IMAGE>',
+            '          <IMAGE ID="3" TEXTURE="tile_active.png"><POSITION>44 -44</POSITION></IMAGE>',
+            '        </CONTEXT>',
+            '      </IMAGE>',
+            '    </GUI>',
+            '    <property>',
+            '      <param key="title" value="%s"/>' % key,
+            '      <param key="gui_open" value="1"/>',
+            '      <param key="gui_close" value="2"/>',
+            '      <param key="gui_active" value="3"/>',
+            '      <param key="gui_number" value="4"/>',
+            '      <param key="gui_star" value="5"/>',
+            '    </property>',
+            '  </level>']
     lines += ["</pages>", ""]
     return "\n".join(lines)
 
