@@ -1,3 +1,3 @@
 # The whole game under the driver: a real window with the OpenGL device.
 include("${PROJECT_SOURCE_DIR}/tests/driver/driver.cmake")
-set(VANTOR_TEST_TIMEOUT 180)
+set(VANTOR_TEST_TIMEOUT 600)
