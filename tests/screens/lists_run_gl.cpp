@@ -82,6 +82,13 @@ protected:
         }
     }
     bool Shot(KCGameDriver& d, const char* name) { return d.Screenshot((shots / (std::string(name) + ".png")).string()); }
+    // The test's own pack of that name: the grid also shows the game's packs.
+    static KCPagesItem* PackNamed(gcWindow_Pack* w, const std::string& name) {
+        for (std::size_t i = 0; i < w->pages.ItemCount(); ++i)
+            if (w->pages.ItemAt(i)->properties.GetString("name") == name) return w->pages.ItemAt(i);
+        return nullptr;
+    }
+
     // Opens a window from the main thread and waits for it to settle.
     static bool OpenAndSettle(KCGameDriver& d, const char* name) {
         d.OnMain([name] { KCGameDriver::Windows()->Open(name); });
@@ -112,7 +119,7 @@ TEST_F(ListsRun, EveryListScreenIsShownInARealWindow) {
         shotsTaken += Shot(d, "lists_packs");
         d.OnMain([] {
             auto* w = dynamic_cast<gcWindow_Pack*>(KCGameDriver::Windows()->Find(gcWindowName::Packs));
-            if (w) w->OnItemClicked(w->pages.ItemAt(3));
+            if (w) w->OnItemClicked(PackNamed(w, "fourth"));
         });
         questions &= d.WaitShown(gcWindowName::ConfirmPackBuy, 300);
         d.Frames(30);
@@ -126,7 +133,7 @@ TEST_F(ListsRun, EveryListScreenIsShownInARealWindow) {
 
         d.OnMain([] {
             auto* w = dynamic_cast<gcWindow_Pack*>(KCGameDriver::Windows()->Find(gcWindowName::Packs));
-            if (w) w->OnItemClicked(w->pages.ItemAt(0));
+            if (w) w->OnItemClicked(PackNamed(w, "first"));
         });
         levels = d.WaitShown(gcWindowName::Levels, 600);
         d.Frames(40);
