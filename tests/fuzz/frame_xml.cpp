@@ -16,7 +16,7 @@
 #include "engine/core/Hooks.h"
 #include "engine/graphics/FontRegistry.h"
 #include "engine/platform/Render.h"
-#include "engine/platform/render/RecordingDevice.h"
+#include "tests/fuzz/RecordingRenderer.h"
 #include "game/gameplay/BoardFrame.h"
 #include "game/gameplay/BonusEffect.h"
 #include "game/gameplay/Element.h"
@@ -24,16 +24,6 @@
 #include "game/gameplay/LevelSettings.h"
 
 namespace {
-
-KCRender* Renderer() {
-    static KCRender* render = [] {
-        auto* r = new KCRender;
-        r->UseDevice(std::make_unique<KCRecordingDevice>(false));
-        if (r->Init(nullptr, 0.1f, 0.0f) != 1) std::abort();
-        return r;
-    }();
-    return render;
-}
 
 // A registry whose fonts answer to the names the files use.
 const KCFontRegistry& Fonts() {
@@ -71,7 +61,7 @@ void UseDefaultBoard(gcLevelSettings& s) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    KCRender* render = Renderer();
+    KCRender* render = fuzzsupport::RecordingRenderer();
     pugi::xml_document doc;
     doc.load_buffer(data, size);  // a damaged document still hands over what was read
     const pugi::xml_node root = doc.document_element();

@@ -17,24 +17,10 @@
 #include "engine/graphics/GuiFont.h"
 #include "engine/graphics/Sprite.h"
 #include "engine/platform/Render.h"
-#include "engine/platform/render/RecordingDevice.h"
-
-namespace {
-
-KCRender* Renderer() {
-    static KCRender* render = [] {
-        auto* r = new KCRender;
-        r->UseDevice(std::make_unique<KCRecordingDevice>(false));
-        if (r->Init(nullptr, 0.1f, 0.0f) != 1) std::abort();
-        return r;
-    }();
-    return render;
-}
-
-}  // namespace
+#include "tests/fuzz/RecordingRenderer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    KCRender* render = Renderer();
+    KCRender* render = fuzzsupport::RecordingRenderer();
     pugi::xml_document doc;
     doc.load_buffer(data, size);  // a damaged document still hands over what was read
     const pugi::xml_node root = doc.document_element();

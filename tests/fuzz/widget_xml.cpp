@@ -15,25 +15,11 @@
 #include "engine/gui/WidgetFactory.h"
 #include "engine/platform/Input.h"
 #include "engine/platform/Render.h"
-#include "engine/platform/render/RecordingDevice.h"
+#include "tests/fuzz/RecordingRenderer.h"
 #include "engine/resources/StringTable.h"
 
-namespace {
-
-KCRender* Renderer() {
-    static KCRender* render = [] {
-        auto* r = new KCRender;
-        r->UseDevice(std::make_unique<KCRecordingDevice>(false));
-        if (r->Init(nullptr, 0.1f, 0.0f) != 1) std::abort();
-        return r;
-    }();
-    return render;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    KCRender* render = Renderer();
+    KCRender* render = fuzzsupport::RecordingRenderer();
     static KCInput input;
     pugi::xml_document doc;
     doc.load_buffer(data, size);  // a damaged document still hands over what was read
