@@ -3,10 +3,8 @@
 // queue, state read from the live game, screenshots of the back buffer.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <utility>
 #include <vector>
 #include <string>
@@ -17,6 +15,7 @@
 #include "game/app/GameHooks.h"
 #include "game/app/LoadingScreen.h"
 #include "tests/driver/GameDriver.h"
+#include "tests/driver/GameFixture.h"
 #if __has_include("game/app/Game.h")
 #include "game/app/Game.h"
 #include "game/gameplay/Element.h"
@@ -49,23 +48,12 @@ const char* kHeart = R"(<?xml version="1.0" encoding="utf-8"?>
 </level>
 )";
 
-class GameRun : public ::testing::Test {
+class GameRun : public KCGameFixture {
 protected:
     void SetUp() override {
-        // The game reads ./Resources: a copy of the game's data in this
-        // test's own folder, so nothing the run does reaches the sources.
-        fs::remove_all("Resources");
-        fs::copy(fs::path(VANTOR_SOURCE_DIR) / "Resources", "Resources", fs::copy_options::recursive);
+        KCGameFixture::SetUp();
         std::ofstream(fs::path("Resources") / "driver_heart.xml") << kHeart;
-        user = fs::absolute("user");
-        fs::remove_all(user);
-        setenv("XDG_DATA_HOME", user.c_str(), 1);
-        shots = fs::absolute("shots");
-        fs::create_directories(shots);
     }
-
-    fs::path user, shots;
-    KCGameDriver driver;
 };
 
 TEST_F(GameRun, StartsLoadsShowsTheFirstScreenPlaysALevelAndSavesOnClose) {
@@ -77,17 +65,17 @@ TEST_F(GameRun, StartsLoadsShowsTheFirstScreenPlaysALevelAndSavesOnClose) {
         // The loading screen shows its first splash for two seconds.
         d.Frames(30);
         d.OnMain([&] { sawLoading = GameState() == gcGameState::Loading && CurrentLoadingScreen(); });
-        loadingShot = d.Screenshot((shots / "loading.png").string());
+        loadingShot = Shot(d, "loading");
         // A press skips the studio splash; the puzzle splash stays.
         d.Click(100, 100);
         d.Frames(40);
-        d.Screenshot((shots / "loading_puzzle.png").string());
+        Shot(d, "loading_puzzle");
         // The hand-over: the loading screen goes, the fade hides again.
         d.Until([] { return GameState() == gcGameState::Running; }, 1200);
         d.OnMain([&] { titleMade = KCGameDriver::Windows() && KCGameDriver::Windows()->Find("Title"); });
         if (titleMade) titleShown = d.WaitShown("Title", 600);
         d.WaitHidden("Fade_Transition", 600);
-        firstShot = d.Screenshot((shots / "first_screen.png").string());
+        firstShot = Shot(d, "first_screen");
         stateAtTitle = d.StateJson();
 #ifdef HAS_GAME_OBJECT
         // Play on the first screen leads to the packs (the default profile
@@ -95,7 +83,7 @@ TEST_F(GameRun, StartsLoadsShowsTheFirstScreenPlaysALevelAndSavesOnClose) {
         // starts it, and its start screen's button begins it.
         packsShown = titleShown && d.ClickWidget("Title", 1) && d.WaitShown("Packs", 900);
         d.WaitHidden("Fade_Transition", 300);
-        d.Screenshot((shots / "packs.png").string());
+        Shot(d, "packs");
         d.OnMain([&] {
             gcGame* game = gcTheGame();
             if (KCWindowManager* windows = KCGameDriver::Windows()) {
@@ -132,7 +120,7 @@ TEST_F(GameRun, StartsLoadsShowsTheFirstScreenPlaysALevelAndSavesOnClose) {
             });
             if (empty.x >= 0) d.DragCells(empty, empty);
             d.Frames(20);
-            levelShot = d.Screenshot((shots / "level.png").string());
+            levelShot = Shot(d, "level");
             for (const auto& [from, to] : runs) {
                 d.DragCells(from, to);
                 d.Frames(2);
@@ -143,13 +131,13 @@ TEST_F(GameRun, StartsLoadsShowsTheFirstScreenPlaysALevelAndSavesOnClose) {
             for (int i = 0; i < 4 && !finishShown; ++i) {
                 d.Until([] { return KCGameDriver::FindShown("GP_Finish") || KCGameDriver::FindShown("Trophy_Get"); }, 900);
                 if (d.WaitShown("Trophy_Get", 120)) {
-                    if (i == 0) d.Screenshot((shots / "level_trophy.png").string());
+                    if (i == 0) Shot(d, "level_trophy");
                     d.ClickWidget("Trophy_Get", 1);
                     d.WaitHidden("Trophy_Get", 300);
                 }
                 finishShown = d.WaitShown("GP_Finish", 120);
             }
-            d.Screenshot((shots / "level_won.png").string());
+            Shot(d, "level_won");
         }
 #endif
     });
@@ -174,12 +162,10 @@ TEST_F(GameRun, StartsLoadsShowsTheFirstScreenPlaysALevelAndSavesOnClose) {
 #endif
 #ifdef HAS_GAME_OBJECT
     // Closing saved the profiles and the user's settings.
-    const fs::path folder = user / "Torvane" / "Lattix";
-    EXPECT_TRUE(fs::exists(folder / "game.xml"));
-    EXPECT_TRUE(fs::exists(folder / "players.xml"));
+    EXPECT_TRUE(fs::exists(SaveFolder() / "game.xml"));
+    EXPECT_TRUE(fs::exists(SaveFolder() / "players.xml"));
     // The profile holds the level's record.
-    std::ifstream in(folder / "players.xml");
-    const std::string players((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string players = SavedText("players.xml");
     EXPECT_NE(players.find(kLevel), std::string::npos) << players;
 #endif
     // The frame step is the limiter's slot, whatever the machine's speed.

@@ -4,8 +4,6 @@
 // clicked for real and the money shown drops at once.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "engine/core/TextUtils.h"
@@ -16,40 +14,11 @@
 #include "game/screens/Shop.h"
 #include "game/screens/WindowNames.h"
 #include "tests/driver/GameDriver.h"
-
-namespace fs = std::filesystem;
+#include "tests/driver/GameFixture.h"
 
 namespace {
 
-class LevelRun : public ::testing::Test {
-protected:
-    void SetUp() override {
-        fs::remove_all("Resources");
-        fs::copy(fs::path(VANTOR_SOURCE_DIR) / "Resources", "Resources", fs::copy_options::recursive);
-        user = fs::absolute("user");
-        fs::remove_all(user);
-        setenv("XDG_DATA_HOME", user.c_str(), 1);
-        shots = fs::absolute("shots");
-        fs::create_directories(shots);
-    }
-    bool Shot(KCGameDriver& d, const char* name) { return d.Screenshot((shots / (std::string(name) + ".png")).string()); }
-    // Opens the window, waits until it is still and keeps a screenshot.
-    bool Show(KCGameDriver& d, const char* window, const char* shot) {
-        d.OnMain([window] { KCGameDriver::Windows()->Open(window); });
-        const bool shown = d.WaitShown(window, 300);
-        d.Frames(60);
-        return shown && Shot(d, shot);
-    }
-    void HideNow(KCGameDriver& d, const char* window) {
-        d.OnMain([window] {
-            if (KCWindow* w = KCGameDriver::FindShown(window)) w->Hide(KCShowMode::Immediate);
-        });
-        d.Frames(5);
-    }
-
-    fs::path user, shots;
-    KCGameDriver driver;
-};
+using LevelRun = KCGameFixture;
 
 std::string MoneyLabel(const char* window) {
     KCWindow* w = KCGameDriver::FindShown(window);
@@ -61,10 +30,7 @@ TEST_F(LevelRun, EveryLevelScreenIsShownAndTheShopSells) {
     int shotsTaken = 0;
     std::string moneyBefore, moneyAfter, barAfter;
     const int32_t result = driver.Run([&](KCGameDriver& d) {
-        d.Frames(30);
-        d.Click(100, 100);
-        d.WaitShown(gcWindowName::Title, 1500);
-        d.WaitHidden(gcWindowName::FadeTransition, 600);
+        ToTitle(d);
         d.OnMain([] {
             gcGame* game = gcTheGame();
             gcPlayer* player = game->AddPlayer(u"Ann");

@@ -4,11 +4,9 @@
 // catalogue of its own yet, so the screens read a small one of the test's.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
-#include "engine/gui/GuiObject.h"
 #include "engine/windows/WindowManager.h"
 #include "engine/core/GameContext.h"
 #include "game/app/Application.h"
@@ -20,42 +18,20 @@
 #include "game/screens/Trophy.h"
 #include "game/screens/WindowNames.h"
 #include "tests/driver/GameDriver.h"
+#include "tests/driver/GameFixture.h"
 #include "tests/screens/lists_catalogue.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// Clicks where the widget is placed (buttons are centred on their place).
-bool Press(KCGameDriver& d, const char* window, int id) {
-    float x = 0, y = 0;
-    bool found = false;
-    d.OnMain([&] {
-        KCWindow* w = KCGameDriver::Windows() ? KCGameDriver::Windows()->Find(window) : nullptr;
-        KEL::KC_GUI_OBJECT* widget = w ? w->FindWidget(id) : nullptr;
-        if (!widget) return;
-        const KEL::KS_TRANSFORM3 world = widget->transform->World();
-        x = world.position.x;
-        y = world.position.y;
-        found = true;
-    });
-    if (found) d.Click(x, y);
-    return found;
-}
-
-class ListsRun : public ::testing::Test {
+class ListsRun : public KCGameFixture {
 protected:
     void SetUp() override {
-        fs::remove_all("Resources");
-        fs::copy(fs::path(VANTOR_SOURCE_DIR) / "Resources", "Resources", fs::copy_options::recursive);
+        KCGameFixture::SetUp();
         // The test catalogue's tiles use the trophy tile's picture.
         const fs::path lists = "Resources/data/share/screens/lists";
         fs::copy_file(lists / "lists_trophy_tile.png", lists / "tile.png", fs::copy_options::overwrite_existing);
-        user = fs::absolute("user");
-        fs::remove_all(user);
-        setenv("XDG_DATA_HOME", user.c_str(), 1);
-        shots = fs::absolute("shots");
-        fs::create_directories(shots);
     }
     void TearDown() override { gcSetScreenPacks(nullptr); }
     // The test's packs, made on the main thread once the game runs, and
@@ -81,7 +57,6 @@ protected:
             if (list->prepared) list->pages.Prepare();
         }
     }
-    bool Shot(KCGameDriver& d, const char* name) { return d.Screenshot((shots / (std::string(name) + ".png")).string()); }
     // The test's own pack of that name: the grid also shows the game's packs.
     static KCPagesItem* PackNamed(gcWindow_Pack* w, const std::string& name) {
         for (std::size_t i = 0; i < w->pages.ItemCount(); ++i)
@@ -97,9 +72,7 @@ protected:
         return shown;
     }
 
-    fs::path user, shots;
     listscat::FakeCatalogue catalogue;
-    KCGameDriver driver;
 };
 
 TEST_F(ListsRun, EveryListScreenIsShownInARealWindow) {

@@ -5,87 +5,27 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 
-#include "engine/gui/GuiObject.h"
-#include "engine/platform/render/Image.h"
 #include "engine/windows/WindowManager.h"
 #include "game/app/Game.h"
 #include "game/app/GameHooks.h"
 #include "game/screens/Title.h"
 #include "game/screens/WindowNames.h"
 #include "tests/driver/GameDriver.h"
-
-namespace fs = std::filesystem;
+#include "tests/driver/GameFixture.h"
+#include "tests/driver/ReferenceImage.h"
 
 namespace {
 
-class MenuRun : public ::testing::Test {
-protected:
-    void SetUp() override {
-        fs::remove_all("Resources");
-        fs::copy(fs::path(VANTOR_SOURCE_DIR) / "Resources", "Resources", fs::copy_options::recursive);
-        user = fs::absolute("user");
-        fs::remove_all(user);
-        setenv("XDG_DATA_HOME", user.c_str(), 1);
-        shots = fs::absolute("shots");
-        fs::create_directories(shots);
-    }
-    bool Shot(KCGameDriver& d, const char* name) { return d.Screenshot((shots / (std::string(name) + ".png")).string()); }
-
-    fs::path user, shots;
-    KCGameDriver driver;
-};
-
-// The share of pixels with a channel further than the tolerance from the
-// reference; 1 when the two cannot be compared.
-double DifferingShare(const std::string& shot, const std::string& reference, int tolerance) {
-    KCImage a, b;
-    if (!DecodeImageFile(shot, a) || !DecodeImageFile(reference, b) || a.width != b.width || a.height != b.height)
-        return 1.0;
-    std::size_t differing = 0;
-    for (std::size_t i = 0; i + 3 < a.rgba.size(); i += 4) {
-        for (std::size_t c = 0; c < 3; ++c) {
-            if (std::abs(int(a.rgba[i + c]) - int(b.rgba[i + c])) > tolerance) {
-                ++differing;
-                break;
-            }
-        }
-    }
-    return static_cast<double>(differing) / static_cast<double>(a.rgba.size() / 4);
-}
-
-// SDL scancodes of the lower-case letters.
-int Scancode(char c) { return 4 + (c - 'a'); }
-
-// Clicks where the widget is placed: buttons are centred on their place.
-bool Press(KCGameDriver& d, const char* window, int id) {
-    float x = 0, y = 0;
-    bool found = false;
-    d.OnMain([&] {
-        KCWindow* w = KCGameDriver::Windows() ? KCGameDriver::Windows()->Find(window) : nullptr;
-        KEL::KC_GUI_OBJECT* widget = w ? w->FindWidget(id) : nullptr;
-        if (!widget) return;
-        const KEL::KS_TRANSFORM3 world = widget->transform->World();
-        x = world.position.x;
-        y = world.position.y;
-        found = true;
-    });
-    if (found) d.Click(x, y);
-    return found;
-}
+using MenuRun = KCGameFixture;
 
 TEST_F(MenuRun, EveryMenuScreenIsReachedByItsButtons) {
     bool title = false, options = false, players = false, editBox = false, created = false, question = false;
     bool exitQuestion = false, sidebar = false;
     int shotsTaken = 0;
     const int32_t result = driver.Run([&](KCGameDriver& d) {
-        d.Frames(30);
-        d.Click(100, 100);
-        title = d.WaitShown(gcWindowName::Title, 1500);
-        d.WaitHidden(gcWindowName::FadeTransition, 600);
+        title = ToTitle(d);
         d.Frames(40);
         shotsTaken += Shot(d, "menu_title");
 
@@ -116,7 +56,7 @@ TEST_F(MenuRun, EveryMenuScreenIsReachedByItsButtons) {
         Press(d, gcWindowName::Players, 5);
         editBox = d.WaitShown(gcWindowName::PlayersEditBox, 300);
         d.Frames(20);
-        for (char c : std::string("kim")) d.Key(Scancode(c), std::string(1, c));
+        Type(d, "kim");
         d.Frames(10);
         shotsTaken += Shot(d, "menu_players_editbox");
         Press(d, gcWindowName::PlayersEditBox, 3);
@@ -169,8 +109,9 @@ TEST_F(MenuRun, EveryMenuScreenIsReachedByItsButtons) {
     // A layout change shows against the kept pictures (small rendering
     // differences pass).
     for (const char* name : {"menu_options", "menu_players_delete"}) {
-        const std::string reference = std::string(VANTOR_SOURCE_DIR) + "/tests/screens/reference/" + name + ".png";
-        EXPECT_LT(DifferingShare((shots / (std::string(name) + ".png")).string(), reference, 24), 0.02) << name;
+        EXPECT_LT(kcref::DifferingShare((shots / (std::string(name) + ".png")).string(), kcref::ReferencePath(name), 24),
+                  0.02)
+            << name;
     }
 }
 

@@ -3,8 +3,6 @@
 // step" command, and two steps are kept as screenshots to look at.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "engine/windows/WindowManager.h"
@@ -16,27 +14,15 @@
 #include "game/screens/TutorialStep.h"
 #include "game/screens/WindowNames.h"
 #include "tests/driver/GameDriver.h"
-
-namespace fs = std::filesystem;
+#include "tests/driver/GameFixture.h"
 
 namespace {
 
-void Prepare(fs::path& shots) {
-    fs::remove_all("Resources");
-    fs::copy(fs::path(VANTOR_SOURCE_DIR) / "Resources", "Resources", fs::copy_options::recursive);
-    const fs::path user = fs::absolute("user");
-    fs::remove_all(user);
-    setenv("XDG_DATA_HOME", user.c_str(), 1);
-    shots = fs::absolute("shots");
-    fs::create_directories(shots);
-}
+using TutorialRun = KCGameFixture;
 
 // The title away and a player chosen, as a player would leave the menus.
 void ToPlay(KCGameDriver& d) {
-    d.Frames(30);
-    d.Click(100, 100);
-    d.WaitShown(gcWindowName::Title, 1500);
-    d.WaitHidden(gcWindowName::FadeTransition, 600);
+    KCGameFixture::ToTitle(d);
     d.OnMain([] {
         gcGame* game = gcTheGame();
         gcPlayer* player = game->AddPlayer(u"Ann");
@@ -51,10 +37,7 @@ bool Opened(int column, int row) {
     return cell && cell->opened;
 }
 
-TEST(TutorialRun, FirstLevelShowsItsStepsInTurn) {
-    fs::path shots;
-    Prepare(shots);
-    KCGameDriver driver;
+TEST_F(TutorialRun, FirstLevelShowsItsStepsInTurn) {
     bool started = false, first = false, second = false, past = false, laterLevel = false;
     int shotsTaken = 0;
     std::size_t levels = 0;
@@ -67,11 +50,11 @@ TEST(TutorialRun, FirstLevelShowsItsStepsInTurn) {
         });
         first = d.WaitShown("Tutorial_01_01", 300);
         d.Frames(40);
-        shotsTaken += d.Screenshot((shots / "tutorial_step_1.png").string());
+        shotsTaken += Shot(d, "tutorial_step_1");
         d.OnMain([] { gcTheGame()->OnCommand("gameplay::tutorial::next_step"); });
         second = d.WaitShown("Tutorial_01_02", 300);
         d.Frames(40);
-        shotsTaken += d.Screenshot((shots / "tutorial_step_2.png").string());
+        shotsTaken += Shot(d, "tutorial_step_2");
         // Past the last step nothing is shown; an ordinary level then has
         // no step reacting.
         d.OnMain([] {
@@ -103,10 +86,7 @@ namespace {
 // required cells over several moves, the finish, the error picture of a
 // later level, and "start game" leading to the first regular level, where
 // no step reacts any more.
-TEST(TutorialRun, PlayedThroughByThePlayer) {
-    fs::path shots;
-    Prepare(shots);
-    KCGameDriver driver;
+TEST_F(TutorialRun, PlayedThroughByThePlayer) {
     bool step2 = false, wrongUndone = false, step3 = false, step4 = false, finished = false;
     bool errorShown = false, regular = false, fadeFree = false, ordinaryKept = false;
     int shotsTaken = 0;
@@ -129,7 +109,7 @@ TEST(TutorialRun, PlayedThroughByThePlayer) {
         finished = d.Until([] { return gcTutorialManager::Instance().CurrentStepWindow() == nullptr &&
                                        KCGameDriver::FindShown("Tutorial_Finish") != nullptr; }, 900);
         d.Frames(30);
-        shotsTaken += d.Screenshot((shots / "tutorial_finish.png").string());
+        shotsTaken += Shot(d, "tutorial_finish");
         d.OnMain([] {
             if (KCWindow* w = KCGameDriver::FindShown("Tutorial_Finish")) w->Hide(KCShowMode::Immediate);
             gcTheGame()->StartLevel("tutorial01.03");
@@ -148,7 +128,7 @@ TEST(TutorialRun, PlayedThroughByThePlayer) {
             auto* step = dynamic_cast<gcWindow_TutorialStep*>(KCGameDriver::FindShown("Tutorial_03_02"));
             errorShown = step && step->ErrorPicture() && step->ErrorPicture()->visible && !Opened(0, 2);
         });
-        shotsTaken += d.Screenshot((shots / "tutorial_error.png").string());
+        shotsTaken += Shot(d, "tutorial_error");
         d.OnMain([] { gcTutorialManager::Instance().ShowStep("tutorial01.03", 5); gcTheGame()->StartLevel("tutorial01.04"); });
         d.WaitShown("Tutorial_04_01", 300);
         d.OnMain([] { gcTutorialManager::Instance().ShowStep("tutorial01.04", 2); });
@@ -190,18 +170,12 @@ namespace {
 
 // With the tutorial pack in the data, the title's play button still leads
 // to the regular packs.
-TEST(TutorialRun, TitlePlayStillLeadsToThePacks) {
-    fs::path shots;
-    Prepare(shots);
-    KCGameDriver driver;
+TEST_F(TutorialRun, TitlePlayStillLeadsToThePacks) {
     bool packs = false;
     const int32_t result = driver.Run([&](KCGameDriver& d) {
-        d.Frames(30);
-        d.Click(100, 100);
-        d.WaitShown(gcWindowName::Title, 1500);
-        d.WaitHidden(gcWindowName::FadeTransition, 600);
+        ToTitle(d);
         packs = d.ClickWidget("Title", 1) && d.WaitShown("Packs", 300);
-        d.Screenshot((shots / "tutorial_title_play.png").string());
+        Shot(d, "tutorial_title_play");
     });
     EXPECT_EQ(result, kGameNormalEnd);
     EXPECT_TRUE(packs);

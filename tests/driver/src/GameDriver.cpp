@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <atomic>
+#include <cmath>
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
@@ -15,6 +16,7 @@
 #include "engine/core/Globals.h"
 #include "engine/core/Hooks.h"
 #include "engine/core/TextUtils.h"
+#include "engine/gui/Buttons.h"
 #include "engine/gui/GuiObject.h"
 #include "engine/gui/Label.h"
 #include "engine/platform/Clock.h"
@@ -307,22 +309,53 @@ void KCGameDriver::Click(float x, float y, int button) {
     Release(x, y, button);
 }
 
+namespace {
+
+// The world point of a local point of the widget: the inverse of the
+// widget's own hit test, which moves the pointer into the widget's frame by
+// its placed position, its angle and its pivot (the scale plays no part).
+void LocalToWorld(const KEL::KS_TRANSFORM3& t, float lx, float ly, float& x, float& y) {
+    const KEL::KS_TRANSFORM3 world = t.World();
+    const double dx = double(lx) - t.pivot.x, dy = double(ly) - t.pivot.y;
+    const double angle = world.rotation.z;
+    x = static_cast<float>(world.position.x + dx * std::cos(angle) - dy * std::sin(angle));
+    y = static_cast<float>(world.position.y + dy * std::cos(angle) + dx * std::sin(angle));
+}
+
+}  // namespace
+
 bool KCGameDriver::WidgetCentre(const std::string& window, int id, float& x, float& y) {
     KCWindowManager* windows = Windows();
     KCWindow* w = windows ? windows->Find(window) : nullptr;
     KEL::KC_GUI_OBJECT* widget = w ? w->FindWidget(id) : nullptr;
     if (!widget) return false;
-    // The transform places the widget's pivot. A widget that knows its size
-    // (an image) has its centre half its size from its upper left corner;
-    // the others (buttons, labels) are placed by their centre.
-    const KEL::KS_TRANSFORM3 world = widget->transform->World();
+    const KEL::KS_TRANSFORM3& t = *widget->transform;
+    float width = widget->GetWidth(), height = widget->GetHeight();
+    // Buttons know no size of their own: theirs is their picture's, one
+    // column of it, as their hit test measures it.
+    auto* button = dynamic_cast<KEL::KC_GUI_BUTTON5*>(widget);
+    if ((width <= 0.0f || height <= 0.0f) && button && button->mesh) {
+        width = button->mesh->Width();
+        height = button->mesh->Height();
+    }
+    // Check boxes hit inside their hot spot's rectangle, which lies towards
+    // smaller coordinates from the pivot.
+    KEL::KCHotSpot* spot = nullptr;
+    if (auto* box = dynamic_cast<KEL::KC_GUI_CHECKBOX5*>(widget)) spot = box->hotSpot.get();
+    if (auto* box = dynamic_cast<KEL::KC_GUI_CHECKBOX_IOS*>(widget)) spot = box->hotSpot.get();
+    if ((width <= 0.0f || height <= 0.0f) && spot && spot->type == 2) {
+        const KEL::KS_TRANSFORM3& st = spot->transform ? *spot->transform : t;
+        LocalToWorld(st, 2 * st.pivot.x - spot->a / 2, 2 * st.pivot.y - spot->b / 2, x, y);
+        return true;
+    }
+    if (width > 0.0f && height > 0.0f) {
+        LocalToWorld(t, width / 2, height / 2, x, y);
+        return true;
+    }
+    // Anything else (labels, plain objects) is placed by its centre.
+    const KEL::KS_TRANSFORM3 world = t.World();
     x = world.position.x;
     y = world.position.y;
-    const float width = widget->GetWidth(), height = widget->GetHeight();
-    if (width > 0.0f && height > 0.0f) {
-        x += width / 2 - widget->transform->pivot.x;
-        y += height / 2 - widget->transform->pivot.y;
-    }
     return true;
 }
 
