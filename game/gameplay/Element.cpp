@@ -68,6 +68,12 @@ bool gcElement::Holds(float x, float y) const {
     return x >= left && x < left + static_cast<float>(width) && y >= top && y < top + static_cast<float>(height);
 }
 
+void gcElement::FitToCell(KEL::G_SPRITE& look) const {
+    // One set of pictures serves every board: a look drawn at its own size
+    // would spill over small cells (and leave gaps in large ones).
+    if (width > 0 && height > 0) look.SetSize(static_cast<float>(width), static_cast<float>(height));
+}
+
 void gcElement::LoadVisuals(const gcLevelSettings& settings) {
     const KEL::G_ANIMATION* squareLook = settings.FindAnimation("square");
     const KEL::G_ANIMATION* crossLook = settings.FindAnimation("cross");
@@ -77,6 +83,9 @@ void gcElement::LoadVisuals(const gcLevelSettings& settings) {
     cross = crossLook ? *crossLook : KEL::G_ANIMATION();
     selectionYes = settings.selectionYes;
     selectionNo = settings.selectionNo;
+    for (KEL::G_SPRITE* look : {static_cast<KEL::G_SPRITE*>(&selectionYes), static_cast<KEL::G_SPRITE*>(&selectionNo),
+                                static_cast<KEL::G_SPRITE*>(&square), static_cast<KEL::G_SPRITE*>(&cross)})
+        FitToCell(*look);
     HangVisuals();
 }
 
@@ -100,6 +109,7 @@ void gcElement::Reveal() {
 
 void gcElement::PlayEffect(const KEL::G_ANIMATION& animation) {
     effect = animation;
+    FitToCell(effect);
     if (KEL::KS_TRANSFORM3* t = effect.Transform()) t->parent = &transform;
     StartAnimation(effect);
 }

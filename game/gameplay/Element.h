@@ -55,16 +55,16 @@ public:
     bool Holds(float x, float y) const;
 
     // Copies the "square" and "cross" animations and the two selection
-    // sprites from the level settings and hangs them on this cell. A look
-    // the effects do not define stays empty and is not drawn.
+    // sprites from the level settings, sizes them to the cell and hangs them
+    // on it. A look the effects do not define stays empty and is not drawn.
     void LoadVisuals(const gcLevelSettings& settings);
     // Schedules the reveal after delay seconds of board updates; false (and
     // nothing changes) when the cell is open or a reveal is pending.
     bool Open(int32_t tool, float delay, gcCommand_Open* command, ResultCallback callback);
     // End of the open delay: the cell shows its content and reports.
     void Reveal();
-    // Copies the animation into the effect slot, hangs it on the cell and
-    // starts it.
+    // Copies the animation into the effect slot, sizes it to the cell, hangs
+    // it on the cell and starts it.
     void PlayEffect(const KEL::G_ANIMATION& animation);
     // Per board update: the pending reveal, then the animations.
     void Update();
@@ -76,6 +76,8 @@ public:
 
 private:
     void HangVisuals();
+    // The look's quad takes the cell's size (when the cell has been placed).
+    void FitToCell(KEL::G_SPRITE& look) const;
 };
 
 // Starting an animation: playing, step +1, no start delay, the first frame

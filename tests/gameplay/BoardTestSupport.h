@@ -12,6 +12,8 @@
 
 #include "engine/core/EventBus.h"
 #include "engine/core/Hooks.h"
+#include "engine/platform/Render.h"
+#include "engine/platform/render/RecordingDevice.h"
 #include "game/gameplay/CommandOpen.h"
 #include "game/gameplay/Element.h"
 #include "game/gameplay/EventIds.h"
@@ -177,6 +179,35 @@ protected:
     std::unique_ptr<gcProcess> board;
     std::string numbersFile = "numbers.xml";
     std::vector<std::string> readKeys;
+};
+
+// A board test that draws: a renderer over the recording device, made
+// before the board and gone after it.
+class DrawingBoardTest : public BoardTest {
+protected:
+    void SetUp() override {
+        render = std::make_unique<KCRender>();
+        auto device = std::make_unique<KCRecordingDevice>();
+        dev = device.get();
+        render->UseDevice(std::move(device));
+        ASSERT_EQ(render->Init(nullptr, 0.1f, 0.0f), 1);
+        BoardTest::SetUp();
+    }
+    void TearDown() override {
+        board.reset();
+        BoardTest::TearDown();
+        render.reset();
+    }
+    // The draws of one board render.
+    const std::vector<KCRecordedDraw>& RenderBoard() {
+        dev->draws.clear();
+        board->Render();
+        render->Flush();
+        return dev->draws;
+    }
+
+    std::unique_ptr<KCRender> render;
+    KCRecordingDevice* dev = nullptr;
 };
 
 }  // namespace boardtest

@@ -10,26 +10,14 @@
 #include "engine/platform/render/RecordingDevice.h"
 #include "tests/gameplay/BoardTestSupport.h"
 
-using boardtest::BoardTest;
-
 namespace {
 
-class BoardDrawTest : public BoardTest {
+class BoardDrawTest : public boardtest::DrawingBoardTest {
 protected:
     void SetUp() override {
-        render = std::make_unique<KCRender>();
-        auto device = std::make_unique<KCRecordingDevice>();
-        dev = device.get();
-        render->UseDevice(std::move(device));
-        ASSERT_EQ(render->Init(nullptr, 0.1f, 0.0f), 1);
-        BoardTest::SetUp();
+        DrawingBoardTest::SetUp();
         ASSERT_TRUE(LoadLevel("heart_5x5.xml"));
         board->LoadResources(nullptr);
-    }
-    void TearDown() override {
-        board.reset();
-        BoardTest::TearDown();
-        render.reset();
     }
     // Centres of the quads drawn by one board render.
     std::vector<KEL::KS_VECTOR2> DrawnQuads() {
@@ -94,9 +82,6 @@ protected:
         }
         return glyphs;
     }
-
-    std::unique_ptr<KCRender> render;
-    KCRecordingDevice* dev = nullptr;
 };
 
 TEST_F(BoardDrawTest, ClosedCellsDrawNothingAndOpenedOnesTheirLook) {

@@ -23,6 +23,7 @@ import filecmp
 import os
 import sys
 import tempfile
+import xml.etree.ElementTree as ET
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
@@ -52,10 +53,25 @@ CELLS_PER_BLOCK = 5
 # below the top bar, left of the in-level controls.
 AREA = (24, 104, 864, 752)
 MAX_CELL = 48        # a board of one block
-MAX_CELL_BLOCKS = 40  # the cell looks (level_square.png) are 40 pixels wide
+# The cell looks (level_square.png) are drawn at the cell's size; 40 pixels,
+# their own size, is the most a board of several blocks gets, so the larger
+# boards keep room for their clue numbers.
+MAX_CELL_BLOCKS = 40
 CLUE_STEP = 22       # interval of the clue numbers (level_numbers.xml)
 CLUE_FIRST = 20      # shift_first of the clue numbers
 CLUE_MARGIN = 16     # half a number's width beyond the last number
+
+# The pack tile's title: font_bold, centred, inside the cream face of the
+# 240-pixel tile (tools/art/tiles_art.py: a 6-pixel rim and a 4-pixel border
+# on each side) with a margin. A title too wide for that is drawn smaller,
+# down to TITLE_MIN_SCALE, and beyond that split into two lines.
+TITLE_FONT = os.path.join(RESOURCES, "data", "share", "font", "font_bold.xml")
+TILE_WIDTH = 240
+TILE_INSET = 10
+TITLE_MARGIN = 14
+TITLE_ROOM = TILE_WIDTH - 2 * (TILE_INSET + TITLE_MARGIN)
+TITLE_MIN_SCALE = 0.8
+TITLE_Y = -38
 
 PAPER = (246, 240, 222, 255)
 LINE = (222, 214, 192, 255)
@@ -134,6 +150,48 @@ def selection_picture(cell, colour):
     return pixel
 
 
+def read_font(path):
+    """Advances and kerning pairs of a BMFont XML file."""
+    root = ET.parse(path).getroot()
+    advance = {int(c.get("id")): int(c.get("xadvance")) for c in root.iter("char")}
+    kerning = {(int(k.get("first")), int(k.get("second"))): int(k.get("amount")) for k in root.iter("kerning")}
+    return advance, kerning
+
+
+def text_width(text, font):
+    """Width of one line as the label lays it out: advances plus kerning."""
+    advance, kerning = font
+    width, previous = 0, 0
+    for ch in text:
+        code = ord(ch)
+        if code not in advance:
+            continue
+        width += advance[code] + kerning.get((previous, code), 0)
+        previous = code
+    return width
+
+
+def fit_title(text, font):
+    """The title's lines and the scale its label is drawn at so that every
+    line fits TITLE_ROOM: one line at full size, else one line drawn
+    smaller, else two lines split at the space that balances them best."""
+    width = text_width(text, font)
+    if width <= TITLE_ROOM:
+        return [text], 1.0
+    if width * TITLE_MIN_SCALE <= TITLE_ROOM:
+        return [text], int(TITLE_ROOM * 100 / width) / 100.0
+    words = text.split(" ")
+    splits = [(" ".join(words[:i]), " ".join(words[i:])) for i in range(1, len(words))]
+    if splits:
+        lines = min(splits, key=lambda pair: max(text_width(line, font) for line in pair))
+        widest = max(text_width(line, font) for line in lines)
+        if widest <= TITLE_ROOM:
+            return list(lines), 1.0
+        if widest * TITLE_MIN_SCALE <= TITLE_ROOM:
+            return list(lines), int(TITLE_ROOM * 100 / widest) / 100.0
+    raise SystemExit("pack title %r is too long for its tile (%d pixels of room): shorten it" % (text, TITLE_ROOM))
+
+
 def write_text(path, text):
     os.makedirs(os.path.dirname(path), exist_ok=True)
     with open(path, "w", encoding="utf-8", newline="\n") as f:
@@ -163,7 +221,16 @@ def level_xml(pack, title, grid, cell, gap, centre, bonuses):
     return "\n".join(lines)
 
 
-def pack_xml(pack, rules):
+def title_label(pack, scale):
+    """The tile's title label; a smaller title keeps its centre."""
+    head = ('<WLABEL ID="6" FONT="font_bold.xml" FONT_TEXTURE="font_bold.png" HOT_SPOT="4" '
+            'FONT_COLOR="FF0A4E56" TEXT="pack_%s">' % pack)
+    if scale == 1.0:
+        return head + "<POSITION>0 %d</POSITION></WLABEL>" % TITLE_Y
+    return head + "<TRANSFORM>0 %d 0 0 0 0 0 0 0 %g %g 1</TRANSFORM></WLABEL>" % (TITLE_Y, scale, scale)
+
+
+def pack_xml(pack, rules, title_scale):
     return "\n".join([
         '<?xml version="1.0" encoding="utf-8"?>',
         "<!-- Made by tools/levels/make_levels.py. Price in coins, condition in stars;",
@@ -176,8 +243,7 @@ def pack_xml(pack, rules):
         '  <GUI>',
         '    <IMAGE ID="9" TEXTURE="tile_pack.png">',
         '      <CONTEXT>',
-        '        <WLABEL ID="6" FONT="font_bold.xml" FONT_TEXTURE="font_bold.png" HOT_SPOT="4" '
-        'FONT_COLOR="FF0A4E56" TEXT="pack_%s"><POSITION>0 -38</POSITION></WLABEL>' % pack,
+        '        ' + title_label(pack, title_scale),
         '        <IMAGE ID="8" TEXTURE="tile_badge_star.png"><POSITION>-34 22</POSITION></IMAGE>',
         '        <WLABEL ID="4" FONT="font_main.xml" FONT_TEXTURE="font_main.png" HOT_SPOT="3" '
         'FONT_COLOR="FF0A4E56" TEXT=""><POSITION>-16 22</POSITION></WLABEL>',
@@ -250,6 +316,7 @@ def pages_xml(keys):
 def build(resources, strings):
     titles = []
     failed = False
+    title_font = read_font(TITLE_FONT)
     for pack in sorted(os.listdir(SRC)):
         src = os.path.join(SRC, pack)
         if not os.path.isdir(src):
@@ -276,7 +343,8 @@ def build(resources, strings):
         for stem, key, text, grid in pictures:
             write_text(os.path.join(out, stem + ".xml"),
                        level_xml(pack, text, grid, cell, gap, centre, rules["bonuses"]))
-        write_text(os.path.join(out, "main", "pack.xml"), pack_xml(pack, rules))
+        title_lines, title_scale = fit_title(rules["title"], title_font)
+        write_text(os.path.join(out, "main", "pack.xml"), pack_xml(pack, rules, title_scale))
         write_text(os.path.join(out, "main", "pages.xml"), pages_xml([k for _, k, _, _ in pictures]))
         size, pixel = block_picture(cell, gap)
         os.makedirs(os.path.join(out, "image"), exist_ok=True)
@@ -285,7 +353,9 @@ def build(resources, strings):
                   selection_picture(cell, (90, 190, 90)))
         write_png(os.path.join(out, "image", "selection_no.png"), cell, cell,
                   selection_picture(cell, (200, 90, 80)))
-        titles.append(("pack_" + pack, rules["title"]))
+        # Two lines travel as a backslash and "n", which make_strings.py turns
+        # into a line feed.
+        titles.append(("pack_" + pack, "\\n".join(title_lines)))
         titles += [(k, t) for _, k, t, _ in pictures]
     write_text(strings, "# Pack and level titles. Made by tools/levels/make_levels.py from the\n"
                "# picture sources in tools/levels/src/; edit those, not this file.\n"
