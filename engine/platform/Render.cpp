@@ -6,6 +6,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include "engine/core/Globals.h"
 #include "engine/core/Hooks.h"
@@ -144,7 +147,16 @@ void KCCamera::UpdateView() {
 
 // ---- life cycle -------------------------------------------------------------------
 
-KCRender::KCRender() { g_pRender = this; }
+KCRender::KCRender() {
+#ifdef __GLIBC__
+    // Decoded pictures are big buffers freed soon after (once uploaded). A
+    // fixed mapping threshold keeps them out of the heap, so freeing one gives
+    // the memory back; glibc's own threshold grows after the first such free
+    // and would keep every later picture's memory.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+#endif
+    g_pRender = this;
+}
 
 KCRender::~KCRender() {
     ProcessReleasedTextures();
@@ -153,6 +165,7 @@ KCRender::~KCRender() {
         std::lock_guard<std::mutex> lock(m_textureLock);
         all.assign(m_textures.begin(), m_textures.end());
         m_textures.clear();
+        m_decoded.clear();
     }
     for (KCTexture* t : all) {
         if (m_device) m_device->ReleaseTexture(t);
@@ -310,6 +323,7 @@ int KCRender::BeginFrame() {
     if (m_inScene) return -1;
     if (!m_device) return -1;
     ProcessReleasedTextures();
+    PrepareDecodedTextures();
     switch (m_device->TestCooperativeLevel()) {
         case KCDeviceStatus::Lost: return -1;
         case KCDeviceStatus::NotReset: ResetDevice(); return -110;
@@ -530,9 +544,10 @@ KCTexture* KCRender::CreateTexture(int width, int height) {
 KCTexture* KCRender::LoadTextureMemory(const void* bytes, int size) {
     KCImage image;
     if (size > 0 && DecodeImage(bytes, static_cast<size_t>(size), image)) {
-        auto texture = std::make_unique<KCTexture>(image.width, image.height);
-        texture->MutablePixels().swap(image.rgba);
-        return RegisterTexture(std::move(texture));
+        KCTexture* t = RegisterTexture(std::make_unique<KCTexture>(image.width, image.height, std::move(image.rgba)));
+        std::lock_guard<std::mutex> lock(m_textureLock);
+        m_decoded.push_back(t);
+        return t;
     }
     if (!m_defaultTexture) ReportMissingDefaultTexture();
     return m_defaultTexture;
@@ -574,6 +589,23 @@ void KCRender::ProcessReleasedTextures() {
         if (m_device) m_device->ReleaseTexture(t);
         delete t;
     }
+}
+
+void KCRender::PrepareDecodedTextures() {
+    std::vector<KCTexture*> decoded;
+    {
+        std::lock_guard<std::mutex> lock(m_textureLock);
+        if (m_decoded.empty()) return;
+        decoded.swap(m_decoded);
+        // Released ones are deleted already: only textures still known go on.
+        decoded.erase(std::remove_if(decoded.begin(), decoded.end(),
+                                     [this](KCTexture* t) { return m_textures.count(t) == 0; }),
+                      decoded.end());
+    }
+    // A texture released meanwhile by another thread is only deleted by this
+    // thread (ProcessReleasedTextures), so the pointers stay good here.
+    for (KCTexture* t : decoded)
+        if (m_device) m_device->PrepareTexture(t);
 }
 
 bool KCRender::IsKnownTexture(const KCTexture* texture) const {

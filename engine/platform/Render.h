@@ -227,6 +227,9 @@ private:
     void BindTexture(KCTexture* texture, KCRenderState state);
     KCTexture* RegisterTexture(std::unique_ptr<KCTexture> texture);
     void ProcessReleasedTextures();
+    // Uploads the pictures decoded since the last frame, so their pixels are
+    // held once (by the device) from then on.
+    void PrepareDecodedTextures();
 
     std::unique_ptr<KIRenderDevice> m_device;
     std::unique_ptr<KIRenderDevice> m_pendingDevice;
@@ -245,6 +248,7 @@ private:
     mutable std::mutex m_textureLock;
     std::unordered_set<KCTexture*> m_textures;
     std::vector<KCTexture*> m_released;
+    std::vector<KCTexture*> m_decoded;  // registered, not prepared yet
     std::atomic<bool> m_hasReleased{false};
 
     float m_near = 0.1f;

@@ -147,11 +147,14 @@ TEST_F(RenderGlTest, OneTexelPerPixelIsExactWithEveryFilter) {
     KCRender& r = *render;
     constexpr int kSide = 32;
     KCTexture* noise = r.CreateTexture(kSide, kSide);
+    // The device drops the texture's own copy after the upload: keep the texels.
+    std::vector<uint32_t> texels(kSide * kSide);
     uint32_t seed = 12345;
     for (int y = 0; y < kSide; ++y)
         for (int x = 0; x < kSide; ++x) {
             seed = seed * 1664525u + 1013904223u;
-            noise->SetPixel(x, y, (seed >> 31) ? 0xFFFFFFFFu : 0xFF000000u);
+            texels[y * kSide + x] = (seed >> 31) ? 0xFFFFFFFFu : 0xFF000000u;
+            noise->SetPixel(x, y, texels[y * kSide + x]);
         }
     const int places[][2] = {{0, 0}, {500, 300}, {1024 - kSide, 768 - kSide}, {0, 768 - kSide}, {1024 - kSide, 0}};
     for (uint32_t filter : {0u, 2u, 3u}) {
@@ -167,7 +170,7 @@ TEST_F(RenderGlTest, OneTexelPerPixelIsExactWithEveryFilter) {
             for (int y = 0; y < kSide; ++y)
                 for (int x = 0; x < kSide; ++x) {
                     const uint32_t got = shot.At(p[0] + x, p[1] + y);
-                    if (!Near(got, noise->GetPixel(x, y), 1) && ++wrong <= 5)
+                    if (!Near(got, texels[y * kSide + x], 1) && ++wrong <= 5)
                         ADD_FAILURE() << "filter " << filter << " at " << p[0] << "," << p[1] << " texel " << x << ","
                                       << y << ": " << std::hex << got;
                 }
@@ -183,6 +186,45 @@ TEST_F(RenderGlTest, OneTexelPerPixelIsExactWithEveryFilter) {
         else
             EXPECT_GT(grey, kSide * kSide / 8) << "filter " << filter;
     }
+    EXPECT_EQ(r.Device()->ErrorCount(), 0);
+}
+
+// The driver keeps the uploaded picture, so the texture's own copy goes after
+// the upload (a picture is held once); a later write brings pixels back,
+// starting from transparent black, and is uploaded at the next draw.
+TEST_F(RenderGlTest, UploadDropsTheCpuCopyAndLaterWritesStillReachTheScreen) {
+    render = std::make_unique<KCRender>();
+    ASSERT_EQ(render->Init(window, 0.1f, 0.0f), 1);
+    KCRender& r = *render;
+    KCTexture* t = r.CreateTexture(8, 8);
+    t->Fill(0xFFFF0000u);
+    ASSERT_TRUE(t->HasPixels());
+    auto drawAndSample = [&](uint32_t& pixel) {
+        ASSERT_EQ(r.BeginFrame(), 1);
+        Quad(r, 100, 100, 32, 32, 0xFFFFFFFFu, t, kTextured);
+        ASSERT_EQ(r.EndFrame(), 0);
+        gltest::Frame shot;
+        ASSERT_TRUE(gltest::ReadFrame(r, shot));
+        pixel = shot.At(116, 116);
+    };
+    uint32_t pixel = 0;
+    drawAndSample(pixel);
+    EXPECT_TRUE(Near(pixel, 0xFFFF0000u, 1)) << std::hex << pixel;
+    EXPECT_FALSE(t->HasPixels());
+    EXPECT_EQ(t->GetPixel(1, 1), 0u);
+    drawAndSample(pixel);  // the driver's copy still draws
+    EXPECT_TRUE(Near(pixel, 0xFFFF0000u, 1)) << std::hex << pixel;
+
+    t->SetPixel(0, 0, 0xFF00FF00u);  // one texel written: the rest is black again
+    EXPECT_EQ(t->GetPixel(0, 0), 0xFF00FF00u);
+    EXPECT_EQ(t->GetPixel(4, 4), 0u);
+    t->Fill(0xFF0000FFu);
+    drawAndSample(pixel);
+    EXPECT_TRUE(Near(pixel, 0xFF0000FFu, 1)) << std::hex << pixel;
+
+    t->MarkDirty();  // dirty without pixels: uploads transparent black, reads nothing out of bounds
+    drawAndSample(pixel);
+    EXPECT_FALSE(t->HasPixels());
     EXPECT_EQ(r.Device()->ErrorCount(), 0);
 }
 

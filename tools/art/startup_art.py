@@ -321,8 +321,9 @@ def main():
     write_png(os.path.join(LOADING, "splash_studio.png"), W, H, place(studio_rule, [centred(studio, W // 2, H // 2 - 10)]))
     board = board_picture(progress=0.55)
     write_png(os.path.join(LOADING, "splash_puzzle.png"), W, H, place(paper, [centred(board, W // 2, H // 2)]))
-    # The transition: black, faded in and out by its window.
-    write_png(os.path.join(OTHER, "fade_black.png"), W, H, lambda x, y: (0, 0, 0, 255))
+    # The transition: black, faded in and out by its window. The windows that
+    # use it stretch it over the canvas, so a small picture holds no memory.
+    write_png(os.path.join(OTHER, "fade_black.png"), 8, 8, lambda x, y: (0, 0, 0, 255))
     # First screen.
     write_png(os.path.join(TITLE, "title_background.png"), W, H, title_background)
     solved = board_picture(cell=30, clue_band=56, progress=1.0)

@@ -209,6 +209,7 @@ public:
     void SetTransform(KCTransformKind kind, const KS_MATRIX& matrix) override;
     void SetTexture(KCTexture* texture) override;
     void ReleaseTexture(KCTexture* texture) override;
+    void PrepareTexture(KCTexture* texture) override;
     bool BeginScene() override;
     bool EndScene() override;
     bool Clear(uint32_t argb, float depth, uint32_t stencil) override;
@@ -500,9 +501,12 @@ void KCGlDevice::Upload(KCTexture* t) {
     } else {
         gl.BindTexture(GL_TEXTURE_2D, t->deviceHandle);
     }
-    if (t->TakeDirty() && t->width > 0 && t->height > 0)
+    if (t->TakeDirty() && t->width > 0 && t->height > 0) {
         gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t->width, t->height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                      t->Pixels().data());
+                      t->PixelsForUpload().data());
+        // The driver holds its own copy now.
+        t->DropPixels();
+    }
     BindSecondUnit(t->deviceHandle);
 }
 
@@ -522,6 +526,14 @@ void KCGlDevice::SetTexture(KCTexture* texture) {
         BindSecondUnit(0);
     }
     gl.Uniform1i(m_uTextured, texture ? 1 : 0);
+}
+
+void KCGlDevice::PrepareTexture(KCTexture* texture) {
+    if (!m_context || !texture || !texture->IsDirty()) return;
+    Upload(texture);
+    KCTexture* bound = m_bound;
+    m_bound = nullptr;
+    SetTexture(bound);
 }
 
 void KCGlDevice::ReleaseTexture(KCTexture* texture) {
