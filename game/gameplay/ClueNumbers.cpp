@@ -1,6 +1,7 @@
 #include "game/gameplay/ClueNumbers.h"
 
 #include <algorithm>
+#include <string>
 
 #include "engine/core/TextUtils.h"
 #include "engine/graphics/FontRegistry.h"
@@ -324,11 +325,38 @@ void gcNumbersPanel::Update() {
             if (clue->crossed) clue->mark.Advance();
 }
 
+float gcNumbersPanel::FittingScale() const {
+    if (!font || !clues) return 1.0f;
+    // Pixels kept free between two numbers.
+    constexpr float kGap = 3.0f;
+    auto width = [this](const gcClueNumber& clue) {
+        const std::string digits = std::to_string(clue.length);
+        return static_cast<float>(font->LineWidth(std::u16string(digits.begin(), digits.end())));
+    };
+    float scale = 1.0f;
+    auto fit = [&scale](float room, float needed) {
+        if (needed > 0.0f) scale = std::min(scale, std::max(room - kGap, 1.0f) / needed);
+    };
+    for (const gcClueLine& line : *clues) {
+        for (std::size_t i = 0; i < line.size(); ++i) {
+            const float w = width(*line[i]);
+            if (side == 0) {
+                fit(static_cast<float>(cellSize), w);
+            } else if (i + 1 < line.size()) {
+                fit(static_cast<float>(interval), (w + width(*line[i + 1])) / 2.0f);
+            }
+        }
+    }
+    return scale;
+}
+
 void gcNumbersPanel::DrawNumbers() {
     if (!font || !clues) return;
     const uint32_t savedColor = font->color;
     const int32_t savedHotSpot = font->hotSpot;
+    const KEL::KS_VECTOR3 savedScale = font->transform.scale;
     font->hotSpot = 4;
+    font->transform.scale = KEL::KS_VECTOR3(textScale, textScale, 1.0f);
     for (auto& line : *clues) {
         for (auto& clue : line) {
             font->color = clue->crossed ? crossedColor : color;
@@ -337,6 +365,7 @@ void gcNumbersPanel::DrawNumbers() {
     }
     font->color = savedColor;
     font->hotSpot = savedHotSpot;
+    font->transform.scale = savedScale;
 }
 
 void gcNumbersPanel::DrawRows() {

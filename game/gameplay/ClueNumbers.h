@@ -109,6 +109,7 @@ public:
     int32_t cellSize = 0;
     int32_t lineCount = 0;
     int32_t linesPerBlock = 0;
+    float textScale = 1.0f;  // the numbers are drawn at this size (1 their font's own)
 
     explicit gcNumbersPanel(int32_t side_) : side(side_) {}
 
@@ -121,6 +122,10 @@ public:
     // Looks the font up by name (null when unknown or without a registry).
     void LoadResources(const KCFontRegistry* fonts);
     void ReleaseResources();
+    // The largest size, at most the font's own, at which no two numbers of
+    // the side touch: side by side in a row's list (the interval apart) or
+    // in neighbouring columns (a cell apart). 1 without a font or numbers.
+    float FittingScale() const;
     // Advances the marks of crossed numbers.
     void Update();
     void DrawRows();

@@ -246,6 +246,11 @@ void gcProcess::LoadResources(const KCFontRegistry* fonts) {
         for (gcElement* cell : m_lists[AllCells]) cell->LoadVisuals(*m_settings);
     m_rowNumbers.LoadResources(fonts);
     m_columnNumbers.LoadResources(fonts);
+    // Both sides at one size: the size at which neither side's numbers touch
+    // (two-digit numbers on the small cells of a large board would).
+    const float scale = std::min(m_rowNumbers.FittingScale(), m_columnNumbers.FittingScale());
+    m_rowNumbers.textScale = scale;
+    m_columnNumbers.textScale = scale;
 }
 
 void gcProcess::ReleaseResources() {

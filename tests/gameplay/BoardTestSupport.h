@@ -4,6 +4,7 @@
 // a recorder that logs the board's events, and frame-step control.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 
 #include "engine/core/EventBus.h"
 #include "engine/core/Hooks.h"
+#include "engine/graphics/FontRegistry.h"
 #include "engine/platform/Render.h"
 #include "engine/platform/render/RecordingDevice.h"
 #include "game/gameplay/CommandOpen.h"
@@ -204,6 +206,43 @@ protected:
         board->Render();
         render->Flush();
         return dev->draws;
+    }
+    // The canvas rectangle of every quad one board render draws.
+    struct Box {
+        float x0, y0, x1, y1;
+        float Width() const { return x1 - x0; }
+        float Height() const { return y1 - y0; }
+    };
+    std::vector<Box> RenderedBoxes() {
+        std::vector<Box> boxes;
+        for (const KCRecordedDraw& d : RenderBoard()) {
+            for (std::size_t q = 0; q + 3 < d.vertices.size(); q += 4) {
+                Box b{d.vertices[q].x, d.vertices[q].y, d.vertices[q].x, d.vertices[q].y};
+                for (std::size_t k = 1; k < 4; ++k) {
+                    b.x0 = std::min(b.x0, d.vertices[q + k].x);
+                    b.y0 = std::min(b.y0, d.vertices[q + k].y);
+                    b.x1 = std::max(b.x1, d.vertices[q + k].x);
+                    b.y1 = std::max(b.y1, d.vertices[q + k].y);
+                }
+                boxes.push_back(b);
+            }
+        }
+        return boxes;
+    }
+    // A new board over one of the game's own level files (a path below
+    // Resources/), its resources loaded with the fonts.
+    bool LoadGameLevel(const std::string& name, const KCFontRegistry* fonts = nullptr) {
+        MakeBoard();
+        pugi::xml_document doc;
+        const std::string path = std::string(VANTOR_SOURCE_DIR) + "/Resources/" + name;
+        if (!doc.load_file(path.c_str())) {
+            ADD_FAILURE() << "cannot parse " << path;
+            return false;
+        }
+        const pugi::xml_node root = doc.document_element();
+        if (!settings.Load(root.child("settings")) || !board->Load(root.child("gElements"))) return false;
+        board->LoadResources(fonts);
+        return true;
     }
 
     std::unique_ptr<KCRender> render;

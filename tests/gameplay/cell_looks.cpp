@@ -12,54 +12,23 @@
 
 namespace {
 
-struct DrawnQuad {
-    float left, top, width, height;
-};
-
 class CellLooksTest : public boardtest::DrawingBoardTest {
 protected:
-    bool LoadGameLevel(const std::string& name) {
-        pugi::xml_document doc;
-        const std::string path = std::string(VANTOR_SOURCE_DIR) + "/Resources/" + name;
-        if (!doc.load_file(path.c_str())) {
-            ADD_FAILURE() << "cannot parse " << path;
-            return false;
-        }
-        const pugi::xml_node root = doc.document_element();
-        return settings.Load(root.child("settings")) && board->Load(root.child("gElements"));
-    }
-    // The rectangles of the quads one board render draws.
-    std::vector<DrawnQuad> DrawnQuads() {
-        std::vector<DrawnQuad> quads;
-        for (const KCRecordedDraw& d : RenderBoard()) {
-            for (std::size_t q = 0; q + 3 < d.vertices.size(); q += 4) {
-                float x0 = d.vertices[q].x, x1 = x0, y0 = d.vertices[q].y, y1 = y0;
-                for (std::size_t k = 1; k < 4; ++k) {
-                    x0 = std::fmin(x0, d.vertices[q + k].x);
-                    x1 = std::fmax(x1, d.vertices[q + k].x);
-                    y0 = std::fmin(y0, d.vertices[q + k].y);
-                    y1 = std::fmax(y1, d.vertices[q + k].y);
-                }
-                quads.push_back({x0, y0, x1 - x0, y1 - y0});
-            }
-        }
-        return quads;
-    }
     // The quad drawn over a cell (centred on it), or a failure.
-    static DrawnQuad QuadOver(const std::vector<DrawnQuad>& quads, const gcElement* cell, const char* what) {
-        for (const DrawnQuad& q : quads) {
-            if (std::fabs(q.left + q.width / 2 - cell->transform.position.x) < 0.5f &&
-                std::fabs(q.top + q.height / 2 - cell->transform.position.y) < 0.5f)
+    static Box QuadOver(const std::vector<Box>& quads, const gcElement* cell, const char* what) {
+        for (const Box& q : quads) {
+            if (std::fabs((q.x0 + q.x1) / 2 - cell->transform.position.x) < 0.5f &&
+                std::fabs((q.y0 + q.y1) / 2 - cell->transform.position.y) < 0.5f)
                 return q;
         }
         ADD_FAILURE() << "nothing drawn over the " << what << " cell " << cell->column << "," << cell->row;
         return {0, 0, 0, 0};
     }
-    static void ExpectInside(const DrawnQuad& q, const gcElement* cell, const char* what) {
-        EXPECT_FLOAT_EQ(q.width, static_cast<float>(cell->width)) << what;
-        EXPECT_FLOAT_EQ(q.height, static_cast<float>(cell->height)) << what;
-        EXPECT_GE(q.left, cell->left - 0.01f) << what;
-        EXPECT_GE(q.top, cell->top - 0.01f) << what;
+    static void ExpectInside(const Box& q, const gcElement* cell, const char* what) {
+        EXPECT_FLOAT_EQ(q.Width(), static_cast<float>(cell->width)) << what;
+        EXPECT_FLOAT_EQ(q.Height(), static_cast<float>(cell->height)) << what;
+        EXPECT_GE(q.x0, cell->left - 0.01f) << what;
+        EXPECT_GE(q.y0, cell->top - 0.01f) << what;
     }
 };
 
@@ -75,10 +44,8 @@ TEST_F(CellLooksTest, EveryLookIsDrawnAtTheCellSizeOfEachPack) {
     settings.animations["end_level"] = boardtest::MakeAnimation(6, 12.0f, false);
     for (const auto& pack : packs) {
         SCOPED_TRACE(pack.level);
-        MakeBoard();
         ASSERT_TRUE(LoadGameLevel(pack.level));
         ASSERT_EQ(settings.cellWidth, pack.cell);
-        board->LoadResources(nullptr);
 
         const std::vector<gcElement*>& all = board->List(gcProcess::AllCells);
         gcElement* filled = board->List(gcProcess::FilledCells).at(0);
@@ -93,7 +60,7 @@ TEST_F(CellLooksTest, EveryLookIsDrawnAtTheCellSizeOfEachPack) {
         gcElement* flashed = all.back();
         flashed->PlayEffect(*settings.FindAnimation("end_level"));
 
-        std::vector<DrawnQuad> quads = DrawnQuads();
+        std::vector<Box> quads = RenderedBoxes();
         ExpectInside(QuadOver(quads, filled, "square"), filled, "square look");
         ExpectInside(QuadOver(quads, empty, "cross"), empty, "cross look");
         ExpectInside(QuadOver(quads, flashed, "effect"), flashed, "board effect");
@@ -106,7 +73,7 @@ TEST_F(CellLooksTest, EveryLookIsDrawnAtTheCellSizeOfEachPack) {
         for (int32_t tool : {GEElement::Square, GEElement::Cross}) {
             ASSERT_TRUE(board->BeginSelectionAtPointer(tool, selected->transform.position.x,
                                                        selected->transform.position.y));
-            quads = DrawnQuads();
+            quads = RenderedBoxes();
             board->ResetSelection(true);
             ExpectInside(QuadOver(quads, selected, "selected"), selected, "selection sprite");
         }
