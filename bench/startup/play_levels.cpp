@@ -89,9 +89,7 @@ int main(int argc, char** argv) {
     int frames = 0;
     double wall = 0, cpu = 0;
     driver.Run([&](KCGameDriver& d) {
-        // The player skips the studio splash as soon as it is there.
-        d.Frames(2);
-        d.Click(100, 100);
+        // The loading screen hands over by itself once the game has loaded.
         if (!d.Until([] { return GameState() == gcGameState::Running; }, 3000)) return;
         titleShown = d.WaitShown("Title", 1200);
         d.WaitHidden("Fade_Transition", 600);

@@ -13,7 +13,7 @@ llvmpipe) and is watched from outside, the same way for all of them:
 Peak resident memory is the kernel's VmHWM of the program's process.
 
 Measured in the same run: the game (untouched, and with the player pressing
-once to skip the studio splash), Debian's sgt-pattern opening its first
+once on the loading screen, which skips a splash when the data lists one), Debian's sgt-pattern opening its first
 window, and a bare SDL window with an OpenGL context. Levels are played
 through the test driver (play_levels) for the memory while a 15 x 15 level
 is played and for a minute of a 20 x 20 level.
@@ -362,8 +362,8 @@ def main():
         figures("game: window mapped", [r.get("window") for r in game_runs])
         first_frame = figures("game: first presented frame", [r.get("presented") for r in game_runs])
         figures("game: window drawn (first frame not black)", [r.get("drawn") for r in game_runs])
-        first_screen = figures("game: first screen shown (splashes run)", [r.get("first_screen") for r in game_runs])
-        first_skip = figures("game: first screen shown (studio splash skipped)",
+        first_screen = figures("game: first screen shown (untouched)", [r.get("first_screen") for r in game_runs])
+        first_skip = figures("game: first screen shown (a press while loading)",
                              [r.get("first_screen") for r in skip_runs])
         figures("game: frames per second until the first screen", [r.get("loading_fps") for r in game_runs], "fps")
 
@@ -389,7 +389,7 @@ def main():
         if first_frame is not None and peer_window is not None:
             print("  first frame no later than sgt-pattern's window: %.3f s vs %.3f s: %s"
                   % (first_frame, peer_window, verdict(first_frame <= peer_window)))
-        for label, value in (("splashes run", first_screen), ("studio splash skipped", first_skip)):
+        for label, value in (("untouched", first_screen), ("a press while loading", first_skip)):
             if value is not None:
                 print("  first screen under 1 s (%s): %.3f s: %s" % (label, value, verdict(value < 1.0)))
         if bare is not None:

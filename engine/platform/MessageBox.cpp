@@ -2,8 +2,16 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
 
 #include "engine/platform/MainWindow.h"
 
@@ -14,11 +22,95 @@ bool MessageBoxesAreHeadless() {
     return !(display && *display) && !(wayland && *wayland);
 }
 
+namespace {
+
+bool ShowWithSdl(const std::string& caption, const std::string& text, void* parent) {
+    return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, caption.c_str(), text.c_str(),
+                                    static_cast<SDL_Window*>(parent)) == 0;
+}
+
+// A box another thread handed over, and where it stands.
+struct HandedOverBox {
+    std::string caption, text;
+    enum class State { Waiting, Taken, Done } state = State::Waiting;
+    bool shown = false;
+};
+
+std::mutex g_lock;
+std::condition_variable g_changed;
+std::deque<std::shared_ptr<HandedOverBox>> g_boxes;
+std::thread::id g_boxThread;  // the pumping thread, once known
+std::atomic<KCMessageBoxPresenter> g_presenter{&ShowWithSdl};
+std::atomic<int> g_handOverMs{3000};
+
+void* ParentWindow() { return g_pMainWindow ? g_pMainWindow->GetHandle() : nullptr; }
+
+bool Present(const std::string& caption, const std::string& text, void* parent) {
+    return g_presenter.load()(caption, text, parent);
+}
+
+// Hands the box to the main thread and waits for its answer; false when the
+// main thread did not take it in time (then it is no longer queued).
+bool HandOver(const std::string& caption, const std::string& text, bool& shown) {
+    auto box = std::make_shared<HandedOverBox>();
+    box->caption = caption;
+    box->text = text;
+    std::unique_lock<std::mutex> hold(g_lock);
+    g_boxes.push_back(box);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(g_handOverMs.load());
+    while (box->state == HandedOverBox::State::Waiting)
+        if (g_changed.wait_until(hold, deadline) == std::cv_status::timeout &&
+            box->state == HandedOverBox::State::Waiting) {
+            g_boxes.erase(std::find(g_boxes.begin(), g_boxes.end(), box));
+            return false;
+        }
+    // Taken: the player may take a while to answer.
+    g_changed.wait(hold, [&] { return box->state == HandedOverBox::State::Done; });
+    shown = box->shown;
+    return true;
+}
+
+}  // namespace
+
+void SetMessageBoxPresenter(KCMessageBoxPresenter presenter) { g_presenter.store(presenter ? presenter : &ShowWithSdl); }
+
+void SetMessageBoxHandOverTime(int milliseconds) { g_handOverMs.store(milliseconds > 0 ? milliseconds : 0); }
+
+void RunHandedOverMessageBoxes() {
+    for (;;) {
+        std::shared_ptr<HandedOverBox> box;
+        {
+            std::lock_guard<std::mutex> hold(g_lock);
+            g_boxThread = std::this_thread::get_id();
+            if (g_boxes.empty()) return;
+            box = g_boxes.front();
+            g_boxes.pop_front();
+            box->state = HandedOverBox::State::Taken;
+        }
+        g_changed.notify_all();
+        const bool shown = Present(box->caption, box->text, ParentWindow());
+        {
+            std::lock_guard<std::mutex> hold(g_lock);
+            box->shown = shown;
+            box->state = HandedOverBox::State::Done;
+        }
+        g_changed.notify_all();
+    }
+}
+
 int ShowMessageBox(const std::string& caption, const std::string& text) {
     if (!MessageBoxesAreHeadless()) {
-        SDL_Window* parent = g_pMainWindow ? static_cast<SDL_Window*>(g_pMainWindow->GetHandle()) : nullptr;
-        if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, caption.c_str(), text.c_str(), parent) == 0)
+        bool otherThread = false;
+        {
+            std::lock_guard<std::mutex> hold(g_lock);
+            otherThread = g_boxThread != std::thread::id() && g_boxThread != std::this_thread::get_id();
+        }
+        bool shown = false;
+        if (otherThread && HandOver(caption, text, shown)) {
+            if (shown) return kMessageBoxOk;
+        } else if (Present(caption, text, otherThread ? nullptr : ParentWindow())) {
             return kMessageBoxOk;
+        }
     }
     std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
     std::fflush(stderr);

@@ -3,6 +3,12 @@
 // variable VANTOR_HEADLESS set, or no display) nothing is shown: the box is
 // written to standard error as "caption: text" and answered at once, so that
 // tests and CI never block.
+//
+// Boxes belong to the thread that pumps the window's events (the main
+// thread): a box asked for on another thread is handed to it, shown at its
+// next pump, and the asking thread waits for the answer. When the main
+// thread does not pump within the hand-over time (it is blocked, or nothing
+// pumps yet) the box is shown on the asking thread, without a parent window.
 #include <string>
 
 // The answer of a box that was closed with its button.
@@ -14,3 +20,15 @@ int ShowMessageBox(const std::string& caption, const std::string& text);
 
 // True when boxes go to standard error instead of the screen.
 bool MessageBoxesAreHeadless();
+
+// Main thread, from the event pump: names the calling thread as the one
+// that shows boxes and shows the boxes other threads handed over.
+void RunHandedOverMessageBoxes();
+
+// Shows one box: caption, text, and the parent window or null. Answers
+// true when shown. Tests replace it (null restores SDL's own box).
+using KCMessageBoxPresenter = bool (*)(const std::string& caption, const std::string& text, void* parent);
+void SetMessageBoxPresenter(KCMessageBoxPresenter presenter);
+// How long a box asked for on another thread waits for the main thread to
+// take it (milliseconds; 3000 by default).
+void SetMessageBoxHandOverTime(int milliseconds);

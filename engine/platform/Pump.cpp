@@ -7,6 +7,7 @@
 #include "engine/platform/Input.h"
 #include "engine/platform/Keymap.h"
 #include "engine/platform/MainWindow.h"
+#include "engine/platform/MessageBox.h"
 
 namespace {
 
@@ -95,6 +96,8 @@ std::u16string LetterText(int virtualKey, const std::u16string& text, bool upper
 }
 
 void PumpMessages() {
+    // Boxes other threads asked for are shown here, on the window's thread.
+    RunHandedOverMessageBoxes();
     if (!SDL_WasInit(SDL_INIT_EVENTS)) return;
     SDL_Event ev;
     while (SDL_PollEvent(&ev)) HandleEvent(ev);

@@ -161,6 +161,7 @@ int32_t GameOnInit(std::intptr_t) {
     if (KCWindowManager* windows = Windows(); windows && !windows->WindowFactory())
         windows->SetWindowFactory(&g_noGameWindows);
 
+    gcPresentLoadingBackColour();
     gcGameCalls& calls = GameCalls();
     g_loadingScreen = KEL::KCMakeLoader<gcLoaderScreen>(Windows(), calls.setup, calls.prepareScreens);
     KEL::g_pCurrentLoader = g_loadingScreen.get();

@@ -56,6 +56,21 @@ void gcRunMainThreadJobs() {
     }
 }
 
+void gcPresentLoadingBackColour() {
+    if (!g_pResourceManager || !g_pRender) return;
+    pugi::xml_document* doc = g_pResourceManager->AcquireDocument(gcLoaderScreen::kFile);
+    if (!doc) return;
+    const pugi::xml_attribute a = doc->document_element().child("splashes").attribute("back_color");
+    KEL::KS_COLOR colour(0xFFFFFFFFu);
+    const bool known = a && colour.Parse(a.value());
+    g_pResourceManager->ReleaseDocument(doc);
+    if (!known) return;
+    const uint32_t before = g_pRender->GetClearColor();
+    g_pRender->SetClearColor(colour.ToARGB());
+    if (g_pRender->BeginFrame() == 1) g_pRender->EndFrame();
+    g_pRender->SetClearColor(before);
+}
+
 gcLoaderScreen::gcLoaderScreen(KCWindowManager* windows, Step setup, Step prepareScreens)
     : m_windows(windows), m_setup(std::move(setup)), m_prepareScreens(std::move(prepareScreens)) {
     threadFunction = &GameLoadThread;

@@ -62,14 +62,12 @@ TEST_F(GameRun, StartsLoadsShowsTheFirstScreenPlaysALevelAndSavesOnClose) {
     bool finishShown = false;
     std::string stateAtTitle, stateAfterWin;
     const int32_t result = driver.Run([&](KCGameDriver& d) {
-        // The loading screen shows its first splash for two seconds.
-        d.Frames(30);
+        // The loading screen is up from the first frame until the game has
+        // loaded; a press on it changes nothing (the game's data lists no
+        // splash to skip).
         d.OnMain([&] { sawLoading = GameState() == gcGameState::Loading && CurrentLoadingScreen(); });
         loadingShot = Shot(d, "loading");
-        // A press skips the studio splash; the puzzle splash stays.
         d.Click(100, 100);
-        d.Frames(40);
-        Shot(d, "loading_puzzle");
         // The hand-over: the loading screen goes, the fade hides again.
         d.Until([] { return GameState() == gcGameState::Running; }, 1200);
         d.OnMain([&] { titleMade = KCGameDriver::Windows() && KCGameDriver::Windows()->Find("Title"); });

@@ -1,7 +1,6 @@
 #!/usr/bin/env python3
 """Draws the pictures of the game's start: the loading screen (paper
-background, the block-letter logo, the pencil-dot spinner, the studio and
-puzzle splashes), the fade used by every screen transition, the first
+background, the block-letter logo, the pencil-dot spinner), the fade used by every screen transition, the first
 screen, the game's own cursor and the letterbox bars.
 
 One palette for the whole game: warm paper, blue-black ink, wood and a
@@ -252,13 +251,6 @@ def board_picture(cell=36, clue_band=64, progress=1.0):
     return size, size, pixel
 
 
-def studio_splash(x, y):
-    """Ink-blue night with the studio's name in paper cells and a gold rule."""
-    nx, ny = (x + 0.5) / W - 0.5, (y + 0.5) / H - 0.5
-    c = mix(INK, INK_DEEP, smooth(0.1, 0.7, math.hypot(nx, ny * 1.2)))
-    return c
-
-
 def cursor(x, y, size=32):
     """A pencil whose tip is the hot spot (upper left)."""
     px, py = x + 0.5, y + 0.5
@@ -310,17 +302,6 @@ def main():
     write_png(os.path.join(LOADING, "loading_logo.png"), logo[0], logo[1], logo[2])
     sheet = spinner_sheet()
     write_png(os.path.join(LOADING, "loading_spinner.png"), sheet[0], sheet[1], sheet[2])
-    studio = block_text("TORVANE", 14, 3, PAPER)
-    rule_y = H // 2 + 80
-
-    def studio_rule(x, y):
-        c = studio_splash(x, y)
-        if abs(y - rule_y) < 2 and abs(x - W / 2) < 180:
-            c = GOLD
-        return c
-    write_png(os.path.join(LOADING, "splash_studio.png"), W, H, place(studio_rule, [centred(studio, W // 2, H // 2 - 10)]))
-    board = board_picture(progress=0.55)
-    write_png(os.path.join(LOADING, "splash_puzzle.png"), W, H, place(paper, [centred(board, W // 2, H // 2)]))
     # The transition: black, faded in and out by its window. The windows that
     # use it stretch it over the canvas, so a small picture holds no memory.
     write_png(os.path.join(OTHER, "fade_black.png"), 8, 8, lambda x, y: (0, 0, 0, 255))
