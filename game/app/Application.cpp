@@ -59,6 +59,9 @@ void gcApplication::PlayClickSound(std::intptr_t user, const std::string& name) 
 }
 
 bool gcApplication::Start() {
+    // The application outlives a run: a start after a shutdown (the same
+    // process running the game again) needs the context it dropped.
+    if (!m_context) m_context = std::make_unique<KCGameContext>();
     if (g_pAppSettings) g_pAppSettings->fitToDesktop = true;
     KCResourceManager::Mount("");
     KCResourceManager::Mount("data");
