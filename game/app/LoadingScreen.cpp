@@ -10,6 +10,7 @@
 #include "engine/core/Globals.h"
 #include "engine/core/Hooks.h"
 #include "engine/platform/Render.h"
+#include "engine/platform/render/RenderDevice.h"
 #include "engine/resources/ResourceManager.h"
 #include "engine/tasks/Tweens.h"
 #include "engine/windows/WindowManager.h"
@@ -65,10 +66,7 @@ void gcPresentLoadingBackColour() {
     const bool known = a && colour.Parse(a.value());
     g_pResourceManager->ReleaseDocument(doc);
     if (!known) return;
-    const uint32_t before = g_pRender->GetClearColor();
-    g_pRender->SetClearColor(colour.ToARGB());
-    if (g_pRender->BeginFrame() == 1) g_pRender->EndFrame();
-    g_pRender->SetClearColor(before);
+    if (KIRenderDevice* device = g_pRender->Device()) device->PresentSolid(colour.ToARGB());
 }
 
 gcLoaderScreen::gcLoaderScreen(KCWindowManager* windows, Step setup, Step prepareScreens)

@@ -214,6 +214,7 @@ public:
     bool EndScene() override;
     bool Clear(uint32_t argb, float depth, uint32_t stencil) override;
     bool Present() override;
+    bool PresentSolid(uint32_t argb) override;
     void Draw(KCPrimitive primitive, int primitiveCount, const KS_VERTEX* vertices, int vertexCount,
               const uint16_t* indices, int indexCount, uint32_t stateWord) override;
     void DrawPoints(const KS_POINT_VERTEX* points, int count, uint32_t stateWord) override;
@@ -603,6 +604,19 @@ bool KCGlDevice::Present() {
         const auto next = m_paceBase + period * (sinceBase / period + 1);
         std::this_thread::sleep_until(next);
     }
+    return true;
+}
+
+bool KCGlDevice::PresentSolid(uint32_t argb) {
+    if (!m_context || m_inScene) return false;
+    // The window's own buffer, cleared: no blit, so nothing waits for the
+    // driver to build the blit's shaders before the window shows the colour.
+    gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+    gl.ClearColor(static_cast<float>((argb >> 16) & 0xFF) / 255.0f, static_cast<float>((argb >> 8) & 0xFF) / 255.0f,
+                  static_cast<float>(argb & 0xFF) / 255.0f, 1.0f);
+    gl.Clear(GL_COLOR_BUFFER_BIT);
+    SDL_GL_SwapWindow(m_window);
+    gl.BindFramebuffer(GL_FRAMEBUFFER, m_fbo);
     return true;
 }
 

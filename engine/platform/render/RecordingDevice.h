@@ -101,6 +101,12 @@ public:
     bool BeginScene() override;
     bool EndScene() override;
     bool Clear(uint32_t argb, float depth, uint32_t stencil) override;
+    bool PresentSolid(uint32_t argb) override {
+        ++clearCount;
+        lastClearColor = argb;
+        ++presentCount;
+        return true;
+    }
     bool Present() override {
         ++presentCount;
         return true;

@@ -87,6 +87,13 @@ public:
     virtual bool EndScene() = 0;
     virtual bool Clear(uint32_t argb, float depth, uint32_t stencil) = 0;
     virtual bool Present() = 0;
+    // Shows one solid colour in the window at once, outside any scene and
+    // without drawing (the window's own buffer is cleared and presented):
+    // the first thing a starting program shows. False when not supported.
+    virtual bool PresentSolid(uint32_t argb) {
+        (void)argb;
+        return false;
+    }
 
     // Draws primitiveCount primitives from the given vertices (positions
     // already in world space). With indices, indexCount of them index into
