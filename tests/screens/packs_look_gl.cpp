@@ -1,5 +1,5 @@
 // How the packs look in the real game under Xvfb: the pack grid with every
-// pack open, each pack's level grid, and a level of each pack in play with a
+// pack open, the tutorial packs' list, each pack's level grid, and a level of each pack in play with a
 // few cells filled and crossed, each kept as a screenshot to look at. What a
 // picture alone would hide is checked on the live widgets and cells: every
 // pack title lies inside its tile with a margin, and every opened cell's
@@ -57,8 +57,8 @@ protected:
         }
         if (KCWindow* packs = KCGameDriver::Windows()->Find(gcWindowName::Packs)) packs->Refresh();
     }
-    static KCPagesItem* PackTile(const std::string& name) {
-        auto* w = dynamic_cast<gcWindow_Pack*>(KCGameDriver::Windows()->Find(gcWindowName::Packs));
+    static KCPagesItem* PackTile(const std::string& name, const char* window = gcWindowName::Packs) {
+        auto* w = dynamic_cast<gcWindow_PackList*>(KCGameDriver::Windows()->Find(window));
         if (!w) return nullptr;
         for (std::size_t i = 0; i < w->pages.ItemCount(); ++i)
             if (w->pages.ItemAt(i)->properties.GetString("name") == name) return w->pages.ItemAt(i);
@@ -87,10 +87,11 @@ protected:
 
     // How far the title of each pack tile reaches beyond the room it has
     // (positive: beyond it); the title's lines as it draws them.
-    static std::vector<std::pair<std::string, float>> TitleOverreach() {
+    static std::vector<std::pair<std::string, float>> TitleOverreach(const std::vector<std::string>& packs,
+                                                                     const char* window) {
         std::vector<std::pair<std::string, float>> out;
-        for (const char* name : kPacks) {
-            KCPagesItem* tile = PackTile(name);
+        for (const std::string& name : packs) {
+            KCPagesItem* tile = PackTile(name, window);
             auto* label = tile && tile->gui ? dynamic_cast<KEL::KC_GUI_WLABEL*>(tile->gui->root->FindById(kTitleLabel))
                                             : nullptr;
             if (!label || label->text.empty()) {
@@ -167,7 +168,7 @@ protected:
 };
 
 TEST_F(PacksLook, PackGridLevelGridsAndALevelOfEachPack) {
-    bool packsShown = false;
+    bool packsShown = false, tutorialShown = false;
     std::vector<std::pair<std::string, float>> titles;
     std::vector<std::string> levelGrids, started, misfits;
     std::vector<int> openedCells;
@@ -180,8 +181,26 @@ TEST_F(PacksLook, PackGridLevelGridsAndALevelOfEachPack) {
         d.WaitHidden(gcWindowName::FadeTransition, 600);
         d.OnMain([] { OpenEveryPack(); });
         d.Frames(40);
-        d.OnMain([&] { titles = TitleOverreach(); });
+        d.OnMain([&] { titles = TitleOverreach({std::begin(kPacks), std::end(kPacks)}, gcWindowName::Packs); });
         shotsTaken += Shot(d, "packs_grid");
+        // The tutorial packs' own list, as the sidebar opens it.
+        d.OnMain([] { gcTheGame()->ShowTutorials(); });
+        tutorialShown = d.WaitShown(gcWindowName::Tutorial, 600);
+        d.Frames(40);
+        d.OnMain([&] {
+            for (auto& title : TitleOverreach({"tutorial01"}, gcWindowName::Tutorial)) titles.push_back(title);
+        });
+        shotsTaken += Shot(d, "packs_tutorial");
+        if (ClickTile(d, [] { return PackTile("tutorial01", gcWindowName::Tutorial); }) &&
+            d.WaitShown(gcWindowName::Levels, 600)) {
+            d.Frames(40);
+            levelGrids.push_back("tutorial01");
+            shotsTaken += Shot(d, "levels_tutorial01");
+        }
+        d.OnMain([] { gcTheGame()->ShowPacks(); });
+        d.WaitShown(gcWindowName::Packs, 600);
+        d.WaitHidden(gcWindowName::Tutorial, 600);
+        d.Frames(40);
 
         for (const char* pack : kPacks) {
             const std::string name = pack;
@@ -226,14 +245,15 @@ TEST_F(PacksLook, PackGridLevelGridsAndALevelOfEachPack) {
     });
     EXPECT_EQ(result, kGameNormalEnd);
     EXPECT_TRUE(packsShown);
+    EXPECT_TRUE(tutorialShown);
     std::printf("screenshots in %s\n", shots.c_str());
-    ASSERT_EQ(titles.size(), 4u);
+    ASSERT_EQ(titles.size(), 5u);
     for (const auto& [pack, reach] : titles) EXPECT_LE(reach, 0.0f) << pack << "'s title runs past its margin";
-    EXPECT_EQ(levelGrids, std::vector<std::string>(std::begin(kPacks), std::end(kPacks)));
+    EXPECT_EQ(levelGrids, (std::vector<std::string>{"tutorial01", "pack01", "pack02", "pack03", "pack04"}));
     EXPECT_EQ(started, std::vector<std::string>(std::begin(kPacks), std::end(kPacks)));
     for (int opened : openedCells) EXPECT_GE(opened, 4) << "a few cells are filled and crossed";
     EXPECT_TRUE(misfits.empty()) << ::testing::PrintToString(misfits);
-    EXPECT_EQ(shotsTaken, 9);
+    EXPECT_EQ(shotsTaken, 11);
     // A layout change shows against the kept pictures (small rendering
     // differences pass).
     for (const char* name : {"packs_grid", "levels_pack02", "play_pack03", "play_pack04"}) {

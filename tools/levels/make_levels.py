@@ -221,49 +221,71 @@ def level_xml(pack, title, grid, cell, gap, centre, bonuses):
     return "\n".join(lines)
 
 
-def title_label(pack, scale):
+_TITLE_FONT = []
+
+
+def title_font():
+    """The tile title's font metrics, read once."""
+    if not _TITLE_FONT:
+        _TITLE_FONT.append(read_font(TITLE_FONT))
+    return _TITLE_FONT[0]
+
+
+def title_label(pack, scale, y):
     """The tile's title label; a smaller title keeps its centre."""
     head = ('<WLABEL ID="6" FONT="font_bold.xml" FONT_TEXTURE="font_bold.png" HOT_SPOT="4" '
             'FONT_COLOR="FF0A4E56" TEXT="pack_%s">' % pack)
     if scale == 1.0:
-        return head + "<POSITION>0 %d</POSITION></WLABEL>" % TITLE_Y
-    return head + "<TRANSFORM>0 %d 0 0 0 0 0 0 0 %g %g 1</TRANSFORM></WLABEL>" % (TITLE_Y, scale, scale)
+        return head + "<POSITION>0 %d</POSITION></WLABEL>" % y
+    return head + "<TRANSFORM>0 %d 0 0 0 0 0 0 0 %g %g 1</TRANSFORM></WLABEL>" % (y, scale, scale)
 
 
-def pack_xml(pack, rules, title_scale):
-    return "\n".join([
+def pack_xml(pack, rules):
+    """The pack's description with its tile. A tutorial pack (its folder
+    name begins with "tutorial") is listed on a screen that neither opens
+    nor closes it, so its tile is the panel and the title alone."""
+    _, scale = fit_title(rules["title"], title_font())
+    tutorial = pack.startswith("tutorial")
+    head = [
         '<?xml version="1.0" encoding="utf-8"?>',
         "<!-- Made by tools/levels/make_levels.py. Price in coins, condition in stars;",
         "     the title is the string-table key \"title\". -->",
         '<pack size="240 180">',
+        '  <GUI>',
+        '    <IMAGE ID="9" TEXTURE="tile_pack.png">',
+        '      <CONTEXT>']
+    if tutorial:
+        widgets = ['        ' + title_label(pack, scale, -6)]
+        ids = []
+    else:
         # The tile: title, star score when open (gui_open 8, gui_score 4),
         # the grey cover with the stars it needs when closed (gui_close 2,
         # gui_required 5), and the marker of the pack to play next (3).
         # Everything hangs in the panel's context, so it draws over it.
-        '  <GUI>',
-        '    <IMAGE ID="9" TEXTURE="tile_pack.png">',
-        '      <CONTEXT>',
-        '        ' + title_label(pack, title_scale),
-        '        <IMAGE ID="8" TEXTURE="tile_badge_star.png"><POSITION>-34 22</POSITION></IMAGE>',
-        '        <WLABEL ID="4" FONT="font_main.xml" FONT_TEXTURE="font_main.png" HOT_SPOT="3" '
-        'FONT_COLOR="FF0A4E56" TEXT=""><POSITION>-16 22</POSITION></WLABEL>',
-        '        <IMAGE ID="2" TEXTURE="tile_pack_closed.png">',
-        '          <CONTEXT>',
-        '            <IMAGE ID="7" TEXTURE="tile_badge_star.png"><POSITION>-24 34</POSITION></IMAGE>',
-        '            <WLABEL ID="5" FONT="font_bold.xml" FONT_TEXTURE="font_bold.png" HOT_SPOT="3" '
-        'FONT_COLOR="FFFFFFFF" TEXT=""><POSITION>-6 34</POSITION></WLABEL>',
-        '          </CONTEXT>',
-        '        </IMAGE>',
-        '        <IMAGE ID="3" TEXTURE="tile_active.png"><POSITION>96 -66</POSITION></IMAGE>',
+        widgets = [
+            '        ' + title_label(pack, scale, TITLE_Y),
+            '        <IMAGE ID="8" TEXTURE="tile_badge_star.png"><POSITION>-34 22</POSITION></IMAGE>',
+            '        <WLABEL ID="4" FONT="font_main.xml" FONT_TEXTURE="font_main.png" HOT_SPOT="3" '
+            'FONT_COLOR="FF0A4E56" TEXT=""><POSITION>-16 22</POSITION></WLABEL>',
+            '        <IMAGE ID="2" TEXTURE="tile_pack_closed.png">',
+            '          <CONTEXT>',
+            '            <IMAGE ID="7" TEXTURE="tile_badge_star.png"><POSITION>-24 34</POSITION></IMAGE>',
+            '            <WLABEL ID="5" FONT="font_bold.xml" FONT_TEXTURE="font_bold.png" HOT_SPOT="3" '
+            'FONT_COLOR="FFFFFFFF" TEXT=""><POSITION>-6 34</POSITION></WLABEL>',
+            '          </CONTEXT>',
+            '        </IMAGE>',
+            '        <IMAGE ID="3" TEXTURE="tile_active.png"><POSITION>96 -66</POSITION></IMAGE>']
+        ids = [
+            '    <param key="gui_open" value="8"/>',
+            '    <param key="gui_close" value="2"/>',
+            '    <param key="gui_active" value="3"/>',
+            '    <param key="gui_score" value="4"/>',
+            '    <param key="gui_required" value="5"/>']
+    tail = [
         '      </CONTEXT>',
         '    </IMAGE>',
         '  </GUI>',
-        "  <property>",
-        '    <param key="gui_open" value="8"/>',
-        '    <param key="gui_close" value="2"/>',
-        '    <param key="gui_active" value="3"/>',
-        '    <param key="gui_score" value="4"/>',
-        '    <param key="gui_required" value="5"/>',
+        "  <property>"] + ids + [
         # 1 and 0, not true and false: the lock is read through the
         # property's number form, in which "true" counts as 0.
         '    <param key="is_lock" value="%d"/>' % (1 if rules["lock"] else 0),
@@ -271,7 +293,8 @@ def pack_xml(pack, rules, title_scale):
         '    <param key="condition_to_pass" value="%d"/>' % rules["condition"],
         '    <param key="title" value="pack_%s"/>' % pack,
         "  </property>",
-        "</pack>", ""])
+        "</pack>", ""]
+    return "\n".join(head + widgets + tail)
 
 
 def pages_xml(keys):
@@ -316,7 +339,6 @@ def pages_xml(keys):
 def build(resources, strings):
     titles = []
     failed = False
-    title_font = read_font(TITLE_FONT)
     for pack in sorted(os.listdir(SRC)):
         src = os.path.join(SRC, pack)
         if not os.path.isdir(src):
@@ -343,8 +365,7 @@ def build(resources, strings):
         for stem, key, text, grid in pictures:
             write_text(os.path.join(out, stem + ".xml"),
                        level_xml(pack, text, grid, cell, gap, centre, rules["bonuses"]))
-        title_lines, title_scale = fit_title(rules["title"], title_font)
-        write_text(os.path.join(out, "main", "pack.xml"), pack_xml(pack, rules, title_scale))
+        write_text(os.path.join(out, "main", "pack.xml"), pack_xml(pack, rules))
         write_text(os.path.join(out, "main", "pages.xml"), pages_xml([k for _, k, _, _ in pictures]))
         size, pixel = block_picture(cell, gap)
         os.makedirs(os.path.join(out, "image"), exist_ok=True)
@@ -355,7 +376,7 @@ def build(resources, strings):
                   selection_picture(cell, (200, 90, 80)))
         # Two lines travel as a backslash and "n", which make_strings.py turns
         # into a line feed.
-        titles.append(("pack_" + pack, "\\n".join(title_lines)))
+        titles.append(("pack_" + pack, "\\n".join(fit_title(rules["title"], title_font())[0])))
         titles += [(k, t) for _, k, t, _ in pictures]
     write_text(strings, "# Pack and level titles. Made by tools/levels/make_levels.py from the\n"
                "# picture sources in tools/levels/src/; edit those, not this file.\n"
