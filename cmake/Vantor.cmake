@@ -178,10 +178,45 @@ function(vantor_tests dir)
           DISCOVERY_MODE PRE_TEST
           DISCOVERY_TIMEOUT 60
           PROPERTIES TIMEOUT ${VANTOR_TEST_TIMEOUT})
+        # The variable discovery fills with the executable's test names.
+        if(VANTOR_TEST_LAST)
+          set_property(GLOBAL APPEND PROPERTY VANTOR_TEST_LISTS_LAST ${exe}_TESTS)
+        else()
+          set_property(GLOBAL APPEND PROPERTY VANTOR_TEST_LISTS_FIRST ${exe}_TESTS)
+        endif()
       endif()
       unset(VANTOR_TEST_MANUAL)
+      unset(VANTOR_TEST_LAST)
     endforeach()
   endforeach()
+  # Once the whole directory is read (the fuzz replays are added later).
+  cmake_language(DEFER CALL vantor_order_last_tests)
+endfunction()
+
+# A test whose <name>.cmake sets VANTOR_TEST_LAST starts only when every
+# other test of the ctest run has ended (the whole-game happy path, which
+# the suite runs at its end). The discovered test names exist only when
+# ctest runs, so the order is set then, by a script ctest reads after the
+# discovery scripts.
+function(vantor_order_last_tests)
+  get_property(last GLOBAL PROPERTY VANTOR_TEST_LISTS_LAST)
+  if(NOT last)
+    return()
+  endif()
+  get_property(first GLOBAL PROPERTY VANTOR_TEST_LISTS_FIRST)
+  get_property(plain DIRECTORY PROPERTY TESTS)
+  set(script "${PROJECT_BINARY_DIR}/vantor_last_tests.cmake")
+  file(WRITE ${script}
+    "set(_vantor_before ${plain})\n"
+    "foreach(_list IN ITEMS ${first})\n"
+    "  list(APPEND _vantor_before \${\${_list}})\n"
+    "endforeach()\n"
+    "foreach(_list IN ITEMS ${last})\n"
+    "  if(\${_list})\n"
+    "    set_tests_properties(\${\${_list}} PROPERTIES DEPENDS \"\${_vantor_before}\")\n"
+    "  endif()\n"
+    "endforeach()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${script})
 endfunction()
 
 # vantor_fuzz_targets(<folder>): every <folder>/<name>.cpp defines

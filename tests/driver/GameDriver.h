@@ -24,6 +24,9 @@
 
 class KCWindow;
 class KCWindowManager;
+namespace KEL {
+class KC_GUI_OBJECT;
+}
 
 class KCGameDriver {
 public:
@@ -57,9 +60,17 @@ public:
     void Press(float x, float y, int button = 1);
     void Release(float x, float y, int button = 1);
     void Click(float x, float y, int button = 1);
-    // A click on the centre of widget id of the named window, resolved from
-    // the live widget tree; false when there is no such widget.
+    // Moves there, lets a frame pass, then clicks.
+    void PointAndClick(float x, float y, int button = 1);
+    // A click (PointAndClick) on the centre of widget id of the named
+    // window, resolved from the live widget tree; false when there is no
+    // such widget.
     bool ClickWidget(const std::string& window, int id, int button = 1);
+    // A click on the centre of the widget find answers on the main thread
+    // (a tile's or an in-level control's); false when it answers null.
+    bool ClickObject(const std::function<KEL::KC_GUI_OBJECT*()>& find, int button = 1);
+    // Press, a few moves on the straight line, release.
+    void Drag(float x0, float y0, float x1, float y1, int button = 1);
     // The board's cells by column and row: press on one, move over the
     // cells between in steps, release on the other.
     bool DragCells(const KEL::KS_POINT& from, const KEL::KS_POINT& to, int button = 1);
@@ -80,6 +91,9 @@ public:
     static KCWindow* FindShown(const std::string& window);
     // Canvas centre of a widget / of a board cell; false when missing.
     static bool WidgetCentre(const std::string& window, int id, float& x, float& y);
+    // Where the widget's own hit test takes a click: the centre of its
+    // picture or hot spot; false for null.
+    static bool ObjectCentre(KEL::KC_GUI_OBJECT* widget, float& x, float& y);
     static bool CellCentre(const KEL::KS_POINT& cell, float& x, float& y);
     // The state as JSON, built on the main thread.
     static std::string BuildStateJson();

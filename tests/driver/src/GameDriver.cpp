@@ -327,7 +327,10 @@ void LocalToWorld(const KEL::KS_TRANSFORM3& t, float lx, float ly, float& x, flo
 bool KCGameDriver::WidgetCentre(const std::string& window, int id, float& x, float& y) {
     KCWindowManager* windows = Windows();
     KCWindow* w = windows ? windows->Find(window) : nullptr;
-    KEL::KC_GUI_OBJECT* widget = w ? w->FindWidget(id) : nullptr;
+    return ObjectCentre(w ? w->FindWidget(id) : nullptr, x, y);
+}
+
+bool KCGameDriver::ObjectCentre(KEL::KC_GUI_OBJECT* widget, float& x, float& y) {
     if (!widget) return false;
     const KEL::KS_TRANSFORM3& t = *widget->transform;
     float width = widget->GetWidth(), height = widget->GetHeight();
@@ -364,7 +367,7 @@ bool KCGameDriver::ClickWidget(const std::string& window, int id, int button) {
     bool found = false;
     OnMain([&] { found = WidgetCentre(window, id, x, y); });
     if (!found) return false;
-    Click(x, y, button);
+    PointAndClick(x, y, button);
     return true;
 }
 
@@ -383,15 +386,36 @@ bool KCGameDriver::CellCentre(const KEL::KS_POINT& cell, float& x, float& y) {
 #endif
 }
 
+bool KCGameDriver::ClickObject(const std::function<KEL::KC_GUI_OBJECT*()>& find, int button) {
+    float x = 0, y = 0;
+    bool found = false;
+    OnMain([&] { found = ObjectCentre(find(), x, y); });
+    if (!found) return false;
+    PointAndClick(x, y, button);
+    return true;
+}
+
+void KCGameDriver::PointAndClick(float x, float y, int button) {
+    // The pointer arrives first, as a player's does: a button lights up
+    // under it before it takes a press.
+    MoveTo(x, y);
+    Frames(1);
+    Click(x, y, button);
+}
+
+void KCGameDriver::Drag(float x0, float y0, float x1, float y1, int button) {
+    Press(x0, y0, button);
+    const int steps = 4;
+    for (int i = 1; i <= steps; ++i) MoveTo(x0 + (x1 - x0) * i / steps, y0 + (y1 - y0) * i / steps);
+    Release(x1, y1, button);
+}
+
 bool KCGameDriver::DragCells(const KEL::KS_POINT& from, const KEL::KS_POINT& to, int button) {
     float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     bool found = false;
     OnMain([&] { found = CellCentre(from, x0, y0) && CellCentre(to, x1, y1); });
     if (!found) return false;
-    Press(x0, y0, button);
-    const int steps = 4;
-    for (int i = 1; i <= steps; ++i) MoveTo(x0 + (x1 - x0) * i / steps, y0 + (y1 - y0) * i / steps);
-    Release(x1, y1, button);
+    Drag(x0, y0, x1, y1, button);
     return true;
 }
 
