@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -71,10 +72,26 @@ KS_MATRIX PerspectiveFovLH(float fovY, float aspect, float zn, float zf) {
     return m;
 }
 
+// The rectangle of the positions seen so far, and whether all lie in z = 0.
+struct VertexArea {
+    float left = std::numeric_limits<float>::max(), top = std::numeric_limits<float>::max();
+    float right = std::numeric_limits<float>::lowest(), bottom = std::numeric_limits<float>::lowest();
+    bool flat = true;
+    void Add(const KS_VERTEX& v) {
+        left = std::min(left, v.x);
+        right = std::max(right, v.x);
+        top = std::min(top, v.y);
+        bottom = std::max(bottom, v.y);
+        flat = flat && v.z == 0.0f;
+    }
+};
+
 // Copies vertices, multiplying each position (x, y, z, 1) by the matrix
 // (row vector on the left); normal, colour and texture coordinates are copied
-// as they are. This is the renderer's hottest loop.
-void TransformVertices(KS_VERTEX* out, const KS_VERTEX* in, int count, const KS_MATRIX& matrix) {
+// as they are. Answers the rectangle of the results (unbounded when one lies
+// off the plane z = 0). This is the renderer's hottest loop.
+KCBatchBounds TransformVertices(KS_VERTEX* out, const KS_VERTEX* in, int count, const KS_MATRIX& matrix) {
+    VertexArea area;
 #if defined(__SSE2__)
     const __m128 r0 = _mm_loadu_ps(matrix.m[0]), r1 = _mm_loadu_ps(matrix.m[1]);
     const __m128 r2 = _mm_loadu_ps(matrix.m[2]), r3 = _mm_loadu_ps(matrix.m[3]);
@@ -93,6 +110,7 @@ void TransformVertices(KS_VERTEX* out, const KS_VERTEX* in, int count, const KS_
         o.x = position[0];
         o.y = position[1];
         o.z = position[2];
+        area.Add(o);
     }
 #else
     // The matrix is read into locals once: the stores could otherwise alias
@@ -109,8 +127,14 @@ void TransformVertices(KS_VERTEX* out, const KS_VERTEX* in, int count, const KS_
         o.x = x * m00 + y * m10 + z * m20 + m30;
         o.y = x * m01 + y * m11 + z * m21 + m31;
         o.z = x * m02 + y * m12 + z * m22 + m32;
+        area.Add(o);
     }
 #endif
+    KCBatchBounds b;
+    if (!area.flat || count <= 0) return b;
+    b.left = area.left, b.right = area.right, b.top = area.top, b.bottom = area.bottom;
+    b.bounded = true;
+    return b;
 }
 
 void ReportMissingDefaultTexture() { ShowMessageBox("error", "defaultTexture not exist!!!"); }
@@ -236,7 +260,7 @@ void KCRender::ResetDevice() {
     if (!m_device) return;
     if (m_buffersReady) m_device->ReleaseBuffers();
     m_buffersReady = false;
-    m_queuedVertices = m_queuedIndices = 0;
+    m_batches.Clear();
     m_pointCursor = 0;
     if (m_deviceCreated) {
         if (!m_device->Reset(m_present)) return;
@@ -244,11 +268,7 @@ void KCRender::ResetDevice() {
         return;
     }
     if (!m_device->CreateBuffers(kVertexCapacity, kIndexCapacity, kPointCapacity)) return;
-    if (m_vertices.empty()) {
-        m_vertices.resize(kVertexCapacity);
-        m_indices.resize(kIndexCapacity);
-        m_points.resize(kPointCapacity);
-    }
+    if (m_points.empty()) m_points.resize(kPointCapacity);
     m_buffersReady = true;
 
     m_state = KCRenderState(KCRenderState::AlphaBlend | KCRenderState::CameraB);
@@ -375,39 +395,43 @@ bool KCRender::DrawBatch(const KS_VERTEX* vertices, KCTexture* texture, KCRender
     if (m_hasReleased.load(std::memory_order_acquire)) ProcessReleasedTextures();
 
     KCTexture* effective = (state.word & KCRenderState::Textured) ? texture : nullptr;
-    // Indexed and non-indexed geometry cannot share one device draw.
-    const bool mixed = m_queuedVertices > 0 && ((m_queuedIndices > 0) != (indexCount > 0));
-    if (KCRenderState::Differs(state.word, m_state.word) || effective != m_currentTexture || mixed ||
-        m_queuedVertices + vertexCount > kVertexCapacity || m_queuedIndices + indexCount > kIndexCapacity) {
-        Flush();
-        BindTexture(texture, state);
-        ApplyState(state);
-    }
+    const bool indexed = indexCount > 0;
+    // Geometry queued under the other camera goes out under it.
+    if (m_batches.Count() > 0 && ((state.word ^ m_state.word) & KCRenderState::CameraB)) Flush();
 
-    if (indexCount > 0) {
-        // Written behind the queue first; an index past the batch's own
-        // vertices refuses the batch before the counts move, so nothing of it
-        // is drawn.
-        uint16_t* out = m_indices.data() + m_queuedIndices;
-        const uint16_t base = static_cast<uint16_t>(m_queuedVertices);
-        uint16_t largest = 0;
-        for (int i = 0; i < indexCount; ++i) {
-            const uint16_t index = indices[i];
-            largest = std::max(largest, index);
-            out[i] = static_cast<uint16_t>(index + base);
+    KS_VERTEX* moved = m_batches.Staging(vertexCount);
+    KCBatchBounds bounds = TransformVertices(moved, vertices, vertexCount, m_model);
+    // Lines and points cover more than their vertices.
+    if (state.PrimitiveKind() != KCRenderState::Triangles) bounds = KCBatchBounds();
+    int batch = m_batches.Find(KCRenderState::CompareMask, state.word, effective, indexed, bounds);
+    if (batch >= 0) {
+        const KCQueuedBatch& joined = m_batches.At(batch);
+        if (joined.vertexCount + vertexCount > kVertexCapacity || joined.indexCount + indexCount > kIndexCapacity) {
+            Flush();
+            batch = -1;
         }
-        if (largest >= vertexCount) return false;
     }
-    TransformVertices(m_vertices.data() + m_queuedVertices, vertices, vertexCount, m_model);
-    m_queuedVertices += vertexCount;
-    m_queuedIndices += indexCount;
-    return true;
+    if (batch < 0) {
+        if (m_batches.Full()) {
+            DrawQueued(m_batches.At(0));
+            m_batches.DropFront();
+        }
+        if (KCRenderState::Differs(state.word, m_state.word) || effective != m_currentTexture) {
+            BindTexture(texture, state);
+            ApplyState(state);
+        }
+        batch = m_batches.Open(state.word, effective, indexed);
+    }
+    return m_batches.Append(batch, moved, vertexCount, indices, indexCount, bounds);
 }
 
-void KCRender::Flush() {
-    if (m_queuedVertices <= 0 || !m_device) return;
-    const bool indexed = m_queuedIndices > 0;
-    const int n = indexed ? m_queuedIndices : m_queuedVertices;
+void KCRender::DrawQueued(KCQueuedBatch& batch) {
+    if (batch.vertexCount <= 0) return;
+    if (KCRenderState::Differs(batch.state, m_state.word) || batch.texture != m_currentTexture) {
+        BindTexture(batch.texture, batch.state);
+        ApplyState(batch.state);
+    }
+    const int n = batch.indexed ? batch.indexCount : batch.vertexCount;
     KCPrimitive primitive = KCPrimitive::Triangles;
     int count = 0;
     switch (m_state.PrimitiveKind()) {
@@ -419,11 +443,25 @@ void KCRender::Flush() {
     }
     if (count > 0) {
         m_device->SetTransform(KCTransformKind::World, m_selectedCamera->view);
-        m_device->Draw(primitive, count, m_vertices.data(), m_queuedVertices, indexed ? m_indices.data() : nullptr,
-                       m_queuedIndices, m_state.word);
+        m_device->Draw(primitive, count, batch.vertices.data(), batch.vertexCount,
+                       batch.indexed ? batch.indices.data() : nullptr, batch.indexCount, m_state.word);
     }
-    m_queuedVertices = 0;
-    m_queuedIndices = 0;
+    batch.vertexCount = batch.indexCount = 0;
+}
+
+void KCRender::SetOpenBatches(int n) {
+    Flush();
+    m_batches.SetLimit(n);
+}
+
+void KCRender::Flush() {
+    if (m_batches.Count() == 0) return;
+    if (!m_device) {
+        m_batches.Clear();
+        return;
+    }
+    for (int i = 0; i < m_batches.Count(); ++i) DrawQueued(m_batches.At(i));
+    m_batches.Clear();
 }
 
 bool KCRender::ApplyState(KCRenderState next) {
@@ -581,8 +619,8 @@ void KCRender::ProcessReleasedTextures() {
     }
     if (released.empty()) return;
     for (KCTexture* t : released) {
+        if (m_batches.Uses(t)) Flush();  // the queue still draws with it
         if (t == m_currentTexture) {
-            Flush();  // the queue still draws with it
             m_currentTexture = nullptr;
             if (m_device) m_device->SetTexture(nullptr);
         }

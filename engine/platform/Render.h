@@ -5,10 +5,11 @@
 // screen fitted to the desktop a letterbox matrix keeps the aspect ratio.
 //
 // Geometry from meshes, sprites, fonts and particles is batched: every draw
-// carries a state word (KCRenderState) and a texture, and consecutive draws
-// with the same state and texture become one device draw. Positions are
-// multiplied by the model matrix while they are copied, so one world matrix
-// (the selected camera's) serves every batch.
+// carries a state word (KCRenderState) and a texture, and draws with the same
+// state and texture become one device draw when they follow each other, or
+// when nothing queued between them overlaps the later one on the canvas
+// (KCBatchQueue). Positions are multiplied by the model matrix while they are
+// copied, so one world matrix (the selected camera's) serves every batch.
 //
 // Choosing the device: KCRender::Init with a window handle (an SDL_Window*
 // made with SDL_WINDOW_OPENGL) creates the OpenGL 3.3 device on it; with a
@@ -30,6 +31,7 @@
 #include <vector>
 
 #include "engine/core/Values.h"
+#include "engine/platform/render/BatchQueue.h"
 #include "engine/platform/render/RenderDevice.h"
 #include "engine/platform/render/Texture.h"
 
@@ -125,13 +127,16 @@ public:
     bool Clear();
 
     // Queues a batch (positions multiplied by the model matrix); indices may
-    // be null (non-indexed). The queue is drawn first when the state word
-    // (bits 0-17) or the bound texture changes, when the batch does not fit
-    // behind it, or when it switches between indexed and non-indexed. The
-    // texture counts only when the state has the Textured bit. A zero state
-    // word draws nothing (answers true). Answers false when the batch is
-    // refused: more vertices or indices than the buffers hold, an index
-    // outside the batch's own vertices, or no buffers (device not reset).
+    // be null (non-indexed). It joins the newest queued batch with the same
+    // state word (bits 0-17), texture and indexing when no batch queued after
+    // that one overlaps it (KCBatchQueue), else a new batch behind the others.
+    // Everything queued is drawn first when the camera bit changes or when
+    // the batch would not fit behind the one it joins; the oldest batch is
+    // drawn when KCBatchQueue::kOpenBatches are open. The texture counts only
+    // when the state has the Textured bit. A zero state word draws nothing
+    // (answers true). Answers false when the batch is refused: more vertices
+    // or indices than the buffers hold, an index outside the batch's own
+    // vertices, or no buffers (device not reset).
     bool DrawBatch(const KEL::KS_VERTEX* vertices, KCTexture* texture, KCRenderState state, int vertexCount,
                    const uint16_t* indices, int indexCount);
 
@@ -156,8 +161,12 @@ public:
     // The same for a plain array of point vertices.
     void DrawPointSprites(const KEL::KS_POINT_VERTEX* points, int count, KCTexture* texture, KCRenderState state);
 
-    // Draws the queued batch.
+    // Draws the queued batches, oldest first.
     void Flush();
+    // How many batches may be open at once (1 to KCBatchQueue::kOpenBatches,
+    // the default); with 1 only consecutive draws merge and the device draws
+    // come in the order they were queued. Draws the queue first.
+    void SetOpenBatches(int n);
     // Applies a new state word; false (and nothing) when it does not differ.
     bool ApplyState(KCRenderState state);
     // Flush, select camera B and set the projection again.
@@ -196,8 +205,8 @@ public:
     KCRenderState CurrentState() const { return m_state; }
     KCTexture* CurrentTexture() const { return m_currentTexture; }
     bool InScene() const { return m_inScene; }
-    int QueuedVertices() const { return m_queuedVertices; }
-    int QueuedIndices() const { return m_queuedIndices; }
+    int QueuedVertices() const { return m_batches.Vertices(); }
+    int QueuedIndices() const { return m_batches.Indices(); }
     bool HasBuffers() const { return m_buffersReady; }
 
     int ModeWidth() const { return m_modeWidth; }
@@ -225,6 +234,7 @@ private:
     void UpdateLetterbox();
     void SelectCamera(bool cameraB);
     void BindTexture(KCTexture* texture, KCRenderState state);
+    void DrawQueued(KCQueuedBatch& batch);
     KCTexture* RegisterTexture(std::unique_ptr<KCTexture> texture);
     void ProcessReleasedTextures();
     // Uploads the pictures decoded since the last frame, so their pixels are
@@ -264,11 +274,8 @@ private:
     int m_pointCursor = 0;
     int m_pointsInChunk = 0;
     uint32_t m_pointState = 0;
-    int m_queuedVertices = 0;
-    int m_queuedIndices = 0;
     bool m_buffersReady = false;
-    std::vector<KEL::KS_VERTEX> m_vertices;
-    std::vector<uint16_t> m_indices;
+    KCBatchQueue m_batches;
     std::vector<KEL::KS_POINT_VERTEX> m_points;
 
     int m_modeWidth = 0;

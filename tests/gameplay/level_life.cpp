@@ -281,6 +281,7 @@ TEST_F(LevelTest, DrawsInLayers) {
     gameplay->UseHint();
     Frames(1);
     TakeDraws();
+    render->SetOpenBatches(1);  // the device draws in the order the layers are queued
     gameplay->Render();
     const std::vector<KCRecordedDraw> draws = TakeDraws();
     ASSERT_FALSE(draws.empty());

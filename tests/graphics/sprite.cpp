@@ -244,6 +244,7 @@ TEST_F(NineSliceTest, StretchesTheMiddleAndEdgesAroundTheCentre) {
     EXPECT_EQ(frame.parts[KCNineSlice::UP].mesh.renderState & 0x18000u, 0x8000u);
     EXPECT_EQ(frame.parts[KCNineSlice::LT].mesh.renderState & 0x18000u, 0x10000u);
 
+    render->SetOpenBatches(1);  // the device draws in the order the parts are queued
     frame.Draw();
     // Corners, edges and middle share textures in turn; read every quad.
     std::vector<KS_VERTEX> all;
