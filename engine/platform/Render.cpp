@@ -95,6 +95,9 @@ KCBatchBounds TransformVertices(KS_VERTEX* out, const KS_VERTEX* in, int count, 
 #if defined(__SSE2__)
     const __m128 r0 = _mm_loadu_ps(matrix.m[0]), r1 = _mm_loadu_ps(matrix.m[1]);
     const __m128 r2 = _mm_loadu_ps(matrix.m[2]), r3 = _mm_loadu_ps(matrix.m[3]);
+    // The area in lanes: x, y and z of the smallest and largest positions.
+    __m128 lowest = _mm_set1_ps(std::numeric_limits<float>::max());
+    __m128 highest = _mm_set1_ps(std::numeric_limits<float>::lowest());
     // Each vertex is read and written through its own fields: the position
     // goes through the four lanes of a temporary, never past a member.
     for (int i = 0; i < count; ++i) {
@@ -110,8 +113,14 @@ KCBatchBounds TransformVertices(KS_VERTEX* out, const KS_VERTEX* in, int count, 
         o.x = position[0];
         o.y = position[1];
         o.z = position[2];
-        area.Add(o);
+        lowest = _mm_min_ps(lowest, p);
+        highest = _mm_max_ps(highest, p);
     }
+    alignas(16) float low[4], high[4];
+    _mm_store_ps(low, lowest);
+    _mm_store_ps(high, highest);
+    area.left = low[0], area.top = low[1], area.right = high[0], area.bottom = high[1];
+    area.flat = low[2] == 0.0f && high[2] == 0.0f;
 #else
     // The matrix is read into locals once: the stores could otherwise alias
     // it and force a reload per vertex.
