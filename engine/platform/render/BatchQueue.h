@@ -10,7 +10,9 @@
 // z = 0, where every queued batch goes through the same camera: triangles
 // off that plane, and lines and points (drawn wider than their vertices), are
 // taken to cover everything, so nothing passes them.
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "engine/core/Values.h"
@@ -26,7 +28,16 @@ struct KCBatchBounds {
         if (!bounded || !o.bounded) return true;
         return left < o.right && o.left < right && top < o.bottom && o.top < bottom;
     }
-    void Add(const KCBatchBounds& other);
+    void Add(const KCBatchBounds& o) {
+        if (!bounded || !o.bounded) {
+            *this = KCBatchBounds();
+            return;
+        }
+        left = std::min(left, o.left);
+        right = std::max(right, o.right);
+        top = std::min(top, o.top);
+        bottom = std::max(bottom, o.bottom);
+    }
 };
 
 struct KCQueuedBatch {
@@ -65,7 +76,33 @@ public:
     // own indices, moved behind the batch's vertices. False, with nothing
     // appended, when an index lies outside the draw's vertices.
     bool Append(int batch, const KEL::KS_VERTEX* vertices, int vertexCount, const uint16_t* indices, int indexCount,
-                const KCBatchBounds& bounds);
+                const KCBatchBounds& bounds) {
+        KCQueuedBatch& b = At(batch);
+        if (indexCount > 0) {
+            // Written behind the batch first; the counts move only once every
+            // index is known to lie inside the draw's own vertices.
+            uint16_t* out = Room(b.indices, b.indexCount, indexCount);
+            const uint16_t base = static_cast<uint16_t>(b.vertexCount);
+            uint16_t largest = 0;
+            for (int i = 0; i < indexCount; ++i) {
+                largest = std::max(largest, indices[i]);
+                out[i] = static_cast<uint16_t>(indices[i] + base);
+            }
+            if (largest >= vertexCount) return false;
+        }
+        // Staged behind this batch: already in place. Staged behind another
+        // slot's vertices, perhaps this slot's own before it was emptied: moved.
+        if (vertices != b.vertices.data() + b.vertexCount)
+            std::memmove(static_cast<void*>(Room(b.vertices, b.vertexCount, vertexCount)), vertices,
+                         sizeof(KEL::KS_VERTEX) * static_cast<size_t>(vertexCount));
+        if (b.vertexCount == 0)
+            b.bounds = bounds;
+        else
+            b.bounds.Add(bounds);
+        b.vertexCount += vertexCount;
+        b.indexCount += indexCount;
+        return true;
+    }
     // Drops the oldest batch (after it was drawn).
     void DropFront();
     void Clear();
@@ -81,18 +118,22 @@ public:
     // behind the newest batch, which most draws join, so that they need no
     // second copy. Valid until the next Append.
     KEL::KS_VERTEX* Staging(int count) {
-        std::vector<KEL::KS_VERTEX>& store = m_count > 0 ? At(m_count - 1).vertices : m_scratch;
-        const size_t used = m_count > 0 ? static_cast<size_t>(At(m_count - 1).vertexCount) : 0u;
-        const size_t need = used + static_cast<size_t>(count);
-        if (store.size() < need) Grow(store, need);
-        return store.data() + used;
+        if (m_count == 0) return Room(m_scratch, 0, count);
+        KCQueuedBatch& newest = At(m_count - 1);
+        return Room(newest.vertices, newest.vertexCount, count);
     }
 
 private:
     // The open batches are a ring of slots, each keeping its storage.
     static_assert((kOpenBatches & (kOpenBatches - 1)) == 0, "the ring index is masked");
     size_t Slot(int i) const { return static_cast<size_t>(m_first + i) & (kOpenBatches - 1); }
-    static void Grow(std::vector<KEL::KS_VERTEX>& store, size_t need);
+    // Room for more behind used, the store at least doubled when it grows.
+    template <class T>
+    static T* Room(std::vector<T>& store, int used, int more) {
+        const size_t need = static_cast<size_t>(used) + static_cast<size_t>(more);
+        if (store.size() < need) store.resize(std::max(need, store.size() * 2));
+        return store.data() + used;
+    }
 
     std::vector<KCQueuedBatch> m_batches = std::vector<KCQueuedBatch>(kOpenBatches);
     int m_first = 0;
