@@ -273,7 +273,7 @@ TEST_F(HappyPath, TitleToExitAsAPlayerGoes) {
     std::string shopLabelAfter, barAfter;
     bool trophiesShown = false;
     int earnedTiles = 0, earnedShownOpen = 0;
-    float musicBefore = -1, musicDragged = -1, musicAfterCancel = -1, sliderAfterCancel = -1;
+    float musicBefore = -1, musicDragged = -1, musicAfterCancel = -1;
     bool backToTitle = false, bobCreated = false, bobCurrent = false, deleteAsked = false;
     std::vector<std::u16string> rowsAfterDelete;
     bool helpShown = false, exitAsked = false;
@@ -459,11 +459,7 @@ TEST_F(HappyPath, TitleToExitAsAPlayerGoes) {
         d.OnMain([&] { musicDragged = Player()->musicVolume; });
         shotsTaken += Shot(d, "happy_14_options_dragged");
         ASSERT_TRUE(ClickAway(d, gcWindowName::Options, 4));
-        d.OnMain([&] {
-            musicAfterCancel = Player()->musicVolume;
-            auto* slider = Widget<KEL::KC_GUI_SIMPLE_SLIDER>(gcWindowName::Options, 10);
-            sliderAfterCancel = slider ? slider->value : -1.0f;
-        });
+        d.OnMain([&] { musicAfterCancel = Player()->musicVolume; });
 
         // ---- back to the title; the profiles: create, switch, delete ----
         d.ClickWidget(gcWindowName::Sidebar, 5);
@@ -543,7 +539,6 @@ TEST_F(HappyPath, TitleToExitAsAPlayerGoes) {
     EXPECT_TRUE(bobCurrent);
     EXPECT_EQ(rowsAfterDelete, (std::vector<std::u16string>{u"ann", u"bob"}));
     EXPECT_EQ(shotsTaken, 18);
-    (void)sliderAfterCancel;
 
     // ---- the saved files ----
     pugi::xml_document players, settings;
