@@ -292,6 +292,8 @@ def pack_xml(pack, rules):
         '    <param key="price" value="%d"/>' % rules["price"],
         '    <param key="condition_to_pass" value="%d"/>' % rules["condition"],
         '    <param key="title" value="pack_%s"/>' % pack,
+        # The paper the menu screens lie on, so a level shows the same table.
+        '    <param key="background" value="loading_background.png"/>',
         "  </property>",
         "</pack>", ""]
     return "\n".join(head + widgets + tail)
