@@ -21,6 +21,9 @@ struct KCAppSettings {
     // The frame loop runs while this is true; the game clears it to stop.
     // Main thread only.
     bool running = false;
+    // When not 0: the colour (0xAARRGGBB) the window shows at once, as soon
+    // as its device exists, before sound and the game start.
+    uint32_t firstColor = 0;
     std::string title = "Vantor Game";
     std::string name = "Vantor";
     // Measured by the main window at engine creation.

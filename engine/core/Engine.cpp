@@ -9,6 +9,7 @@
 #include "engine/platform/MessageBox.h"
 #include "engine/platform/Pump.h"
 #include "engine/platform/Render.h"
+#include "engine/platform/render/RenderDevice.h"
 #include "engine/platform/Sound.h"
 #include "engine/platform/Thread.h"
 #include "engine/resources/ResourceManager.h"
@@ -145,6 +146,7 @@ int EngineCreate(const std::string& title) {
     if (g_pRender->Init(headless ? nullptr : window->GetHandle(), 0.1f, 0.0f) != 1 && !headless)
         return FailStartup("The OpenGL 3.3 device could not be created on the game window.");
     g_pRender->SetMode(s->width, s->height, s->fullscreen, s->fitToDesktop);
+    if (s->firstColor != 0 && g_pRender->Device()) g_pRender->Device()->PresentSolid(s->firstColor);
 
     engine.frameTimer = std::make_unique<KCFrameTimer>(&g_EngineHooks.frameStep);
     g_pFrameTimer = engine.frameTimer.get();

@@ -33,6 +33,8 @@ KCClock* GetClock() { return g_clock.load(); }
 
 void SetClock(KCClock* clock) { g_clock.store(clock ? clock : &g_systemClock); }
 
+bool UsingSystemClock() { return g_clock.load() == &g_systemClock; }
+
 uint32_t TimeMilliseconds() { return GetClock()->Milliseconds(); }
 
 void SleepMilliseconds(uint32_t ms) { GetClock()->Sleep(ms); }

@@ -50,6 +50,8 @@ private:
 // The clock given stays owned by the caller and must outlive its use.
 KCClock* GetClock();
 void SetClock(KCClock* clock);
+// True while the engine runs on the system clock (no test clock set).
+bool UsingSystemClock();
 
 // Shorthands for GetClock()->Milliseconds() and GetClock()->Sleep(ms).
 uint32_t TimeMilliseconds();

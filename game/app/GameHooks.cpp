@@ -44,6 +44,9 @@ const HookEntry kHooks[] = {
     {KCHookId::Deactivate, &GameOnDeactivate}, {KCHookId::Activate, &GameOnActivate},
 };
 constexpr int kHookCount = sizeof(kHooks) / sizeof(kHooks[0]);
+
+// The loading screen's paper (the back colour of its file).
+constexpr uint32_t kFirstColour = 0xFFF6F0DEu;
 KCCallback* g_records[kHookCount] = {};
 
 KCGameContext* Context() { return gcApplication::Instance().Context(); }
@@ -132,7 +135,9 @@ void ReleaseGameHooks() {
 }
 
 int32_t GameAppEntry(std::intptr_t) {
-    EngineInitSettings();
+    // The window shows the loading screen's paper at once, while the sound
+    // and the game's settings start.
+    EngineInitSettings()->firstColor = kFirstColour;
     gcSetMainThread();
     g_state = gcGameState::Loading;
     g_loadFailed = false;
@@ -161,7 +166,6 @@ int32_t GameOnInit(std::intptr_t) {
     if (KCWindowManager* windows = Windows(); windows && !windows->WindowFactory())
         windows->SetWindowFactory(&g_noGameWindows);
 
-    gcPresentLoadingBackColour();
     gcGameCalls& calls = GameCalls();
     g_loadingScreen = KEL::KCMakeLoader<gcLoaderScreen>(Windows(), calls.setup, calls.prepareScreens);
     KEL::g_pCurrentLoader = g_loadingScreen.get();

@@ -10,7 +10,6 @@
 #include "engine/core/Globals.h"
 #include "engine/core/Hooks.h"
 #include "engine/platform/Render.h"
-#include "engine/platform/render/RenderDevice.h"
 #include "engine/resources/ResourceManager.h"
 #include "engine/tasks/Tweens.h"
 #include "engine/windows/WindowManager.h"
@@ -55,18 +54,6 @@ void gcRunMainThreadJobs() {
         }
         job();
     }
-}
-
-void gcPresentLoadingBackColour() {
-    if (!g_pResourceManager || !g_pRender) return;
-    pugi::xml_document* doc = g_pResourceManager->AcquireDocument(gcLoaderScreen::kFile);
-    if (!doc) return;
-    const pugi::xml_attribute a = doc->document_element().child("splashes").attribute("back_color");
-    KEL::KS_COLOR colour(0xFFFFFFFFu);
-    const bool known = a && colour.Parse(a.value());
-    g_pResourceManager->ReleaseDocument(doc);
-    if (!known) return;
-    if (KIRenderDevice* device = g_pRender->Device()) device->PresentSolid(colour.ToARGB());
 }
 
 gcLoaderScreen::gcLoaderScreen(KCWindowManager* windows, Step setup, Step prepareScreens)

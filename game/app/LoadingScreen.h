@@ -111,11 +111,6 @@ void gcRunOnMainThread(std::function<void()> job);
 // Main thread: runs the queued jobs (also those queued while running).
 void gcRunMainThreadJobs();
 
-// Presents one frame cleared to the loading screen's back colour, at once:
-// decoding the screen's pictures and its first draw take a while, and the
-// window should show the game's colour meanwhile. Nothing without a renderer
-// or without a back colour in the screen's file. Main thread.
-void gcPresentLoadingBackColour();
 // Names the calling thread as the main thread.
 void gcSetMainThread();
 bool gcOnMainThread();

@@ -198,32 +198,3 @@ TEST_F(LoadingScreenTest, HandsOverWhenTheTransitionHasBeenFullyShown) {
 }
 
 }  // namespace
-
-namespace {
-
-// Before a picture of the screen is decoded the window already shows the
-// screen's back colour: one frame, cleared and presented, and the clear
-// colour the game set is kept. Without a file or a back colour: nothing.
-TEST_F(LoadingScreenTest, TheBackColourIsPresentedBeforeAnyPictureIsDecoded) {
-    render->SetClearColor(0xFF444444u);
-    const std::size_t texturesBefore = render->TextureCount();
-    const int presentsBefore = dev->presentCount;
-    gcPresentLoadingBackColour();  // no screen file yet
-    EXPECT_EQ(dev->presentCount, presentsBefore);
-
-    WriteScreen(ScreenFile("", "back_color=\"255 246 240 222\""));
-    gcPresentLoadingBackColour();
-    EXPECT_EQ(dev->presentCount, presentsBefore + 1);
-    EXPECT_EQ(dev->lastClearColor, 0xFFF6F0DEu);
-    EXPECT_EQ(render->GetClearColor(), 0xFF444444u);
-    EXPECT_EQ(render->TextureCount(), texturesBefore);
-}
-
-TEST_F(LoadingScreenTest, AScreenWithoutBackColourPresentsNothingEarly) {
-    WriteScreen(ScreenFile("", "time_fade=\"0.2\""));
-    const int presentsBefore = dev->presentCount;
-    gcPresentLoadingBackColour();
-    EXPECT_EQ(dev->presentCount, presentsBefore);
-}
-
-}  // namespace

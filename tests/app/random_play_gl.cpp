@@ -55,10 +55,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The short run of the suite: 40 seconds of game time, and on until a level
+// The short run of the suite: 20 seconds of game time, and on until a level
 // has run for 5 s (at most three times as long): where the random road
 // goes depends a little on the machine (a few screens wait on the clock).
-constexpr int kShortRunFrames = 2400;
+// The suite's whole-game runs draw in real time, so this stays short.
+constexpr int kShortRunFrames = 1200;
 constexpr int kShortRunLevelFrames = 300;
 constexpr int kShortRunMostFrames = 3 * kShortRunFrames;
 constexpr int kFramesPerSecond = 60;

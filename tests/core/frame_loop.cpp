@@ -297,6 +297,31 @@ TEST_F(EngineTest, CreationAnswersTheInitHooksResult) {
     g_EngineHooks.Set(KCHookId::Init, nullptr);
 }
 
+// The window shows the first colour as soon as its device exists: before the
+// game's start-up hook runs. Without one nothing is presented that early.
+TEST_F(EngineTest, TheFirstColourIsPresentedBeforeTheInitHook) {
+    static int presentsAtInit = -1;
+    static uint32_t colourAtInit = 0;
+    KCCallback init([](std::intptr_t) -> int32_t {
+        auto* device = dynamic_cast<KCRecordingDevice*>(g_pRender->Device());
+        presentsAtInit = device ? device->presentCount : -1;
+        colourAtInit = device ? device->lastClearColor : 0;
+        return 1;
+    });
+    g_EngineHooks.Set(KCHookId::Init, &init);
+    g_pAppSettings->firstColor = 0xFFF6F0DEu;
+    EXPECT_EQ(EngineCreate(""), 1);
+    EXPECT_EQ(presentsAtInit, 1);
+    EXPECT_EQ(colourAtInit, 0xFFF6F0DEu);
+    EngineShutdown();
+
+    EngineInitSettings();
+    g_pAppSettings->headless = true;
+    EXPECT_EQ(EngineCreate(""), 1);
+    EXPECT_EQ(presentsAtInit, 0);
+    g_EngineHooks.Set(KCHookId::Init, nullptr);
+}
+
 TEST_F(EngineTest, RunReturnsAtOnceWithoutInputOrRenderer) {
     KCCallback start(&OnLoopStart);
     g_EngineHooks.Set(KCHookId::LoopStart, &start);

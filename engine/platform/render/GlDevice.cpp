@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/platform/Clock.h"
 #include "engine/platform/render/Texture.h"
 
 using KEL::KS_MATRIX;
@@ -597,9 +598,11 @@ bool KCGlDevice::Present() {
     SDL_GL_SwapWindow(m_window);
     const auto after = clock::now();
     // A swap that did not wait for the display (no vertical sync, as under
-    // Xvfb) is followed by a wait for the next 1/60 s boundary.
+    // Xvfb) is followed by a wait for the next 1/60 s boundary. Under a test
+    // clock time moves only by the engine's own sleeps, so the frames run as
+    // fast as they are drawn.
     const auto period = std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(1.0 / 60.0));
-    if (after - before < period / 4) {
+    if (after - before < period / 4 && UsingSystemClock()) {
         const auto sinceBase = after - m_paceBase;
         const auto next = m_paceBase + period * (sinceBase / period + 1);
         std::this_thread::sleep_until(next);
