@@ -198,6 +198,32 @@ TEST_F(LevelScreens, MenuAsksBeforeLeavingAndLeavingSpendsALife) {
     EXPECT_FALSE(game->Gameplay().Running());
 }
 
+// A level lost by its errors asks, once the loss has stood for a moment: with
+// lives left whether to play it again (yes restarts it), without lives only
+// that none is left (its button goes back to the level list).
+TEST_F(LevelScreens, ALostLevelAsksToPlayAgainOrSaysNoLifeIsLeft) {
+    StartLevelBehindStart("g1");
+    ClickWidget("GP_Start", 1);
+    Frames(60);
+    game->Gameplay().FinishLevel(false);
+    Settle("Confirm_Restart_Finish");
+    EXPECT_TRUE(game->Gameplay().Paused());
+    ClickWidget("Confirm_Restart_Finish", 3);  // yes
+    Frames(60);
+    EXPECT_TRUE(game->Gameplay().Running());
+    EXPECT_FALSE(game->Gameplay().Finished());
+    EXPECT_EQ(game->Gameplay().Errors(), 0);
+
+    while (player->health.LoseLife()) {}
+    game->Gameplay().FinishLevel(false);
+    Settle("confirm_restart_health_is_empty");
+    EXPECT_EQ(Windows().FindShown("Confirm_Restart_Finish"), nullptr);
+    ClickWidget("confirm_restart_health_is_empty", 3);
+    Frames(120);
+    EXPECT_NE(Windows().FindShown("Levels"), nullptr);
+    EXPECT_FALSE(game->Gameplay().Running());
+}
+
 TEST_F(LevelScreens, MenuRestartIsOffWithoutLives) {
     StartLevelBehindStart("g1");
     ClickWidget("GP_Start", 1);
