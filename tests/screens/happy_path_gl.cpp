@@ -292,14 +292,19 @@ TEST_F(HappyPath, TitleToExitAsAPlayerGoes) {
         d.Frames(5);
         d.OnMain([&] { emptyRefused = KCGameDriver::FindShown(gcWindowName::PlayersEditBox) != nullptr; });
         Type(d, "player");  // the default profile's name
-        d.OnMain([&] {
+        // The box judges the name at its next frames: wait a few for it.
+        d.Until([&] {
             okTaken = ButtonState(gcWindowName::PlayersEditBox, 3);
             takenError = Visible(Widget<KEL::KC_GUI_OBJECT>(gcWindowName::PlayersEditBox, 5));
-        });
+            return okTaken == kDisabled && takenError;
+        }, 30);
         shotsTaken += Shot(d, "happy_02_name_taken");
         for (int i = 0; i < 6; ++i) d.Key(kBackspace);
         Type(d, "ann");
-        d.OnMain([&] { okNew = ButtonState(gcWindowName::PlayersEditBox, 3); });
+        d.Until([&] {
+            okNew = ButtonState(gcWindowName::PlayersEditBox, 3);
+            return okNew != kDisabled;
+        }, 30);
         shotsTaken += Shot(d, "happy_03_name_new");
         ASSERT_TRUE(ClickAway(d, gcWindowName::PlayersEditBox, 3));
         ASSERT_TRUE(ClickRow(d, gcWindowName::Players, 4, u"ann"));
