@@ -10,6 +10,8 @@
 //                       a level starts: with them this is the heavier frame)
 //   BM_LevelWindow/*    the level's start, pause, finish and shop windows
 //                       over that level (paused) and its bars
+//   BM_LoadAndShowLevel20x20
+//                       a 20 x 20 level loaded and its first frame drawn
 // Counters: the main thread's processor time per frame (thread CPU clock) and
 // the device draws per frame (mean and most).
 #include <benchmark/benchmark.h>
@@ -252,6 +254,29 @@ void BM_LevelWindow(benchmark::State& state, const char* window) {
     w->Hide(KCShowMode::Immediate);
     g.Frames(2);
 }
+// Loading a 20 x 20 level (pack04.01) and showing it: the level file, its
+// board, clues, frame and controls, then its first frame drawn under its
+// start screen. Closed again outside the timing.
+void BM_LoadAndShowLevel20x20(benchmark::State& state) {
+    Game* made = Game::Get();
+    if (!made) return state.SkipWithError("set-up failed");
+    Game& g = *made;
+    g.game->HideMenuForLevel(0, nullptr);
+    g.Frames(30);
+    for (auto _ : state) {
+        if (!g.game->StartLevel("pack04.01")) return state.SkipWithError("pack04.01 did not start");
+        g.Frame();
+        state.PauseTiming();
+        const bool shown = g.game->Gameplay().Running() && g.Shown("GP_Start");
+        if (KCWindow* start = g.game->Windows().FindShown("GP_Start")) start->Hide(KCShowMode::Immediate);
+        g.game->Gameplay().CloseLevel();
+        g.Frames(2);
+        state.ResumeTiming();
+        if (!shown) return state.SkipWithError("the level was not shown under its start screen");
+    }
+}
+BENCHMARK(BM_LoadAndShowLevel20x20)->Unit(benchmark::kMillisecond);
+
 BENCHMARK_CAPTURE(BM_LevelWindow, start, "GP_Start")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_LevelWindow, menu, "GP_Menu")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_LevelWindow, finish, "GP_Finish")->Unit(benchmark::kMicrosecond);
