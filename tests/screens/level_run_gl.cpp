@@ -1,7 +1,8 @@
 // The in-level screens in the real game under Xvfb: the bars, the level
-// start, the pause menu with its leave question, the finish screen and the
-// shop, each kept as a screenshot to look at; the shop's buy button is
-// clicked for real and the money shown drops at once.
+// start, the pause menu with its leave question, the finish screen, the
+// questions after a lost level and the shop, each kept as a screenshot to
+// look at; the shop's buy button is clicked for real and the money shown
+// drops at once.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -57,6 +58,11 @@ TEST_F(LevelRun, EveryLevelScreenIsShownAndTheShopSells) {
         HideNow(d, gcWindowName::GameMenu);
         shotsTaken += Show(d, gcWindowName::GameFinish, "level_finish");
         HideNow(d, gcWindowName::GameFinish);
+        // The questions after a lost level.
+        shotsTaken += Show(d, gcWindowName::ConfirmRestartFinish, "level_lost_again");
+        HideNow(d, gcWindowName::ConfirmRestartFinish);
+        shotsTaken += Show(d, gcWindowName::ConfirmRestartHealthIsEmpty, "level_lost_no_lives");
+        HideNow(d, gcWindowName::ConfirmRestartHealthIsEmpty);
         shotsTaken += Show(d, gcWindowName::Shop, "level_shop");
         d.OnMain([&] { moneyBefore = MoneyLabel(gcWindowName::Shop); });
         // The life refill's buy button (second tile, top right).
@@ -81,7 +87,7 @@ TEST_F(LevelRun, EveryLevelScreenIsShownAndTheShopSells) {
         shotsTaken += Shot(d, "level_shop_bought");
     });
     EXPECT_EQ(result, kGameNormalEnd);
-    EXPECT_EQ(shotsTaken, 6);
+    EXPECT_EQ(shotsTaken, 8);
     EXPECT_EQ(moneyBefore, "1250");
     EXPECT_EQ(moneyAfter, "1050");
     EXPECT_EQ(barAfter, "1050");
