@@ -426,10 +426,7 @@ int KCSoundSystem::Init() {
     if (m_device) return 1;
     ALCdevice* device = alcOpenDevice(nullptr);
     if (!device) return -1;
-    // The engine never plays more than kMaxSources at once; without a limit
-    // the library makes room (mixing buffers) for 256 voices.
-    const ALCint attributes[] = {ALC_MONO_SOURCES, KCSound::kMaxSources, ALC_STEREO_SOURCES, KCSound::kMaxSources, 0};
-    ALCcontext* context = alcCreateContext(device, attributes);
+    ALCcontext* context = alcCreateContext(device, nullptr);
     m_lastDeviceError = alcGetError(device);
     if (!context) {
         // Without a context nothing could ever play: report it like no device.
