@@ -153,18 +153,24 @@ def wood_band(x, y, top, height):
     return c
 
 
-def title_background(x, y):
-    c = paper(x, y)
-    for top in (0, H - 56):
-        band = wood_band(x, y, top, 56)
+BAND, SHADOW = 56, 12
+
+
+def title_band(top):
+    """The first screen's wooden band at the top (top 0) or the bottom (top
+    H - BAND) of the paper, with its soft shadow on the paper, as a strip
+    laid over the loading screen's paper: the screen needs no canvas-sized
+    picture of its own."""
+    y0 = 0 if top == 0 else top - SHADOW
+
+    def pixel(x, y):
+        cy = y0 + y
+        band = wood_band(x, cy, top, BAND)
         if band is not None:
             return band
-    # Soft shadow under the top band and over the bottom one.
-    if 56 <= y < 68:
-        c = mix(c, (0, 0, 0, 255), 0.12 * (1 - (y - 56) / 12))
-    if H - 68 <= y < H - 56:
-        c = mix(c, (0, 0, 0, 255), 0.12 * ((y - (H - 68)) / 12))
-    return c
+        a = 0.12 * (1 - (cy - BAND) / SHADOW) if top == 0 else 0.12 * ((cy - y0) / SHADOW)
+        return (0, 0, 0, int(round(255 * a)))
+    return W, BAND + SHADOW, pixel
 
 
 def spinner_sheet(frames=8, size=64):
@@ -306,7 +312,9 @@ def main():
     # use it stretch it over the canvas, so a small picture holds no memory.
     write_png(os.path.join(OTHER, "fade_black.png"), 8, 8, lambda x, y: (0, 0, 0, 255))
     # First screen.
-    write_png(os.path.join(TITLE, "title_background.png"), W, H, title_background)
+    for name, top in (("title_band_top.png", 0), ("title_band_bottom.png", H - BAND)):
+        w, h, pixel = title_band(top)
+        write_png(os.path.join(TITLE, name), w, h, pixel)
     solved = board_picture(cell=30, clue_band=56, progress=1.0)
     write_png(os.path.join(TITLE, "title_board.png"), solved[0], solved[1], solved[2])
     # Cursor and bars.
