@@ -7,7 +7,7 @@
 
 #include <SDL.h>
 
-#include "tests/platform/gl_test_window.h"
+#include "tests/gui/gui_gl_support.h"
 
 #include <filesystem>
 #include <string>
@@ -47,33 +47,15 @@ void WriteColumns(const std::string& name, const uint32_t (&colours)[5], bool ma
     ASSERT_TRUE(WritePngFile(gfxtest::ResourcesDir() + name, 100, 20, rgba.data()));
 }
 
-class GuiDrawGl : public ::testing::Test {
+class GuiDrawGl : public gltest::GuiSceneTest {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(gltest::InitVideo());
-        window = gltest::OpenWindow("gui_draw_gl");
-        ASSERT_NE(window, nullptr) << SDL_GetError();
-        KCPaths::Instance();
-        g_pResourceManager = new KCResourceManager;
-    }
-    void TearDown() override {
-        tree.reset();
-        delete g_pResourceManager;
-        g_pResourceManager = nullptr;
-        render.reset();
-        gltest::CloseWindow(window);
-        g_EngineHooks.frameStep.store(0.0f);
-    }
+    GuiDrawGl() : GuiSceneTest("gui_draw_gl") {}
     void DrawFrame(gltest::Frame& shot) {
         ASSERT_EQ(render->BeginFrame(), 1);
         tree->Draw();
         ASSERT_EQ(render->EndFrame(), 0);
         ASSERT_TRUE(gltest::ReadFrame(*render, shot));
     }
-
-    SDL_Window* window = nullptr;
-    std::unique_ptr<KCRender> render;
-    std::unique_ptr<KCGuiTree> tree;
 };
 
 }  // namespace

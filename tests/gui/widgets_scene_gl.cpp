@@ -6,7 +6,7 @@
 
 #include <SDL.h>
 
-#include "tests/platform/gl_test_window.h"
+#include "tests/gui/gui_gl_support.h"
 
 #include <filesystem>
 #include <string>
@@ -42,26 +42,9 @@ void WriteHalves(const std::string& name, int w, int h, uint32_t left, uint32_t 
 
 bool Bright(uint32_t c) { return ((c >> 16) & 0xFF) > 0xC0 && ((c >> 8) & 0xFF) > 0xC0 && (c & 0xFF) > 0xC0; }
 
-class WidgetsSceneGl : public ::testing::Test {
+class WidgetsSceneGl : public gltest::GuiSceneTest {
 protected:
-    void SetUp() override {
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << "no display: " << SDL_GetError();
-        window = gltest::OpenWindow("widgets_scene_gl");
-        ASSERT_NE(window, nullptr) << SDL_GetError();
-        KCPaths::Instance();
-        g_pResourceManager = new KCResourceManager;
-    }
-    void TearDown() override {
-        tree.reset();
-        delete g_pResourceManager;
-        g_pResourceManager = nullptr;
-        render.reset();
-        gltest::CloseWindow(window);
-    }
-
-    SDL_Window* window = nullptr;
-    std::unique_ptr<KCRender> render;
-    std::unique_ptr<KCGuiTree> tree;
+    WidgetsSceneGl() : GuiSceneTest("widgets_scene_gl") {}
 };
 
 }  // namespace
