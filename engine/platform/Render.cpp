@@ -576,10 +576,11 @@ void KCRender::DrawPointChunk() {
 
 // ---- textures ---------------------------------------------------------------------
 
-KCTexture* KCRender::RegisterTexture(std::unique_ptr<KCTexture> texture) {
+KCTexture* KCRender::RegisterTexture(std::unique_ptr<KCTexture> texture, bool decoded) {
     KCTexture* t = texture.release();
     std::lock_guard<std::mutex> lock(m_textureLock);
     m_textures.insert(t);
+    if (decoded) m_decoded.push_back(t);
     return t;
 }
 
@@ -591,10 +592,7 @@ KCTexture* KCRender::CreateTexture(int width, int height) {
 KCTexture* KCRender::LoadTextureMemory(const void* bytes, int size) {
     KCImage image;
     if (size > 0 && DecodeImage(bytes, static_cast<size_t>(size), image)) {
-        KCTexture* t = RegisterTexture(std::make_unique<KCTexture>(image.width, image.height, std::move(image.rgba)));
-        std::lock_guard<std::mutex> lock(m_textureLock);
-        m_decoded.push_back(t);
-        return t;
+        return RegisterTexture(std::make_unique<KCTexture>(image.width, image.height, std::move(image.rgba)), true);
     }
     if (!m_defaultTexture) ReportMissingDefaultTexture();
     return m_defaultTexture;

@@ -235,7 +235,8 @@ private:
     void SelectCamera(bool cameraB);
     void BindTexture(KCTexture* texture, KCRenderState state);
     void DrawQueued(KCQueuedBatch& batch);
-    KCTexture* RegisterTexture(std::unique_ptr<KCTexture> texture);
+    // decoded: a finished picture, uploaded at the next frame.
+    KCTexture* RegisterTexture(std::unique_ptr<KCTexture> texture, bool decoded = false);
     void ProcessReleasedTextures();
     // Uploads the pictures decoded since the last frame, so their pixels are
     // held once (by the device) from then on.

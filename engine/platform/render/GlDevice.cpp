@@ -562,6 +562,9 @@ bool KCGlDevice::EndScene() {
     return true;
 }
 
+// One 8-bit channel of an 0xAARRGGBB colour as 0..1.
+static float Channel(uint32_t argb, int shift) { return static_cast<float>((argb >> shift) & 0xFFu) / 255.0f; }
+
 bool KCGlDevice::Clear(uint32_t argb, float depth, uint32_t stencil) {
     if (!m_context) return false;
     // Errors left by earlier calls belong to them, not to this clear; they
@@ -571,8 +574,7 @@ bool KCGlDevice::Clear(uint32_t argb, float depth, uint32_t stencil) {
         ++m_errors;
     }
     gl.BindFramebuffer(GL_FRAMEBUFFER, m_fbo);
-    gl.ClearColor(static_cast<float>((argb >> 16) & 0xFF) / 255.0f, static_cast<float>((argb >> 8) & 0xFF) / 255.0f,
-                  static_cast<float>(argb & 0xFF) / 255.0f, static_cast<float>(argb >> 24) / 255.0f);
+    gl.ClearColor(Channel(argb, 16), Channel(argb, 8), Channel(argb, 0), Channel(argb, 24));
     gl.ClearDepth(depth);
     gl.ClearStencil(static_cast<GLint>(stencil));
     // A clear writes depth even while the depth test is off.
@@ -615,8 +617,7 @@ bool KCGlDevice::PresentSolid(uint32_t argb) {
     // The window's own buffer, cleared: no blit, so nothing waits for the
     // driver to build the blit's shaders before the window shows the colour.
     gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
-    gl.ClearColor(static_cast<float>((argb >> 16) & 0xFF) / 255.0f, static_cast<float>((argb >> 8) & 0xFF) / 255.0f,
-                  static_cast<float>(argb & 0xFF) / 255.0f, 1.0f);
+    gl.ClearColor(Channel(argb, 16), Channel(argb, 8), Channel(argb, 0), 1.0f);
     gl.Clear(GL_COLOR_BUFFER_BIT);
     SDL_GL_SwapWindow(m_window);
     gl.BindFramebuffer(GL_FRAMEBUFFER, m_fbo);
