@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <mutex>
+#include <utility>
 
 #include "engine/graphics/GraphicsBridge.h"
 #include "engine/graphics/Mesh.h"
@@ -24,7 +26,187 @@ int32_t AttrSigned(const pugi::xml_node& node, const char* name) {
     return static_cast<int32_t>(AttrBits(node, name));
 }
 
+// The tables some font holds, by font element and page texture. Entries go
+// when their table's last font lets go of it. Never destroyed: a font that
+// outlives the exit-time destructors still drops its table here.
+struct TableCache {
+    using Key = std::pair<const void*, const KCTexture*>;
+    std::mutex mutex;
+    std::map<Key, std::weak_ptr<const KCBitmapGlyphTable>> tables;
+};
+
+TableCache& Cache() {
+    static TableCache* const cache = new TableCache;
+    return *cache;
+}
+
+struct DropFromCache {
+    TableCache::Key key;
+    void operator()(const KCBitmapGlyphTable* table) const {
+        {
+            TableCache& cache = Cache();
+            std::lock_guard<std::mutex> lock(cache.mutex);
+            // A newer table may have taken the key meanwhile; it stays.
+            auto it = cache.tables.find(key);
+            if (it != cache.tables.end() && it->second.expired()) cache.tables.erase(it);
+        }
+        delete table;
+    }
+};
+
 }  // namespace
+
+int32_t KCBitmapGlyph::Kerning(uint32_t previous) const {
+    const KCBitmapKerning* end = kerning + kerningCount;
+    const KCBitmapKerning* k =
+        std::lower_bound(kerning, end, previous, [](const KCBitmapKerning& p, uint32_t code) { return p.first < code; });
+    return k != end && k->first == previous ? k->amount : 0;
+}
+
+bool KCBitmapGlyphTable::Signature::operator==(const Signature& o) const {
+    const KCBitmapFontMetrics& m = metrics;
+    const KCBitmapFontMetrics& n = o.metrics;
+    return m.face == n.face && m.lineHeight == n.lineHeight && m.base == n.base && m.scaleW == n.scaleW &&
+           m.scaleH == n.scaleH && pageW == o.pageW && pageH == o.pageH && chars == o.chars &&
+           kernings == o.kernings && firstId == o.firstId && lastId == o.lastId && content == o.content;
+}
+
+KCBitmapGlyphTable::Signature KCBitmapGlyphTable::Describe(const pugi::xml_node& root, const KCTexture* tex) {
+    Signature s;
+    KCBitmapFontMetrics& m = s.metrics;
+    m.face = root.child("info").attribute("face").as_string();
+    const pugi::xml_node common = root.child("common");
+    m.lineHeight = AttrBits(common, "lineHeight");
+    m.base = AttrBits(common, "base");
+    m.scaleW = AttrBits(common, "scaleW");
+    m.scaleH = AttrBits(common, "scaleH");
+    // A page size of 0 would divide by zero; the texture's size stands in.
+    s.pageW = m.scaleW ? m.scaleW : static_cast<uint32_t>(std::max(0, GfxTextureWidth(tex)));
+    s.pageH = m.scaleH ? m.scaleH : static_cast<uint32_t>(std::max(0, GfxTextureHeight(tex)));
+    const pugi::xml_node chars = root.child("chars");
+    s.firstId = AttrBits(chars.first_child(), "id");
+    s.lastId = AttrBits(chars.last_child(), "id");
+    // FNV-1a over names and values, each closed by a 0 byte.
+    uint64_t h = 1469598103934665603ull;
+    auto mix = [&h](const char* text) {
+        for (const char* c = text;; ++c) {
+            h = (h ^ static_cast<unsigned char>(*c)) * 1099511628211ull;
+            if (!*c) break;
+        }
+    };
+    auto walk = [&mix](const pugi::xml_node& list, std::size_t& count) {
+        for (pugi::xml_node n = list.first_child(); n; n = n.next_sibling()) {
+            ++count;
+            mix(n.name());
+            for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute()) {
+                mix(a.name());
+                mix(a.value());
+            }
+        }
+    };
+    walk(chars, s.chars);
+    walk(root.child("kernings"), s.kernings);
+    s.content = h;
+    return s;
+}
+
+KCBitmapGlyphTable::KCBitmapGlyphTable(const pugi::xml_node& root, Signature signature)
+    : m_signature(std::move(signature)) {
+    static_cast<KCBitmapFontMetrics&>(*this) = m_signature.metrics;
+    const float pageW = static_cast<float>(m_signature.pageW);
+    const float pageH = static_cast<float>(m_signature.pageH);
+    const float invW = pageW > 0.0f ? 1.0f / pageW : 0.0f;
+    const float invH = pageH > 0.0f ? 1.0f / pageH : 0.0f;
+
+    for (pugi::xml_node ch : root.child("chars").children()) {
+        KCBitmapGlyph glyph;
+        const uint32_t x = AttrBits(ch, "x");
+        const uint32_t y = AttrBits(ch, "y");
+        const uint32_t w = AttrBits(ch, "width");
+        const uint32_t h = AttrBits(ch, "height");
+        glyph.width = static_cast<int32_t>(w);
+        glyph.height = static_cast<int32_t>(h);
+        glyph.xOffset = AttrSigned(ch, "xoffset");
+        glyph.yOffset = AttrSigned(ch, "yoffset");
+        glyph.xAdvance = static_cast<int32_t>(AttrBits(ch, "xadvance"));
+        glyph.u0 = static_cast<float>(x) * invW;
+        glyph.v0 = static_cast<float>(y) * invH;
+        glyph.u1 = (static_cast<float>(x) + static_cast<float>(w)) * invW;
+        glyph.v1 = (static_cast<float>(y) + static_cast<float>(h)) * invH;
+        glyphs[AttrBits(ch, "id")] = glyph;  // a later id replaces an earlier one
+    }
+
+    // Pairs are kept in one vector ordered by (second, first); of two pairs
+    // with the same codes the later one counts.
+    struct Pair {
+        uint32_t second;
+        KCBitmapKerning kerning;
+    };
+    std::vector<Pair> pairs;
+    pairs.reserve(m_signature.kernings);
+    for (pugi::xml_node k : root.child("kernings").children()) {
+        const uint32_t second = AttrBits(k, "second");
+        if (glyphs.find(second) == glyphs.end()) continue;  // no glyph to shift
+        pairs.push_back({second, {AttrBits(k, "first"), AttrSigned(k, "amount")}});
+    }
+    std::stable_sort(pairs.begin(), pairs.end(), [](const Pair& a, const Pair& b) {
+        return a.second != b.second ? a.second < b.second : a.kerning.first < b.kerning.first;
+    });
+    m_kernings.reserve(pairs.size());
+    std::vector<uint32_t> owners;
+    owners.reserve(pairs.size());
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        const bool replaced = i + 1 < pairs.size() && pairs[i + 1].second == pairs[i].second &&
+                              pairs[i + 1].kerning.first == pairs[i].kerning.first;
+        if (replaced) continue;
+        m_kernings.push_back(pairs[i].kerning);
+        owners.push_back(pairs[i].second);
+    }
+    for (std::size_t i = 0; i < m_kernings.size();) {
+        std::size_t j = i;
+        while (j < m_kernings.size() && owners[j] == owners[i]) ++j;
+        KCBitmapGlyph& glyph = glyphs[owners[i]];
+        glyph.kerning = &m_kernings[i];
+        glyph.kerningCount = static_cast<uint32_t>(j - i);
+        i = j;
+    }
+
+    m_fast.assign(kFastCodes, nullptr);
+    for (const auto& entry : glyphs)
+        if (entry.first < kFastCodes) m_fast[entry.first] = &entry.second;
+}
+
+std::shared_ptr<const KCBitmapGlyphTable> KCBitmapGlyphTable::Acquire(const pugi::xml_node& root,
+                                                                       const KCTexture* tex) {
+    const TableCache::Key key(root.internal_object(), tex);
+    Signature wanted = Describe(root, tex);  // outside the lock: it reads every glyph
+    TableCache& cache = Cache();
+    // Declared before the lock: should it be the last hold on a stale table,
+    // its release takes the lock again.
+    std::shared_ptr<const KCBitmapGlyphTable> stale;
+    std::lock_guard<std::mutex> lock(cache.mutex);
+    std::weak_ptr<const KCBitmapGlyphTable>& slot = cache.tables[key];
+    if (std::shared_ptr<const KCBitmapGlyphTable> held = slot.lock()) {
+        if (held->m_signature == wanted) return held;
+        stale = std::move(held);  // another document lay here; its fonts keep their table
+    }
+    std::shared_ptr<const KCBitmapGlyphTable> table(new KCBitmapGlyphTable(root, std::move(wanted)),
+                                                    DropFromCache{key});
+    slot = table;
+    return table;
+}
+
+std::size_t KCBitmapGlyphTable::CachedTables() {
+    TableCache& cache = Cache();
+    std::lock_guard<std::mutex> lock(cache.mutex);
+    return cache.tables.size();
+}
+
+const KCBitmapGlyph* KCBitmapGlyphTable::Find(uint32_t code) const {
+    if (code < m_fast.size()) return m_fast[code];
+    auto it = glyphs.find(code);
+    return it == glyphs.end() ? nullptr : &it->second;
+}
 
 KCBitmapFont::KCBitmapFont() : renderState((0u & ~kQuadStateClear) | kQuadStateSet) {}
 
@@ -39,47 +221,8 @@ bool KCBitmapFont::LoadNode(const pugi::xml_node& root, KCTexture* tex, int maxC
     if (!tex) return false;
     Unload();
     texture = tex;
-    face = root.child("info").attribute("face").as_string();
-    const pugi::xml_node common = root.child("common");
-    lineHeight = AttrBits(common, "lineHeight");
-    base = AttrBits(common, "base");
-    scaleW = AttrBits(common, "scaleW");
-    scaleH = AttrBits(common, "scaleH");
-
-    // A page size of 0 would divide by zero; the texture's size stands in.
-    float pageW = static_cast<float>(scaleW ? scaleW : static_cast<uint32_t>(std::max(0, GfxTextureWidth(tex))));
-    float pageH = static_cast<float>(scaleH ? scaleH : static_cast<uint32_t>(std::max(0, GfxTextureHeight(tex))));
-    const float invW = pageW > 0.0f ? 1.0f / pageW : 0.0f;
-    const float invH = pageH > 0.0f ? 1.0f / pageH : 0.0f;
-
-    for (pugi::xml_node ch : root.child("chars").children()) {
-        KCBitmapGlyph glyph;
-        glyph.font = this;
-        const uint32_t x = AttrBits(ch, "x");
-        const uint32_t y = AttrBits(ch, "y");
-        const uint32_t w = AttrBits(ch, "width");
-        const uint32_t h = AttrBits(ch, "height");
-        glyph.width = static_cast<int32_t>(w);
-        glyph.height = static_cast<int32_t>(h);
-        glyph.xOffset = AttrSigned(ch, "xoffset");
-        glyph.yOffset = AttrSigned(ch, "yoffset");
-        glyph.xAdvance = static_cast<int32_t>(AttrBits(ch, "xadvance"));
-        glyph.u0 = static_cast<float>(x) * invW;
-        glyph.v0 = static_cast<float>(y) * invH;
-        glyph.u1 = (static_cast<float>(x) + static_cast<float>(w)) * invW;
-        glyph.v1 = (static_cast<float>(y) + static_cast<float>(h)) * invH;
-        glyphs[AttrBits(ch, "id")] = std::move(glyph);  // a later id replaces an earlier one
-    }
-    for (pugi::xml_node k : root.child("kernings").children()) {
-        auto it = glyphs.find(AttrBits(k, "second"));
-        if (it == glyphs.end()) continue;
-        it->second.kerning[AttrBits(k, "first")] = AttrSigned(k, "amount");
-    }
-
-    m_fast.assign(kFastCodes, nullptr);
-    for (const auto& entry : glyphs)
-        if (entry.first < kFastCodes) m_fast[entry.first] = &entry.second;
-
+    m_table = KCBitmapGlyphTable::Acquire(root, tex);
+    static_cast<KCBitmapFontMetrics&>(*this) = *m_table;
     Reserve(maxChars);
     loaded = true;
     return true;
@@ -87,11 +230,15 @@ bool KCBitmapFont::LoadNode(const pugi::xml_node& root, KCTexture* tex, int maxC
 
 void KCBitmapFont::Unload() {
     if (!loaded) return;
-    glyphs.clear();
-    m_fast.clear();
+    m_table.reset();
     color = 0xFFFFFFFFu;
     hotSpot = 4;
     loaded = false;
+}
+
+const std::map<uint32_t, KCBitmapGlyph>& KCBitmapFont::Glyphs() const {
+    static const std::map<uint32_t, KCBitmapGlyph> none;
+    return m_table ? m_table->glyphs : none;
 }
 
 void KCBitmapFont::Reserve(int n) {
@@ -106,12 +253,6 @@ void KCBitmapFont::Reserve(int n) {
         idx[3] = b, idx[4] = static_cast<uint16_t>(b + 2), idx[5] = static_cast<uint16_t>(b + 3);
     }
     m_text.assign(chars, u'\0');
-}
-
-const KCBitmapGlyph* KCBitmapFont::FindGlyph(uint32_t code) const {
-    if (code < m_fast.size()) return m_fast[code];
-    auto it = glyphs.find(code);
-    return it == glyphs.end() ? nullptr : &it->second;
 }
 
 uint32_t KCBitmapFont::LineWidth(const char16_t* text, std::size_t length) const {
@@ -157,10 +298,7 @@ int KCBitmapFont::Layout(const char16_t* text, std::size_t length) {
         const KCBitmapGlyph* g = FindGlyph(code);
         if (!g) continue;
         float kx = penX;
-        if (!g->kerning.empty()) {
-            auto k = g->kerning.find(previous);
-            if (k != g->kerning.end()) kx += static_cast<float>(k->second);
-        }
+        if (g->kerningCount) kx += static_cast<float>(g->Kerning(previous));
         const float x0 = kx + static_cast<float>(g->xOffset);
         const float y0 = penY + static_cast<float>(g->yOffset);
         const float x1 = x0 + static_cast<float>(g->width);

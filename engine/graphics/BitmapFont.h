@@ -5,11 +5,16 @@
 // as a few, when it is longer than the renderer's vertex buffer). Buffers are
 // sized by Reserve and reused, so drawing does not allocate.
 //
+// The glyphs themselves are read once per font element and page texture into
+// a KCBitmapGlyphTable that every font loaded from them shares; a font keeps
+// only what differs per text (buffers, colour, anchor, transform).
+//
 // Texts from data are drawn literally with DrawText; Draw formats a template
 // with typed arguments (FormatWide) first.
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,29 +24,84 @@
 #include "engine/core/Values.h"
 
 class KCTexture;
-class KCBitmapFont;
+
+struct KCBitmapKerning {
+    uint32_t first = 0;  // the previous character's code
+    int32_t amount = 0;  // horizontal shift of the glyph that follows it
+};
 
 struct KCBitmapGlyph {
-    KCBitmapFont* font = nullptr;
     int32_t width = 10;
     int32_t height = 10;
     int32_t xOffset = 0;
     int32_t yOffset = 0;
     int32_t xAdvance = 0;
     float u0 = 0.0f, v0 = 0.0f, u1 = 1.0f, v1 = 1.0f;
-    // Previous character's code -> horizontal shift of this glyph.
-    std::map<uint32_t, int32_t> kerning;
+    // This glyph's pairs, ordered by first code; they live in the glyph table.
+    const KCBitmapKerning* kerning = nullptr;
+    uint32_t kerningCount = 0;
+
+    // The shift of this glyph after the previous character; 0 without a pair.
+    int32_t Kerning(uint32_t previous) const;
 };
 
-class KCBitmapFont {
-public:
+// The font's "info" and "common" values.
+struct KCBitmapFontMetrics {
     std::string face;
     uint32_t lineHeight = 0;
     uint32_t base = 0;
     uint32_t scaleW = 0;
     uint32_t scaleH = 0;
-    KCTexture* texture = nullptr;  // the glyph page; not owned
+};
+
+// One font element read with one page texture. Immutable once built, so the
+// fonts of any thread may share it; Acquire hands out the shared copy.
+class KCBitmapGlyphTable : public KCBitmapFontMetrics {
+public:
     std::map<uint32_t, KCBitmapGlyph> glyphs;
+
+    KCBitmapGlyphTable(const pugi::xml_node& root, const KCTexture* tex)
+        : KCBitmapGlyphTable(root, Describe(root, tex)) {}
+    KCBitmapGlyphTable(const KCBitmapGlyphTable&) = delete;
+    KCBitmapGlyphTable& operator=(const KCBitmapGlyphTable&) = delete;
+
+    // The table of this element and texture: the one already held by some
+    // font when it still matches the element, otherwise a new one. Safe to
+    // call from several threads.
+    static std::shared_ptr<const KCBitmapGlyphTable> Acquire(const pugi::xml_node& root, const KCTexture* tex);
+    // Tables a later load may share (each is held by some font).
+    static std::size_t CachedTables();
+
+    const KCBitmapGlyph* Find(uint32_t code) const;
+    // Every kerning pair, grouped by the glyph they shift.
+    const std::vector<KCBitmapKerning>& Kernings() const { return m_kernings; }
+
+    // What a table is checked against before it is handed out again: a new
+    // document may sit where a freed one was, and a texture's size may change.
+    struct Signature {
+        KCBitmapFontMetrics metrics;
+        uint32_t pageW = 0, pageH = 0;  // the size the coordinates are divided by
+        std::size_t chars = 0, kernings = 0;
+        uint32_t firstId = 0, lastId = 0;
+        uint64_t content = 0;  // hash of every glyph's and pair's attributes
+        bool operator==(const Signature& o) const;
+    };
+    static Signature Describe(const pugi::xml_node& root, const KCTexture* tex);
+
+private:
+    KCBitmapGlyphTable(const pugi::xml_node& root, Signature signature);
+
+    Signature m_signature;
+    std::vector<KCBitmapKerning> m_kernings;
+    // Glyph pointers for the low codes (Latin and Cyrillic).
+    std::vector<const KCBitmapGlyph*> m_fast;
+};
+
+// The metrics are copied from the table at load, so a text may change its own
+// line height.
+class KCBitmapFont : public KCBitmapFontMetrics {
+public:
+    KCTexture* texture = nullptr;  // the glyph page; not owned
     bool loaded = false;
     uint32_t color = 0xFFFFFFFFu;
     int32_t hotSpot = 4;  // HS_MID
@@ -58,6 +118,7 @@ public:
     // document's root element, reserves maxChars characters and answers true.
     bool Load(const pugi::xml_document* doc, KCTexture* tex, int maxChars);
     bool LoadNode(const pugi::xml_node& root, KCTexture* tex, int maxChars);
+    // Lets go of the glyph table.
     void Unload();
     // Buffers for n + 1 characters.
     void Reserve(int n);
@@ -91,12 +152,14 @@ public:
     const std::vector<KEL::KS_VERTEX>& Vertices() const { return m_vertices; }
 
     void SetTexture(KCTexture* tex) { texture = tex; }
-    const KCBitmapGlyph* FindGlyph(uint32_t code) const;
+    const KCBitmapGlyph* FindGlyph(uint32_t code) const { return m_table ? m_table->Find(code) : nullptr; }
+    // The shared glyphs; empty when not loaded.
+    const std::map<uint32_t, KCBitmapGlyph>& Glyphs() const;
+    const std::shared_ptr<const KCBitmapGlyphTable>& Table() const { return m_table; }
 
 private:
+    std::shared_ptr<const KCBitmapGlyphTable> m_table;
     std::vector<KEL::KS_VERTEX> m_vertices;
     std::vector<uint16_t> m_indices;
     std::vector<char16_t> m_text;
-    // Glyph pointers for the low codes (Latin and Cyrillic), built at load.
-    std::vector<const KCBitmapGlyph*> m_fast;
 };

@@ -44,7 +44,7 @@ void KC_GUI_WLABEL::LoadResources() {
     const uint32_t colour = textObject.color;
     // A missing or unreadable description, or one without a glyph, leaves the
     // label unloaded: it draws nothing and holds no texture.
-    if (!doc || !textObject.Load(doc, tex, static_cast<int>(text.size()) + 1) || textObject.glyphs.empty()) {
+    if (!doc || !textObject.Load(doc, tex, static_cast<int>(text.size()) + 1) || textObject.Glyphs().empty()) {
         textObject.Unload();
         textObject.texture = GfxDefaultTexture();
         DropWidgetTexture(tex);

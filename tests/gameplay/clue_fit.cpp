@@ -25,7 +25,7 @@ protected:
         fonts.fonts["font_numbers"] = std::make_unique<KCBitmapFont>();
         font = fonts.fonts["font_numbers"].get();
         ASSERT_TRUE(font->LoadNode(bm.document_element(), render->GetDefaultTexture(), 600));
-        for (const auto& [code, glyph] : font->glyphs)
+        for (const auto& [code, glyph] : font->Glyphs())
             if (code >= u'0' && code <= u'9') glyphHeight = std::max(glyphHeight, float(glyph.height));
     }
 

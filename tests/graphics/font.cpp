@@ -13,8 +13,9 @@ namespace {
 
 // Glyphs: A 65 (advance 10), B 66 (11), V 86 (9), space (5), % 37 (12),
 // 5 53 and 0 48 (8), Cyrillic Zhe 1046 (14), a CJK glyph 20013 (16, above the
-// low-code table). Kerning A->V -2 (signed), one pair to a glyph that is
-// missing, a duplicate id for B that replaces the first.
+// low-code table). Kerning A->V -2 (signed, after an earlier A->V pair it
+// replaces), V->V -1, one pair to a glyph that is missing, a duplicate id for
+// B that replaces the first.
 const char* const kFontXml = R"(<?xml version="1.0"?>
 <font>
   <info face="Test Sans" size="20"/>
@@ -32,7 +33,9 @@ const char* const kFontXml = R"(<?xml version="1.0"?>
     <char id="1046" x="0" y="32" width="12" height="12" xoffset="1" yoffset="-3" xadvance="14"/>
     <char id="20013" x="32" y="32" width="16" height="16" xoffset="0" yoffset="0" xadvance="16"/>
   </chars>
-  <kernings count="2">
+  <kernings count="4">
+    <kerning first="86" second="86" amount="-1"/>
+    <kerning first="65" second="86" amount="-7"/>
     <kerning first="65" second="86" amount="-2"/>
     <kerning first="65" second="90" amount="-4"/>
   </kernings>
@@ -64,7 +67,7 @@ TEST_F(FontTest, ReadsTheBmFontXml) {
     EXPECT_EQ(font.lineHeight, 20u);
     EXPECT_EQ(font.base, 16u);
     EXPECT_EQ(font.scaleW, 128u);
-    EXPECT_EQ(font.glyphs.size(), 9u);
+    EXPECT_EQ(font.Glyphs().size(), 9u);
     const KCBitmapGlyph* b = font.FindGlyph('B');
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(b->xAdvance, 11);  // the later id replaced the earlier
@@ -72,7 +75,10 @@ TEST_F(FontTest, ReadsTheBmFontXml) {
     EXPECT_FLOAT_EQ(b->u1, 25.0f / 128);
     EXPECT_FLOAT_EQ(b->v1, 12.0f / 64);
     EXPECT_EQ(font.FindGlyph(1046)->yOffset, -3);
-    EXPECT_EQ(font.FindGlyph('V')->kerning.at('A'), -2);
+    EXPECT_EQ(font.FindGlyph('V')->Kerning('A'), -2);
+    EXPECT_EQ(font.FindGlyph('V')->Kerning('V'), -1);
+    EXPECT_EQ(font.FindGlyph('V')->Kerning('B'), 0);
+    EXPECT_EQ(font.Table()->Kernings().size(), 2u);
     EXPECT_EQ(font.FindGlyph(20013)->xAdvance, 16);
     EXPECT_EQ(font.FindGlyph('Z'), nullptr);
 

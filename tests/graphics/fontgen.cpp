@@ -48,8 +48,8 @@ TEST_F(FontgenTest, WritesAPageAndAFontWithLatinCyrillicAndKerning) {
         EXPECT_LE(g->v1, 1.0f);
     }
     int negative = 0;
-    for (const auto& entry : font.glyphs)
-        for (const auto& k : entry.second.kerning) negative += k.second < 0;
+    for (const auto& entry : font.Glyphs())
+        for (uint32_t k = 0; k < entry.second.kerningCount; ++k) negative += entry.second.kerning[k].amount < 0;
     EXPECT_GT(negative, 10);
     EXPECT_EQ(font.LineWidth(u"\u041F\u0440\u0438"), static_cast<uint32_t>(font.FindGlyph(0x41F)->xAdvance +
                                                                             font.FindGlyph(0x440)->xAdvance +
