@@ -14,11 +14,13 @@ Peak resident memory is the kernel's VmHWM of the program's process.
 
 Measured in the same run: the game (untouched, and with the player pressing
 once on the loading screen, which skips a splash when the data lists one), Debian's sgt-pattern opening its first
-window, and a bare SDL window with an OpenGL context. Levels are played
+window, a bare SDL window with an OpenGL context, and the same window
+drawing a few blended quads (floor_window), alone and with an OpenAL context:
+what the driver costs as soon as a program draws. Levels are played
 through the test driver (play_levels) for the memory while a 15 x 15 level
 is played and for a minute of a 20 x 20 level.
 
-  startup.py --build <folder with nonogram, bare_window, play_levels> [--runs N]
+  startup.py --build <folder with nonogram, bare_window, floor_window, play_levels> [--runs N]
 """
 import argparse
 import ctypes
@@ -183,6 +185,31 @@ def peak_kb(pid):
     return None
 
 
+def memory_map(pid):
+    """Where the resident memory lies, from /proc/PID/smaps: (kB of libLLVM
+    resident, kB of anonymous memory, kB resident in all), or None."""
+    llvm = anonymous = resident = 0
+    in_llvm = False
+    try:
+        with open("/proc/%d/smaps" % pid) as smaps:
+            for line in smaps:
+                field = line.split()
+                if not field:
+                    continue
+                if not field[0].endswith(":"):
+                    # A mapping's header: address range, ..., perhaps a path.
+                    in_llvm = "libLLVM" in line
+                elif field[0] == "Rss:":
+                    resident += int(field[1])
+                    if in_llvm:
+                        llvm += int(field[1])
+                elif field[0] == "Anonymous:":
+                    anonymous += int(field[1])
+    except (OSError, ValueError):
+        return None
+    return llvm, anonymous, resident
+
+
 def environment(display, scratch):
     env = dict(os.environ)
     # Every run starts as a player's first start: no profile yet.
@@ -256,6 +283,9 @@ def watch(command, cwd, scratch, reference=None, skip_splash=False, settle=None,
                     break
                 time.sleep(0.002)
         finally:
+            # Right after the last sample of the peak, so no timing waits on it.
+            if process.poll() is None:
+                result["smaps"] = memory_map(process.pid)
             if process.poll() is not None:
                 result["exit"] = process.returncode
                 result["stderr"] = process.stderr.read().decode(errors="replace")[-2000:]
@@ -321,8 +351,9 @@ def main():
                  if os.access(p, os.X_OK)), os.path.join(build, "nonogram"))
     peer = shutil.which("sgt-pattern") or "/usr/games/sgt-pattern"
     bare_window = os.path.join(build, "bare_window")
+    floor_window = os.path.join(build, "floor_window")
     probe = os.path.join(build, "present_probe.so")
-    for needed in (game, peer, bare_window, os.path.join(build, "play_levels")):
+    for needed in (game, peer, bare_window, floor_window, os.path.join(build, "play_levels")):
         if not os.access(needed, os.X_OK):
             sys.exit("missing %s (scripts/bench startup builds it; sgt-pattern: apt-get install sgt-puzzles)" % needed)
 
@@ -344,7 +375,7 @@ def main():
         print("first screen picture taken after %.0f s (it moves by %.1f%% in 0.5 s)"
               % (args.settle, 100 * calibration["settled_difference"]))
 
-        game_runs, skip_runs, peer_runs, bare_runs = [], [], [], []
+        game_runs, skip_runs, peer_runs, bare_runs, floor_runs, sound_runs = [], [], [], [], [], []
         for _ in range(args.runs):
             # Interleaved so that a change of the machine's load hits all alike.
             peer_runs.append(watch([peer], scratch, scratch))
@@ -353,6 +384,8 @@ def main():
             skip_runs.append(watch([game], scratch, scratch, reference=reference, skip_splash=True,
                                    timeout=args.settle + 10))
             bare_runs.append(watch([bare_window, "10"], scratch, scratch, settle=3.0, probe=probe))
+            floor_runs.append(watch([floor_window, "10"], scratch, scratch, settle=3.0, probe=probe))
+            sound_runs.append(watch([floor_window, "10", "sound"], scratch, scratch, settle=3.0, probe=probe))
 
         print("\nStart-up, wall time from the process start (Xvfb, llvmpipe):")
         peer_window = figures("sgt-pattern: window mapped", [r.get("window") for r in peer_runs])
@@ -371,6 +404,19 @@ def main():
         bare = figures("bare SDL window + OpenGL context", [r.get("settled_kb") for r in bare_runs], "MB", 1 / 1024)
         at_first = figures("game at the first screen", [r.get("first_screen_kb") for r in game_runs], "MB", 1 / 1024)
         figures("sgt-pattern with its first window", [r.get("drawn_kb") for r in peer_runs], "MB", 1 / 1024)
+        figures("floor: textured quads", [r.get("settled_kb") for r in floor_runs], "MB", 1 / 1024)
+        floor = figures("floor: textured quads + OpenAL context", [r.get("settled_kb") for r in sound_runs],
+                        "MB", 1 / 1024)
+        print("  where it lies (first run, /proc/PID/smaps at the peak sample):")
+        for label, runs in (("bare SDL window", bare_runs), ("drawing floor", floor_runs),
+                            ("drawing floor + OpenAL", sound_runs), ("game at the first screen", game_runs),
+                            ("sgt-pattern", peer_runs)):
+            where = runs[0].get("smaps") if runs else None
+            if where:
+                print("    %-26s libLLVM %6.1f MB   anonymous %6.1f MB   of %6.1f MB resident"
+                      % (label, where[0] / 1024, where[1] / 1024, where[2] / 1024))
+            else:
+                print("    %-26s no sample" % label)
 
         print("\nLevels played through the test driver (frames run back to back):")
         played15 = play(build, scratch, args.level15, 600)
@@ -392,14 +438,18 @@ def main():
         for label, value in (("untouched", first_screen), ("a press while loading", first_skip)):
             if value is not None:
                 print("  first screen under 1 s (%s): %.3f s: %s" % (label, value, verdict(value < 1.0)))
+        game_peaks = [(label, kb) for label, kb in (("first screen", at_first * 1024 if at_first else None),
+                                                    ("15x15 played", played15["played_hwm_kb"]),
+                                                    ("20x20 minute", played20["played_hwm_kb"])) if kb]
         if bare is not None:
-            for label, kb in (("first screen", at_first * 1024 if at_first else None),
-                              ("15x15 played", played15["played_hwm_kb"]),
-                              ("20x20 minute", played20["played_hwm_kb"])):
-                if kb:
-                    above = kb / 1024 - bare
-                    print("  memory at %s no more than 25 MB above the bare window: +%.1f MB: %s"
-                          % (label, above, verdict(above <= 25)))
+            for label, kb in game_peaks:
+                above = kb / 1024 - bare
+                print("  memory at %s no more than 25 MB above the bare window: +%.1f MB: %s"
+                      % (label, above, verdict(above <= 25)))
+        if floor is not None:
+            for label, kb in game_peaks:
+                print("  game above the drawing floor (textured quads + OpenAL context) at %s: %+.1f MB"
+                      % (label, kb / 1024 - floor))
         print("  20x20 minute at least 60 fps: %.0f: %s" % (played20["fps"], verdict(played20["fps"] >= 60)))
         print("  20x20 minute under 4 ms main thread per frame: %.2f ms: %s"
               % (played20["cpu_ms_per_frame"], verdict(played20["cpu_ms_per_frame"] < 4)))
