@@ -219,9 +219,11 @@ bool KCBitmapFont::Load(const pugi::xml_document* doc, KCTexture* tex, int maxCh
 
 bool KCBitmapFont::LoadNode(const pugi::xml_node& root, KCTexture* tex, int maxChars) {
     if (!tex) return false;
+    // Taken before the old one is let go, so reloading the same font reuses it.
+    std::shared_ptr<const KCBitmapGlyphTable> table = KCBitmapGlyphTable::Acquire(root, tex);
     Unload();
     texture = tex;
-    m_table = KCBitmapGlyphTable::Acquire(root, tex);
+    m_table = std::move(table);
     static_cast<KCBitmapFontMetrics&>(*this) = *m_table;
     Reserve(maxChars);
     loaded = true;

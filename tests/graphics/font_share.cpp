@@ -83,6 +83,10 @@ TEST_F(FontShareTest, FontsOfOneDocumentAndTextureShareATableUntilTheLastLetsGo)
     EXPECT_TRUE(shared.expired());
     EXPECT_TRUE(b.Glyphs().empty());
     EXPECT_EQ(KCBitmapGlyphTable::CachedTables(), cached + 1);
+    // Reloading keeps the table its font alone holds.
+    std::weak_ptr<const KCBitmapGlyphTable> own = c.Table();
+    ASSERT_TRUE(c.Load(&doc, large, 8));
+    EXPECT_EQ(c.Table(), own.lock());
     c.Unload();
     EXPECT_EQ(KCBitmapGlyphTable::CachedTables(), cached);
 }
