@@ -198,7 +198,6 @@ KCRender::~KCRender() {
         std::lock_guard<std::mutex> lock(m_textureLock);
         all.assign(m_textures.begin(), m_textures.end());
         m_textures.clear();
-        m_decoded.clear();
     }
     for (KCTexture* t : all) {
         if (m_device) m_device->ReleaseTexture(t);
@@ -352,7 +351,6 @@ int KCRender::BeginFrame() {
     if (m_inScene) return -1;
     if (!m_device) return -1;
     ProcessReleasedTextures();
-    PrepareDecodedTextures();
     switch (m_device->TestCooperativeLevel()) {
         case KCDeviceStatus::Lost: return -1;
         case KCDeviceStatus::NotReset: ResetDevice(); return -110;
@@ -576,11 +574,10 @@ void KCRender::DrawPointChunk() {
 
 // ---- textures ---------------------------------------------------------------------
 
-KCTexture* KCRender::RegisterTexture(std::unique_ptr<KCTexture> texture, bool decoded) {
+KCTexture* KCRender::RegisterTexture(std::unique_ptr<KCTexture> texture) {
     KCTexture* t = texture.release();
     std::lock_guard<std::mutex> lock(m_textureLock);
     m_textures.insert(t);
-    if (decoded) m_decoded.push_back(t);
     return t;
 }
 
@@ -590,9 +587,12 @@ KCTexture* KCRender::CreateTexture(int width, int height) {
 }
 
 KCTexture* KCRender::LoadTextureMemory(const void* bytes, int size) {
-    KCImage image;
-    if (size > 0 && DecodeImage(bytes, static_cast<size_t>(size), image)) {
-        return RegisterTexture(std::make_unique<KCTexture>(image.width, image.height, std::move(image.rgba)), true);
+    // Only the header is read now: the picture is decoded when first drawn.
+    int width = 0, height = 0;
+    if (size > 0 && ProbeImage(bytes, static_cast<size_t>(size), width, height)) {
+        KCEncodedImage file;
+        file.bytes.assign(static_cast<const uint8_t*>(bytes), static_cast<const uint8_t*>(bytes) + size);
+        return RegisterTexture(std::make_unique<KCTexture>(width, height, std::move(file)));
     }
     if (!m_defaultTexture) ReportMissingDefaultTexture();
     return m_defaultTexture;
@@ -634,23 +634,6 @@ void KCRender::ProcessReleasedTextures() {
         if (m_device) m_device->ReleaseTexture(t);
         delete t;
     }
-}
-
-void KCRender::PrepareDecodedTextures() {
-    std::vector<KCTexture*> decoded;
-    {
-        std::lock_guard<std::mutex> lock(m_textureLock);
-        if (m_decoded.empty()) return;
-        decoded.swap(m_decoded);
-        // Released ones are deleted already: only textures still known go on.
-        decoded.erase(std::remove_if(decoded.begin(), decoded.end(),
-                                     [this](KCTexture* t) { return m_textures.count(t) == 0; }),
-                      decoded.end());
-    }
-    // A texture released meanwhile by another thread is only deleted by this
-    // thread (ProcessReleasedTextures), so the pointers stay good here.
-    for (KCTexture* t : decoded)
-        if (m_device) m_device->PrepareTexture(t);
 }
 
 bool KCRender::IsKnownTexture(const KCTexture* texture) const {

@@ -173,8 +173,9 @@ public:
     void UseCameraB();
 
     // Textures (any thread). CreateTexture makes a blank (transparent) one and
-    // answers null when a side is not 1..16384; the loaders decode PNG,
-    // BMP or TGA at once and answer the default texture on any failure.
+    // answers null when a side is not 1..16384; the loaders take PNG, BMP or
+    // TGA, check the file at once (the default texture when it is not a
+    // readable image) and decode it when the picture is first needed.
     KCTexture* CreateTexture(int width, int height);
     KCTexture* LoadTextureMemory(const void* bytes, int size);
     KCTexture* LoadTextureFile(const std::string& path);
@@ -235,12 +236,8 @@ private:
     void SelectCamera(bool cameraB);
     void BindTexture(KCTexture* texture, KCRenderState state);
     void DrawQueued(KCQueuedBatch& batch);
-    // decoded: a finished picture, uploaded at the next frame.
-    KCTexture* RegisterTexture(std::unique_ptr<KCTexture> texture, bool decoded = false);
+    KCTexture* RegisterTexture(std::unique_ptr<KCTexture> texture);
     void ProcessReleasedTextures();
-    // Uploads the pictures decoded since the last frame, so their pixels are
-    // held once (by the device) from then on.
-    void PrepareDecodedTextures();
 
     std::unique_ptr<KIRenderDevice> m_device;
     std::unique_ptr<KIRenderDevice> m_pendingDevice;
@@ -259,7 +256,6 @@ private:
     mutable std::mutex m_textureLock;
     std::unordered_set<KCTexture*> m_textures;
     std::vector<KCTexture*> m_released;
-    std::vector<KCTexture*> m_decoded;  // registered, not prepared yet
     std::atomic<bool> m_hasReleased{false};
 
     float m_near = 0.1f;

@@ -2,6 +2,7 @@
 
 #include <AL/al.h>
 #include <AL/alc.h>
+#include <AL/alext.h>
 #include <vorbis/vorbisfile.h>
 
 #include <climits>
@@ -426,7 +427,10 @@ int KCSoundSystem::Init() {
     if (m_device) return 1;
     ALCdevice* device = alcOpenDevice(nullptr);
     if (!device) return -1;
-    ALCcontext* context = alcCreateContext(device, nullptr);
+    // No effect sends: the engine uses no effects, and every one of the
+    // context's voices would carry their state (about 0.8 MB).
+    const ALCint attributes[] = {ALC_MAX_AUXILIARY_SENDS, 0, 0};
+    ALCcontext* context = alcCreateContext(device, attributes);
     m_lastDeviceError = alcGetError(device);
     if (!context) {
         // Without a context nothing could ever play: report it like no device.

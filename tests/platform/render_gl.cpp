@@ -228,4 +228,119 @@ TEST_F(RenderGlTest, UploadDropsTheCpuCopyAndLaterWritesStillReachTheScreen) {
     EXPECT_EQ(r.Device()->ErrorCount(), 0);
 }
 
+// A picture loaded from a file is only checked at load; it is decoded when it
+// is first drawn (or read), and the file's bytes bring it back after the
+// upload dropped the decoded copy, until the first write.
+TEST_F(RenderGlTest, LoadedPicturesAreDecodedWhenFirstDrawn) {
+    render = std::make_unique<KCRender>();
+    ASSERT_EQ(render->Init(window, 0.1f, 0.0f), 1);
+    KCRender& r = *render;
+    std::vector<uint8_t> rgba(16 * 16 * 4);
+    for (size_t i = 0; i < rgba.size(); i += 4) rgba[i] = 255, rgba[i + 3] = 255;  // opaque red
+    ASSERT_TRUE(WritePngFile("red.png", 16, 16, rgba.data()));
+    KCTexture* t = r.LoadTextureFile("red.png");
+    ASSERT_NE(t, r.GetDefaultTexture());
+    EXPECT_EQ(t->width, 16);
+    EXPECT_FALSE(t->HasPixels());
+    EXPECT_TRUE(t->HasEncodedImage());
+
+    ASSERT_EQ(r.BeginFrame(), 1);
+    Quad(r, 100, 100, 32, 32, 0xFFFFFFFFu, t, kTextured);
+    ASSERT_EQ(r.EndFrame(), 0);
+    gltest::Frame shot;
+    ASSERT_TRUE(gltest::ReadFrame(r, shot));
+    EXPECT_TRUE(Near(shot.At(116, 116), 0xFFFF0000u, 1)) << std::hex << shot.At(116, 116);
+    EXPECT_FALSE(t->HasPixels());  // the driver holds it now
+    EXPECT_EQ(t->GetPixel(3, 3), 0xFFFF0000u);  // read back from the file
+    t->SetPixel(0, 0, 0xFF00FF00u);
+    EXPECT_FALSE(t->HasEncodedImage());
+    EXPECT_EQ(t->GetPixel(1, 0), 0xFFFF0000u);  // the write kept the rest of the picture
+
+    // A file whose header and chunks are sound but whose data is not is
+    // drawn transparent, with a line on stderr, and nothing else breaks.
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(ReadWholeFile("red.png", bytes));
+    const size_t idat = std::string(bytes.begin(), bytes.end()).find("IDAT");
+    ASSERT_NE(idat, std::string::npos);
+    for (size_t i = idat + 4; i < idat + 12 && i < bytes.size(); ++i) bytes[i] ^= 0x5A;
+    KCTexture* damaged = r.LoadTextureMemory(bytes.data(), static_cast<int>(bytes.size()));
+    ASSERT_NE(damaged, r.GetDefaultTexture());
+    ASSERT_EQ(r.BeginFrame(), 1);
+    Quad(r, 100, 100, 32, 32, 0xFFFFFFFFu, damaged, kTextured);
+    ASSERT_EQ(r.EndFrame(), 0);
+    ASSERT_TRUE(gltest::ReadFrame(r, shot));
+    EXPECT_EQ(shot.At(116, 116), shot.At(10, 10));  // the background shows through
+    EXPECT_EQ(damaged->GetPixel(3, 3), 0u);
+    EXPECT_EQ(r.Device()->ErrorCount(), 0);
+}
+
+// The depth buffer is made when a draw first asks for the depth test, in the
+// middle of a frame, and works from there: of two overlapping quads at
+// different depths, drawn in both orders, the nearer one wins both times.
+TEST_F(RenderGlTest, TheDepthBufferIsMadeWhenTheDepthTestIsFirstUsed) {
+    render = std::make_unique<KCRender>();
+    ASSERT_EQ(render->Init(window, 0.1f, 0.0f), 1);
+    KCRender& r = *render;
+    auto quadAt = [&](float z, uint32_t color) {
+        KS_VERTEX q[4];
+        const float xs[4] = {100, 300, 300, 100}, ys[4] = {100, 100, 300, 300};
+        for (int i = 0; i < 4; ++i) q[i].x = xs[i], q[i].y = ys[i], q[i].z = z, q[i].color = color;
+        ASSERT_TRUE(r.DrawBatch(q, nullptr, kUntextured | KCRenderState::DepthTest, 4, kQuadIndices, 6));
+    };
+    uint32_t centre[2] = {0, 0};
+    for (int order = 0; order < 2; ++order) {
+        ASSERT_EQ(r.BeginFrame(), 1);
+        Quad(r, 0, 0, 50, 50, 0xFF0000FFu, nullptr, kUntextured);  // drawn before any depth exists
+        if (order == 0) {
+            quadAt(0.0f, 0xFFFF0000u);
+            quadAt(50.0f, 0xFF00FF00u);
+        } else {
+            quadAt(50.0f, 0xFF00FF00u);
+            quadAt(0.0f, 0xFFFF0000u);
+        }
+        ASSERT_EQ(r.EndFrame(), 0);
+        gltest::Frame shot;
+        ASSERT_TRUE(gltest::ReadFrame(r, shot));
+        centre[order] = shot.At(200, 200);
+        EXPECT_TRUE(Near(shot.At(25, 25), 0xFF0000FFu, 1));
+    }
+    EXPECT_EQ(centre[0], centre[1]) << std::hex << centre[0] << " " << centre[1];
+    EXPECT_EQ(r.Device()->ErrorCount(), 0);
+}
+
+// A white picture whose alpha varies (a font page) is kept by the driver as
+// its alpha alone; tinted and blended it draws as the same picture stored
+// with all four channels (one texel off white keeps the second one RGBA).
+TEST_F(RenderGlTest, AWhitePictureKeptAsItsAlphaDrawsTheSame) {
+    render = std::make_unique<KCRender>();
+    ASSERT_EQ(render->Init(window, 0.1f, 0.0f), 1);
+    KCRender& r = *render;
+    r.SetClearColor(0xFF204060u);
+    KCTexture* white = r.CreateTexture(8, 8);
+    KCTexture* rgba = r.CreateTexture(8, 8);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) {
+            const uint32_t a = static_cast<uint32_t>(x * 32 + 16) << 24;
+            white->SetPixel(x, y, a | 0xFFFFFFu);
+            rgba->SetPixel(x, y, a | 0xFFFFFFu);
+        }
+    rgba->SetPixel(7, 7, 0xFFFFFFFEu);
+    ASSERT_EQ(r.BeginFrame(), 1);
+    Quad(r, 100, 100, 64, 64, 0xFFFF8000u, white, kTextured);
+    Quad(r, 300, 100, 64, 64, 0xFFFF8000u, rgba, kTextured);
+    Quad(r, 100, 300, 64, 64, 0x80FFFFFFu, white, kTextured | KCRenderState::Additive);
+    Quad(r, 300, 300, 64, 64, 0x80FFFFFFu, rgba, kTextured | KCRenderState::Additive);
+    ASSERT_EQ(r.EndFrame(), 0);
+    gltest::Frame shot;
+    ASSERT_TRUE(gltest::ReadFrame(r, shot));
+    for (int y = 0; y < 56; y += 8)
+        for (int x = 4; x < 56; x += 8) {
+            EXPECT_TRUE(Near(shot.At(100 + x, 100 + y), shot.At(300 + x, 100 + y), 1))
+                << x << "," << y << " " << std::hex << shot.At(100 + x, 100 + y) << " " << shot.At(300 + x, 100 + y);
+            EXPECT_TRUE(Near(shot.At(100 + x, 300 + y), shot.At(300 + x, 300 + y), 1)) << x << "," << y;
+        }
+    EXPECT_NE(shot.At(104, 104), shot.At(156, 104));  // the alpha ramp shows
+    EXPECT_EQ(r.Device()->ErrorCount(), 0);
+}
+
 }  // namespace

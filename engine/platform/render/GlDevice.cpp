@@ -210,7 +210,6 @@ public:
     void SetTransform(KCTransformKind kind, const KS_MATRIX& matrix) override;
     void SetTexture(KCTexture* texture) override;
     void ReleaseTexture(KCTexture* texture) override;
-    void PrepareTexture(KCTexture* texture) override;
     bool BeginScene() override;
     bool EndScene() override;
     bool Clear(uint32_t argb, float depth, uint32_t stencil) override;
@@ -225,6 +224,7 @@ public:
 private:
     bool BuildProgram();
     bool MakeBackBuffer(const KCPresentParams& params);
+    void AttachDepth(int width, int height);
     void Upload(KCTexture* texture);
     void BindSecondUnit(GLuint name);
     void PrepareDraw();
@@ -238,6 +238,11 @@ private:
     GLuint m_program = 0, m_vao = 0, m_vbo = 0, m_ibo = 0, m_pointVao = 0, m_pointVbo = 0, m_sampler = 0;
     GLuint m_anisoSampler = 0;  // unit 1: anisotropic, for minified fragments
     GLuint m_fbo = 0, m_colorRb = 0, m_depthRb = 0;
+    // The depth-stencil buffer is made when a draw first turns the depth test
+    // on: a 2-D game that never does saves a canvas-sized buffer.
+    bool m_depthAttached = false;
+    float m_clearDepth = 1.0f;
+    uint32_t m_clearStencil = 0;
     GLint m_uWvp = -1, m_uTexture = -1, m_uAnisoTexture = -1, m_uTextured = -1, m_uAnisotropic = -1;
     GLint m_uPointSprite = -1, m_uLighting = -1;
     KS_MATRIX m_world, m_view, m_projection;
@@ -405,12 +410,10 @@ bool KCGlDevice::MakeBackBuffer(const KCPresentParams& params) {
     }
     gl.BindRenderbuffer(GL_RENDERBUFFER, m_colorRb);
     gl.RenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, params.backBufferWidth, params.backBufferHeight);
-    gl.BindRenderbuffer(GL_RENDERBUFFER, m_depthRb);
-    gl.RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, params.backBufferWidth, params.backBufferHeight);
     gl.BindRenderbuffer(GL_RENDERBUFFER, 0);
     gl.BindFramebuffer(GL_FRAMEBUFFER, m_fbo);
     gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_colorRb);
-    gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, m_depthRb);
+    if (m_depthAttached) AttachDepth(params.backBufferWidth, params.backBufferHeight);
     if (gl.CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
         std::fprintf(stderr, "renderer: the back buffer %dx%d cannot be made\n", params.backBufferWidth,
                      params.backBufferHeight);
@@ -419,6 +422,23 @@ bool KCGlDevice::MakeBackBuffer(const KCPresentParams& params) {
     gl.Viewport(0, 0, params.backBufferWidth, params.backBufferHeight);
     m_params = params;
     return true;
+}
+
+// Makes (or remakes at a new size) the depth-stencil buffer of the bound
+// back buffer and clears it to the frame's clear values: nothing drawn before
+// could have written depth, so the buffer holds what a clear at the frame's
+// start would have left.
+void KCGlDevice::AttachDepth(int width, int height) {
+    gl.BindRenderbuffer(GL_RENDERBUFFER, m_depthRb);
+    gl.RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width, height);
+    gl.BindRenderbuffer(GL_RENDERBUFFER, 0);
+    gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, m_depthRb);
+    m_depthAttached = true;
+    gl.ClearDepth(m_clearDepth);
+    gl.ClearStencil(static_cast<GLint>(m_clearStencil));
+    gl.DepthMask(GL_TRUE);
+    gl.Clear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    gl.DepthMask(m_states[static_cast<size_t>(KCDeviceRenderState::DepthTest)] ? GL_TRUE : GL_FALSE);
 }
 
 void KCGlDevice::DesktopSize(int& width, int& height) const {
@@ -447,6 +467,10 @@ void KCGlDevice::SetRenderState(KCDeviceRenderState state, uint32_t value) {
             break;
         }
         case KCDeviceRenderState::DepthTest:
+            if (value && !m_depthAttached && m_fbo) {
+                gl.BindFramebuffer(GL_FRAMEBUFFER, m_fbo);
+                AttachDepth(m_params.backBufferWidth, m_params.backBufferHeight);
+            }
             toggle(GL_DEPTH_TEST);
             gl.DepthMask(value ? GL_TRUE : GL_FALSE);
             break;
@@ -492,6 +516,15 @@ void KCGlDevice::SetTransform(KCTransformKind kind, const KS_MATRIX& matrix) {
     m_matrixDirty = true;
 }
 
+// True, with the alpha channel copied out, when every texel is white.
+static bool AlphaOfWhitePicture(const std::vector<uint8_t>& rgba, std::vector<uint8_t>& alpha) {
+    for (size_t i = 0; i + 4 <= rgba.size(); i += 4)
+        if ((rgba[i] & rgba[i + 1] & rgba[i + 2]) != 0xFF) return false;
+    alpha.resize(rgba.size() / 4);
+    for (size_t i = 0; i < alpha.size(); ++i) alpha[i] = rgba[4 * i + 3];
+    return true;
+}
+
 void KCGlDevice::Upload(KCTexture* t) {
     if (!t->deviceHandle) {
         GLuint name = 0;
@@ -504,8 +537,20 @@ void KCGlDevice::Upload(KCTexture* t) {
         gl.BindTexture(GL_TEXTURE_2D, t->deviceHandle);
     }
     if (t->TakeDirty() && t->width > 0 && t->height > 0) {
-        gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t->width, t->height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                      t->PixelsForUpload().data());
+        const std::vector<uint8_t>& rgba = t->PixelsForUpload();
+        std::vector<uint8_t> alpha;
+        const bool white = AlphaOfWhitePicture(rgba, alpha);
+        if (white) {
+            // A white picture (a font page, a glow) differs only in alpha: the
+            // driver keeps one byte a texel instead of four.
+            gl.TexImage2D(GL_TEXTURE_2D, 0, GL_R8, t->width, t->height, 0, GL_RED, GL_UNSIGNED_BYTE, alpha.data());
+        } else {
+            gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t->width, t->height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+        }
+        gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_R, white ? GL_ONE : GL_RED);
+        gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_G, white ? GL_ONE : GL_GREEN);
+        gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_B, white ? GL_ONE : GL_BLUE);
+        gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, white ? GL_RED : GL_ALPHA);
         // The driver holds its own copy now.
         t->DropPixels();
     }
@@ -528,14 +573,6 @@ void KCGlDevice::SetTexture(KCTexture* texture) {
         BindSecondUnit(0);
     }
     gl.Uniform1i(m_uTextured, texture ? 1 : 0);
-}
-
-void KCGlDevice::PrepareTexture(KCTexture* texture) {
-    if (!m_context || !texture || !texture->IsDirty()) return;
-    Upload(texture);
-    KCTexture* bound = m_bound;
-    m_bound = nullptr;
-    SetTexture(bound);
 }
 
 void KCGlDevice::ReleaseTexture(KCTexture* texture) {
@@ -575,6 +612,8 @@ bool KCGlDevice::Clear(uint32_t argb, float depth, uint32_t stencil) {
     }
     gl.BindFramebuffer(GL_FRAMEBUFFER, m_fbo);
     gl.ClearColor(Channel(argb, 16), Channel(argb, 8), Channel(argb, 0), Channel(argb, 24));
+    m_clearDepth = depth;
+    m_clearStencil = stencil;
     gl.ClearDepth(depth);
     gl.ClearStencil(static_cast<GLint>(stencil));
     // A clear writes depth even while the depth test is off.
@@ -716,6 +755,7 @@ void KCGlDevice::Destroy() {
     }
     m_context = nullptr;
     m_program = m_vao = m_vbo = m_ibo = m_pointVao = m_pointVbo = m_sampler = m_fbo = m_colorRb = m_depthRb = 0;
+    m_depthAttached = false;
     m_anisoSampler = 0;
     m_bound = nullptr;
     m_inScene = false;

@@ -111,8 +111,8 @@ const char* PngChunkProblem(const uint8_t* b, std::size_t size) {
 
 }  // namespace
 
-bool DecodeImage(const void* bytes, std::size_t size, KCImage& out, std::string* error) {
-    out = KCImage();
+bool ProbeImage(const void* bytes, std::size_t size, int& width, int& height, std::string* error) {
+    width = height = 0;
     auto fail = [&](const char* why) {
         if (error) *error = why;
         return false;
@@ -130,9 +130,21 @@ bool DecodeImage(const void* bytes, std::size_t size, KCImage& out, std::string*
     if (size < LeastFileSize(b, size, static_cast<uint64_t>(w), static_cast<uint64_t>(h)))
         return fail("image data is truncated");
     if (const char* problem = PngChunkProblem(b, size)) return fail(problem);
+    width = w;
+    height = h;
+    return true;
+}
+
+bool DecodeImage(const void* bytes, std::size_t size, KCImage& out, std::string* error) {
+    out = KCImage();
+    int w = 0, h = 0, channels = 0;
+    if (!ProbeImage(bytes, size, w, h, error)) return false;
     stbi_uc* pixels =
         stbi_load_from_memory(static_cast<const stbi_uc*>(bytes), static_cast<int>(size), &w, &h, &channels, 4);
-    if (!pixels) return fail("image data is damaged");
+    if (!pixels) {
+        if (error) *error = "image data is damaged";
+        return false;
+    }
     out.width = w;
     out.height = h;
     out.rgba.assign(pixels, pixels + static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4u);

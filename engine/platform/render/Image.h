@@ -17,6 +17,10 @@ struct KCImage {
 // gigabytes.
 constexpr int kMaxImageSide = 16384;
 
+// Checks what can be checked without decoding: the header (a PNG, BMP or TGA
+// of a size in range), a file long enough for its pixels, a PNG's chunk
+// layout. True with the size when DecodeImage may succeed; false and why.
+bool ProbeImage(const void* bytes, std::size_t size, int& width, int& height, std::string* error = nullptr);
 // Decodes a PNG, BMP or TGA image held in memory. False (and out left
 // empty) when the bytes are not a readable image; error then says why.
 bool DecodeImage(const void* bytes, std::size_t size, KCImage& out, std::string* error = nullptr);

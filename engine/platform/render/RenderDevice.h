@@ -79,9 +79,6 @@ public:
     virtual void SetTexture(KCTexture* texture) = 0;
     // Frees what the device holds for a texture (main thread).
     virtual void ReleaseTexture(KCTexture* texture) = 0;
-    // Uploads a texture ahead of its first use, leaving the bound texture as
-    // it was (main thread). Devices that upload nothing ignore it.
-    virtual void PrepareTexture(KCTexture* texture) { (void)texture; }
 
     virtual bool BeginScene() = 0;
     virtual bool EndScene() = 0;

@@ -1,11 +1,28 @@
 #include "engine/platform/render/Texture.h"
 
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
-void KCTexture::EnsurePixels() {
+#include "engine/platform/render/Image.h"
+
+void KCTexture::EnsurePixels() const {
     const std::size_t size = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4u;
-    if (pixels.size() != size) pixels.assign(size, 0);
+    if (pixels.size() == size) return;
+    if (!encoded.empty()) {
+        KCImage image;
+        std::string error;
+        if (DecodeImage(encoded.data(), encoded.size(), image, &error) && image.rgba.size() == size) {
+            pixels = std::move(image.rgba);
+            return;
+        }
+        // The header read well when the file was loaded; the data did not.
+        std::fprintf(stderr, "renderer: a %dx%d picture cannot be decoded (%s); it is drawn transparent\n", width,
+                     height, error.empty() ? "its size changed" : error.c_str());
+        std::vector<uint8_t>().swap(encoded);
+    }
+    pixels.assign(size, 0);
 }
 
 void KCTexture::DropPixels() {
@@ -21,11 +38,15 @@ void KCTexture::SetPixel(int x, int y, uint32_t argb) {
     p[1] = static_cast<uint8_t>(argb >> 8);
     p[2] = static_cast<uint8_t>(argb);
     p[3] = static_cast<uint8_t>(argb >> 24);
-    MarkDirty();
+    Written();
 }
 
 uint32_t KCTexture::GetPixel(int x, int y) const {
-    if (x < 0 || y < 0 || x >= width || y >= height || !HasPixels()) return 0;
+    if (x < 0 || y < 0 || x >= width || y >= height) return 0;
+    if (!HasPixels()) {
+        if (encoded.empty()) return 0;  // dropped after a write: nothing to read back
+        EnsurePixels();
+    }
     const uint8_t* p =
         pixels.data() + (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 4u;
     return (static_cast<uint32_t>(p[3]) << 24) | (static_cast<uint32_t>(p[0]) << 16) |
@@ -35,7 +56,8 @@ uint32_t KCTexture::GetPixel(int x, int y) const {
 void KCTexture::Fill(uint32_t argb) {
     const uint8_t rgba[4] = {static_cast<uint8_t>(argb >> 16), static_cast<uint8_t>(argb >> 8),
                              static_cast<uint8_t>(argb), static_cast<uint8_t>(argb >> 24)};
+    std::vector<uint8_t>().swap(encoded);  // every pixel is written: nothing to decode
     EnsurePixels();
     for (std::size_t i = 0; i + 4 <= pixels.size(); i += 4) std::memcpy(pixels.data() + i, rgba, 4);
-    MarkDirty();
+    Written();
 }

@@ -1,16 +1,25 @@
 #pragma once
-// The renderer's texture record. It can be made on any thread: the image is
-// decoded at once into RGBA8 pixels that the record keeps; the device uploads
-// them on the main thread the first time the texture is bound after a change
-// and frees its own copy when the record is released. A device that keeps
-// the pixels itself (the OpenGL one) drops the record's copy after the
-// upload, so a picture is held once, not twice; the record then reads as
-// transparent black and a later write starts from transparent black.
+// The renderer's texture record. It can be made on any thread. A picture
+// loaded from an image file keeps the file's bytes (a small fraction of the
+// decoded size) and is decoded into RGBA8 pixels only when they are first
+// needed: when the device uploads it the first time it is drawn, or when code
+// reads or writes its pixels. So pictures of screens not shown yet cost no
+// more than their files. The device uploads on the main thread the first
+// time the texture is bound after a change and frees its own copy when the
+// record is released. A device that keeps the pixels itself (the OpenGL one)
+// drops the record's decoded copy after the upload, so a picture is held once,
+// not twice. The file's bytes are kept until the first write: a dropped
+// picture reads as the file's picture again; one that was written to reads
+// as transparent black after the drop, and a later write starts from there.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <utility>
 #include <vector>
+
+struct KCEncodedImage {
+    std::vector<uint8_t> bytes;  // a PNG, BMP or TGA file whose header was checked
+};
 
 class KCTexture {
 public:
@@ -23,6 +32,9 @@ public:
     KCTexture(int w, int h, std::vector<uint8_t>&& rgba) : width(w > 0 ? w : 0), height(h > 0 ? h : 0), pixels(std::move(rgba)) {
         EnsurePixels();
     }
+    // Keeps an image file whose header says w x h; decoded on first need.
+    KCTexture(int w, int h, KCEncodedImage&& image)
+        : width(w > 0 ? w : 0), height(h > 0 ? h : 0), encoded(std::move(image.bytes)) {}
     KCTexture(const KCTexture&) = delete;
     KCTexture& operator=(const KCTexture&) = delete;
 
@@ -36,16 +48,23 @@ public:
     uint32_t GetPixel(int x, int y) const;
     void Fill(uint32_t argb);
 
-    // Rows top first, 4 bytes per pixel in the order red, green, blue, alpha.
-    const std::vector<uint8_t>& Pixels() const { return pixels; }
+    // Rows top first, 4 bytes per pixel in the order red, green, blue, alpha
+    // (decoded first when the record holds only the file).
+    const std::vector<uint8_t>& Pixels() const {
+        EnsurePixels();
+        return pixels;
+    }
     std::vector<uint8_t>& MutablePixels() {
         EnsurePixels();
-        MarkDirty();
+        Written();
         return pixels;
     }
     void MarkDirty() { dirty.store(true, std::memory_order_release); }
-    // False once the device took the pixels (DropPixels).
+    // Whether decoded pixels are held now: false before a loaded picture is
+    // first needed and once the device took them (DropPixels).
     bool HasPixels() const { return !pixels.empty() || width == 0 || height == 0; }
+    // Whether the image file is still kept (until the first write).
+    bool HasEncodedImage() const { return !encoded.empty(); }
 
     // Device side, used by the device implementations only, on the main
     // thread (the only one that uploads or deletes).
@@ -61,9 +80,18 @@ public:
     void DropPixels();
 
 private:
-    // Gives the pixels back after DropPixels, transparent black.
-    void EnsurePixels();
+    // Makes the pixels: decodes the kept file, else transparent black (also
+    // when the file turns out damaged, which is reported on stderr once).
+    void EnsurePixels() const;
+    // A write: the kept file no longer describes the picture.
+    void Written() {
+        std::vector<uint8_t>().swap(encoded);
+        MarkDirty();
+    }
 
-    std::vector<uint8_t> pixels;
+    // Decoded lazily from const readers, which like writers run on one thread
+    // at a time (the texture's owner, or the main thread once handed over).
+    mutable std::vector<uint8_t> pixels;
+    mutable std::vector<uint8_t> encoded;
     std::atomic<bool> dirty{true};
 };
