@@ -82,6 +82,37 @@ private:
     std::atomic<uint32_t> m_now{1000};
 };
 
+// Every test of a run shares one X server, so another test's window mapped
+// over this one (under the server's pointer) would take the focus away, and
+// the game would pause its level in the middle of a script. The driver is
+// the only player: presses, keys and focus changes it did not push are
+// dropped. Pointer motion from the server stays: a window that changes size
+// under the pointer reports where the pointer now lies in it.
+thread_local bool t_injecting = false;
+
+void Inject(SDL_Event& ev) {
+    t_injecting = true;
+    SDL_PushEvent(&ev);
+    t_injecting = false;
+}
+
+bool IsPlayerEvent(const SDL_Event& ev) {
+    switch (ev.type) {
+    case SDL_MOUSEBUTTONDOWN: case SDL_MOUSEBUTTONUP: case SDL_MOUSEWHEEL:
+    case SDL_KEYDOWN: case SDL_KEYUP: case SDL_TEXTINPUT: case SDL_TEXTEDITING:
+        return true;
+    case SDL_WINDOWEVENT:
+        switch (ev.window.event) {
+        case SDL_WINDOWEVENT_FOCUS_GAINED: case SDL_WINDOWEVENT_FOCUS_LOST:
+            return true;
+        default: return false;
+        }
+    default: return false;
+    }
+}
+
+int DropOthersInput(void*, SDL_Event* ev) { return t_injecting || !IsPlayerEvent(*ev) ? 1 : 0; }
+
 int32_t DriverRender(std::intptr_t argument) {
     int32_t result = 1;
     if (g_shared && g_shared->gameRender) result = KCCallback::Invoke(g_shared->gameRender, argument);
@@ -93,6 +124,7 @@ int32_t DriverRender(std::intptr_t argument) {
 // work goes behind the game's render hook.
 int32_t DriverLoopStart(std::intptr_t argument) {
     if (!g_shared) return 1;
+    SDL_SetEventFilter(&DropOthersInput, nullptr);
     if (g_shared->previousLoopStart) KCCallback::Invoke(g_shared->previousLoopStart, argument);
     g_shared->gameRender = g_EngineHooks.Get(KCHookId::Render);
     g_shared->driverRender = new KCCallback(&DriverRender);
@@ -119,7 +151,7 @@ void PushMotion(float x, float y) {
     ev.motion.windowID = WindowId();
     ev.motion.x = static_cast<int>(x);
     ev.motion.y = static_cast<int>(y);
-    SDL_PushEvent(&ev);
+    Inject(ev);
 }
 
 void PushButton(bool down, float x, float y, int button) {
@@ -131,7 +163,7 @@ void PushButton(bool down, float x, float y, int button) {
     ev.button.clicks = 1;
     ev.button.x = static_cast<int>(x);
     ev.button.y = static_cast<int>(y);
-    SDL_PushEvent(&ev);
+    Inject(ev);
 }
 
 void PushWindowEvent(uint8_t event) {
@@ -139,7 +171,7 @@ void PushWindowEvent(uint8_t event) {
     ev.type = SDL_WINDOWEVENT;
     ev.window.windowID = WindowId();
     ev.window.event = event;
-    SDL_PushEvent(&ev);
+    Inject(ev);
 }
 
 void PushKey(bool down, int scancode) {
@@ -148,7 +180,7 @@ void PushKey(bool down, int scancode) {
     ev.key.windowID = WindowId();
     ev.key.state = down ? SDL_PRESSED : SDL_RELEASED;
     ev.key.keysym.scancode = static_cast<SDL_Scancode>(scancode);
-    SDL_PushEvent(&ev);
+    Inject(ev);
 }
 
 std::string JsonText(const std::string& text) {
@@ -217,6 +249,7 @@ int32_t KCGameDriver::Run(const std::function<void(KCGameDriver&)>& script, cons
     for (std::string& a : argvText) argv.push_back(a.data());
     argv.push_back(nullptr);
     const int32_t result = EngineMain(static_cast<int>(argvText.size()), argv.data());
+    SDL_SetEventFilter(nullptr, nullptr);
 
     {
         std::lock_guard<std::mutex> hold(m_shared->lock);
@@ -427,7 +460,7 @@ void KCGameDriver::Key(int scancode, const std::string& text) {
             t.type = SDL_TEXTINPUT;
             t.text.windowID = WindowId();
             std::snprintf(t.text.text, sizeof t.text.text, "%s", text.c_str());
-            SDL_PushEvent(&t);
+            Inject(t);
         }
     });
     Frames(1);
