@@ -1,5 +1,9 @@
 #include "engine/core/Loader.h"
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include "engine/platform/Thread.h"
 
 namespace KEL {
@@ -20,6 +24,11 @@ void KC_LOADER::Finish() {
         threadRecord->Join();
         KCThread::Remove(threadRecord);
         threadRecord = nullptr;
+#ifdef __GLIBC__
+        // What the work thread freed stays in its own heap arena, which glibc
+        // does not hand back by itself (several megabytes after loading).
+        malloc_trim(0);
+#endif
     }
     if (g_pCurrentLoader == this) g_pCurrentLoader = nullptr;
 }
