@@ -45,7 +45,8 @@ const HookEntry kHooks[] = {
 };
 constexpr int kHookCount = sizeof(kHooks) / sizeof(kHooks[0]);
 
-// The loading screen's paper (the back colour of its file).
+// The loading screen's paper (the back colour of its file; a test keeps the
+// two the same).
 constexpr uint32_t kFirstColour = 0xFFF6F0DEu;
 KCCallback* g_records[kHookCount] = {};
 
@@ -133,6 +134,8 @@ void ReleaseGameHooks() {
         g_records[i] = nullptr;
     }
 }
+
+uint32_t gcFirstColour() { return kFirstColour; }
 
 int32_t GameAppEntry(std::intptr_t) {
     // The window shows the loading screen's paper at once, while the sound

@@ -55,6 +55,9 @@ gcLoaderScreen* CurrentLoadingScreen();
 
 // Hook handlers (the argument is the hook's argument).
 int32_t GameAppEntry(std::intptr_t);
+// The colour the window shows before the game's data is read: the loading
+// screen's paper (the back colour of its file, which is read later).
+uint32_t gcFirstColour();
 int32_t GameOnInit(std::intptr_t);
 int32_t GameOnRender(std::intptr_t);
 int32_t GameOnUpdate(std::intptr_t);

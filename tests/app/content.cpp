@@ -7,6 +7,7 @@
 #include <set>
 
 #include "engine/resources/StringTable.h"
+#include "game/app/GameHooks.h"
 #include "game/app/PackCatalogue.h"
 #include "tests/app/game_data_support.h"
 
@@ -111,6 +112,18 @@ TEST_F(ContentTest, ThePlayerTemplateOpensTheFirstLevelOfTheFirstPack) {
     KCLevel* level = first.FindLevel(open[0]);
     ASSERT_NE(level, &EmptyLevel());
     EXPECT_EQ(level, first.GetFirstLevel());
+}
+
+// The window shows the loading screen's paper before any data is read: the
+// colour the game gives the engine is the one its loading screen file names.
+TEST(ContentColours, TheFirstColourIsTheLoadingScreensPaper) {
+    pugi::xml_document screen;
+    ASSERT_TRUE(screen.load_file((gamedata::SourceResources() / "data/share/main/other/screen_loading.xml").c_str()));
+    const char* text = screen.document_element().child("splashes").attribute("back_color").value();
+    KEL::KS_COLOR colour(0u);
+    ASSERT_TRUE(*text);
+    colour.Parse(text);
+    EXPECT_EQ(colour.ToARGB(), gcFirstColour()) << text;
 }
 
 }  // namespace
