@@ -10,13 +10,14 @@
 #define GL_GLEXT_PROTOTYPES 1
 #include <AL/al.h>
 #include <AL/alc.h>
-#include <SDL.h>
-#include <SDL_opengl.h>
+#include <AL/alext.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
+
+#include "reference_window.h"
 
 namespace {
 
@@ -110,29 +111,16 @@ struct Quad {
 int main(int argc, char** argv) {
     const double seconds = argc > 1 ? std::atof(argv[1]) : 5.0;
     const bool sound = argc > 2 && std::strcmp(argv[2], "sound") == 0;
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-        std::fprintf(stderr, "floor_window: SDL_Init failed: %s\n", SDL_GetError());
-        return 1;
-    }
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_Window* window = SDL_CreateWindow("floor", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 1024, 768,
-                                          SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
-    SDL_GLContext context = window ? SDL_GL_CreateContext(window) : nullptr;
-    if (!context) {
-        std::fprintf(stderr, "floor_window: no OpenGL 3.3 window: %s\n", SDL_GetError());
-        SDL_Quit();
-        return 1;
-    }
-    SDL_GL_SetSwapInterval(1);
+    ReferenceWindow w;
+    if (!w.Open("floor_window")) return 1;
 
     ALCdevice* device = nullptr;
     ALCcontext* soundContext = nullptr;
     if (sound) {
         device = alcOpenDevice(nullptr);
-        soundContext = device ? alcCreateContext(device, nullptr) : nullptr;
+        // As the game's engine asks: no effect sends.
+        const ALCint attributes[] = {ALC_MAX_AUXILIARY_SENDS, 0, 0};
+        soundContext = device ? alcCreateContext(device, attributes) : nullptr;
         if (!soundContext || !alcMakeContextCurrent(soundContext)) {
             std::fprintf(stderr, "floor_window: no OpenAL context\n");
             return 1;
@@ -170,15 +158,7 @@ int main(int argc, char** argv) {
         {-0.3f, -0.3f, 0.6f, 0.6f, 0.9f, 0.6f, 0.1f, 0.6f, false, GL_ONE_MINUS_SRC_ALPHA},
         {0.2f, -0.5f, 0.6f, 0.8f, 0.5f, 0.7f, 1.0f, 0.8f, true, GL_ONE},
     };
-    const Uint64 start = SDL_GetPerformanceCounter();
-    const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
-    bool running = true;
-    while (running && static_cast<double>(SDL_GetPerformanceCounter() - start) / frequency < seconds) {
-        SDL_Event ev;
-        while (SDL_PollEvent(&ev))
-            if (ev.type == SDL_QUIT) running = false;
-        glClearColor(0.2f, 0.3f, 0.4f, 1.0f);
-        glClear(GL_COLOR_BUFFER_BIT);
+    w.Run(seconds, [&] {
         for (const Quad& q : quads) {
             glBlendFunc(GL_SRC_ALPHA, q.destination);
             glUniform4f(rect, q.x, q.y, q.w, q.h);
@@ -186,9 +166,7 @@ int main(int argc, char** argv) {
             glUniform1f(textured, q.textured ? 1.0f : 0.0f);
             glDrawArrays(GL_TRIANGLES, 0, 6);
         }
-        SDL_GL_SwapWindow(window);
-        SDL_Delay(16);
-    }
+    });
 
     glDeleteTextures(1, &texture);
     glDeleteBuffers(1, &vertexBuffer);
@@ -199,8 +177,6 @@ int main(int argc, char** argv) {
         alcDestroyContext(soundContext);
     }
     if (device) alcCloseDevice(device);
-    SDL_GL_DeleteContext(context);
-    SDL_DestroyWindow(window);
-    SDL_Quit();
+    w.Close();
     return 0;
 }
