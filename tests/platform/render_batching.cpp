@@ -8,6 +8,7 @@
 
 #include "engine/platform/Render.h"
 #include "engine/platform/render/RecordingDevice.h"
+#include "tests/platform/render_test_support.h"
 
 using KEL::KS_VERTEX;
 
@@ -19,7 +20,6 @@ constexpr uint32_t kTriangles =
 constexpr uint32_t kLines =
     KCRenderState::AlphaBlend | KCRenderState::Textured | (KCRenderState::Lines << KCRenderState::PrimitiveShift) |
     KCRenderState::CameraB;
-const uint16_t kQuadIndices[6] = {0, 1, 2, 0, 2, 3};
 
 // One queued quad: texture 'A' to 'I', rectangle, depth and state.
 struct Q {
@@ -29,13 +29,10 @@ struct Q {
     uint32_t state = kTriangles;
 };
 
-class RenderBatching : public ::testing::Test {
+class RenderBatching : public rendertest::RecordingRenderTest {
 protected:
     void SetUp() override {
-        auto device = std::make_unique<KCRecordingDevice>();
-        dev = device.get();
-        render.UseDevice(std::move(device));
-        ASSERT_EQ(render.Init(nullptr, 0.1f, 0.0f), 1);
+        RecordingRenderTest::SetUp();
         for (int i = 0; i < 9; ++i) textures.push_back(render.CreateTexture(8, 8));
         ASSERT_EQ(render.BeginFrame(), 1);
     }
@@ -47,13 +44,8 @@ protected:
     }
     void Draw(const Q& q) {
         KS_VERTEX v[4];
-        const float xs[4] = {q.x, q.x + q.w, q.x + q.w, q.x}, ys[4] = {q.y, q.y, q.y + q.h, q.y + q.h};
-        for (int i = 0; i < 4; ++i) {
-            v[i].x = xs[i];
-            v[i].y = ys[i];
-            v[i].z = q.z;
-        }
-        ASSERT_TRUE(render.DrawBatch(v, T(q.texture), q.state, 4, kQuadIndices, 6));
+        rendertest::MakeQuad(v, q.x, q.y, q.w, q.h, 0xFFFFFFFFu, q.z);
+        ASSERT_TRUE(render.DrawBatch(v, T(q.texture), q.state, 4, rendertest::kQuadIndices, 6));
     }
     // The device draws so far as texture names with their quad counts ("A2 B1").
     std::string Draws() {
@@ -66,8 +58,6 @@ protected:
         return out;
     }
 
-    KCRender render;
-    KCRecordingDevice* dev = nullptr;
     std::vector<KCTexture*> textures;
 };
 

@@ -12,6 +12,7 @@
 
 #include "engine/platform/Render.h"
 #include "engine/platform/render/Image.h"
+#include "tests/platform/render_test_support.h"
 
 using KEL::KS_POINT_VERTEX;
 using KEL::KS_VERTEX;
@@ -21,19 +22,11 @@ namespace {
 constexpr uint32_t kUntextured =
     KCRenderState::AlphaBlend | (KCRenderState::Triangles << KCRenderState::PrimitiveShift) | KCRenderState::CameraB;
 constexpr uint32_t kTextured = kUntextured | KCRenderState::Textured;
-const uint16_t kQuadIndices[6] = {0, 1, 2, 0, 2, 3};
+using rendertest::kQuadIndices;
 
 void Quad(KCRender& r, float x, float y, float w, float h, uint32_t color, KCTexture* t, uint32_t state) {
     KS_VERTEX q[4];
-    const float xs[4] = {x, x + w, x + w, x}, ys[4] = {y, y, y + h, y + h};
-    const float us[4] = {0, 1, 1, 0}, vs[4] = {0, 0, 1, 1};
-    for (int i = 0; i < 4; ++i) {
-        q[i].x = xs[i];
-        q[i].y = ys[i];
-        q[i].color = color;
-        q[i].u = us[i];
-        q[i].v = vs[i];
-    }
+    rendertest::MakeQuad(q, x, y, w, h, color);
     ASSERT_TRUE(r.DrawBatch(q, t, state, 4, kQuadIndices, 6));
 }
 
@@ -45,6 +38,8 @@ protected:
         ASSERT_TRUE(gltest::InitVideo());
         window = gltest::OpenWindow("render_gl");
         ASSERT_NE(window, nullptr) << SDL_GetError();
+        render = std::make_unique<KCRender>();
+        ASSERT_EQ(render->Init(window, 0.1f, 0.0f), 1);
     }
     void TearDown() override {
         render.reset();
@@ -56,8 +51,6 @@ protected:
 };
 
 TEST_F(RenderGlTest, DrawsAndReadsBackTheBackBuffer) {
-    render = std::make_unique<KCRender>();
-    ASSERT_EQ(render->Init(window, 0.1f, 0.0f), 1);
     KCRender& r = *render;
     r.SetClearColor(0xFF204060u);
 
@@ -142,8 +135,6 @@ TEST_F(RenderGlTest, DrawsAndReadsBackTheBackBuffer) {
 // One texel per pixel gives the texels themselves with every filter, also at
 // the canvas edges; a minified draw with the anisotropic filter still filters.
 TEST_F(RenderGlTest, OneTexelPerPixelIsExactWithEveryFilter) {
-    render = std::make_unique<KCRender>();
-    ASSERT_EQ(render->Init(window, 0.1f, 0.0f), 1);
     KCRender& r = *render;
     constexpr int kSide = 32;
     KCTexture* noise = r.CreateTexture(kSide, kSide);
@@ -193,8 +184,6 @@ TEST_F(RenderGlTest, OneTexelPerPixelIsExactWithEveryFilter) {
 // the upload (a picture is held once); a later write brings pixels back,
 // starting from transparent black, and is uploaded at the next draw.
 TEST_F(RenderGlTest, UploadDropsTheCpuCopyAndLaterWritesStillReachTheScreen) {
-    render = std::make_unique<KCRender>();
-    ASSERT_EQ(render->Init(window, 0.1f, 0.0f), 1);
     KCRender& r = *render;
     KCTexture* t = r.CreateTexture(8, 8);
     t->Fill(0xFFFF0000u);
@@ -232,8 +221,6 @@ TEST_F(RenderGlTest, UploadDropsTheCpuCopyAndLaterWritesStillReachTheScreen) {
 // is first drawn (or read), and the file's bytes bring it back after the
 // upload dropped the decoded copy, until the first write.
 TEST_F(RenderGlTest, LoadedPicturesAreDecodedWhenFirstDrawn) {
-    render = std::make_unique<KCRender>();
-    ASSERT_EQ(render->Init(window, 0.1f, 0.0f), 1);
     KCRender& r = *render;
     std::vector<uint8_t> rgba(16 * 16 * 4);
     for (size_t i = 0; i < rgba.size(); i += 4) rgba[i] = 255, rgba[i + 3] = 255;  // opaque red
@@ -278,13 +265,10 @@ TEST_F(RenderGlTest, LoadedPicturesAreDecodedWhenFirstDrawn) {
 // middle of a frame, and works from there: of two overlapping quads at
 // different depths, drawn in both orders, the nearer one wins both times.
 TEST_F(RenderGlTest, TheDepthBufferIsMadeWhenTheDepthTestIsFirstUsed) {
-    render = std::make_unique<KCRender>();
-    ASSERT_EQ(render->Init(window, 0.1f, 0.0f), 1);
     KCRender& r = *render;
     auto quadAt = [&](float z, uint32_t color) {
         KS_VERTEX q[4];
-        const float xs[4] = {100, 300, 300, 100}, ys[4] = {100, 100, 300, 300};
-        for (int i = 0; i < 4; ++i) q[i].x = xs[i], q[i].y = ys[i], q[i].z = z, q[i].color = color;
+        rendertest::MakeQuad(q, 100, 100, 200, 200, color, z);
         ASSERT_TRUE(r.DrawBatch(q, nullptr, kUntextured | KCRenderState::DepthTest, 4, kQuadIndices, 6));
     };
     uint32_t centre[2] = {0, 0};
@@ -312,8 +296,6 @@ TEST_F(RenderGlTest, TheDepthBufferIsMadeWhenTheDepthTestIsFirstUsed) {
 // its alpha alone; tinted and blended it draws as the same picture stored
 // with all four channels (one texel off white keeps the second one RGBA).
 TEST_F(RenderGlTest, AWhitePictureKeptAsItsAlphaDrawsTheSame) {
-    render = std::make_unique<KCRender>();
-    ASSERT_EQ(render->Init(window, 0.1f, 0.0f), 1);
     KCRender& r = *render;
     r.SetClearColor(0xFF204060u);
     KCTexture* white = r.CreateTexture(8, 8);

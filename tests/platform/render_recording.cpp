@@ -13,38 +13,24 @@
 #include "engine/platform/Render.h"
 #include "engine/platform/render/Image.h"
 #include "engine/platform/render/RecordingDevice.h"
+#include "tests/platform/render_test_support.h"
 
 using KEL::KS_MATRIX;
 using KEL::KS_POINT_VERTEX;
 using KEL::KS_VECTOR3;
 using KEL::KS_VERTEX;
+using rendertest::kQuadIndices;
+using rendertest::MakeQuad;
 
 namespace {
 
 constexpr uint32_t kTexturedTriangles =
     KCRenderState::AlphaBlend | KCRenderState::Textured | (KCRenderState::Triangles << KCRenderState::PrimitiveShift) |
     KCRenderState::CameraB;
-const uint16_t kQuadIndices[6] = {0, 1, 2, 0, 2, 3};
-
-void MakeQuad(KS_VERTEX (&q)[4], float x, float y, float w, float h, uint32_t color = 0xFFFFFFFFu) {
-    const float xs[4] = {x, x + w, x + w, x}, ys[4] = {y, y, y + h, y + h};
-    for (int i = 0; i < 4; ++i) {
-        q[i] = KS_VERTEX();
-        q[i].x = xs[i];
-        q[i].y = ys[i];
-        q[i].color = color;
-        q[i].u = (i == 1 || i == 2) ? 1.0f : 0.0f;
-        q[i].v = (i >= 2) ? 1.0f : 0.0f;
-    }
-}
-
-class RenderTest : public ::testing::Test {
+class RenderTest : public rendertest::RecordingRenderTest {
 protected:
     void SetUp() override {
-        auto device = std::make_unique<KCRecordingDevice>();
-        dev = device.get();
-        render.UseDevice(std::move(device));
-        ASSERT_EQ(render.Init(nullptr, 0.1f, 0.0f), 1);
+        RecordingRenderTest::SetUp();
         texA = render.CreateTexture(8, 8);
         texB = render.CreateTexture(8, 8);
         ASSERT_EQ(render.BeginFrame(), 1);
@@ -56,8 +42,6 @@ protected:
         ASSERT_TRUE(render.DrawBatch(q, t, state, 4, kQuadIndices, 6));
     }
 
-    KCRender render;
-    KCRecordingDevice* dev = nullptr;
     KCTexture* texA = nullptr;
     KCTexture* texB = nullptr;
 };
