@@ -60,8 +60,6 @@ class KCBitmapGlyphTable : public KCBitmapFontMetrics {
 public:
     std::map<uint32_t, KCBitmapGlyph> glyphs;
 
-    KCBitmapGlyphTable(const pugi::xml_node& root, const KCTexture* tex)
-        : KCBitmapGlyphTable(root, Describe(root, tex)) {}
     KCBitmapGlyphTable(const KCBitmapGlyphTable&) = delete;
     KCBitmapGlyphTable& operator=(const KCBitmapGlyphTable&) = delete;
 
@@ -76,6 +74,7 @@ public:
     // Every kerning pair, grouped by the glyph they shift.
     const std::vector<KCBitmapKerning>& Kernings() const { return m_kernings; }
 
+private:
     // What a table is checked against before it is handed out again: a new
     // document may sit where a freed one was, and a texture's size may change.
     struct Signature {
@@ -88,7 +87,6 @@ public:
     };
     static Signature Describe(const pugi::xml_node& root, const KCTexture* tex);
 
-private:
     KCBitmapGlyphTable(const pugi::xml_node& root, Signature signature);
 
     Signature m_signature;

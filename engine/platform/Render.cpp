@@ -587,25 +587,25 @@ KCTexture* KCRender::CreateTexture(int width, int height) {
 }
 
 KCTexture* KCRender::LoadTextureMemory(const void* bytes, int size) {
-    // Only the header is read now: the picture is decoded when first drawn.
-    int width = 0, height = 0;
-    if (size > 0 && ProbeImage(bytes, static_cast<size_t>(size), width, height)) {
-        KCEncodedImage file;
-        file.bytes.assign(static_cast<const uint8_t*>(bytes), static_cast<const uint8_t*>(bytes) + size);
-        return RegisterTexture(std::make_unique<KCTexture>(width, height, std::move(file)));
-    }
-    if (!m_defaultTexture) ReportMissingDefaultTexture();
-    return m_defaultTexture;
+    std::vector<uint8_t> file;
+    if (bytes && size > 0) file.assign(static_cast<const uint8_t*>(bytes), static_cast<const uint8_t*>(bytes) + size);
+    return LoadTextureBytes(std::move(file));
 }
 
 KCTexture* KCRender::LoadTextureFile(const std::string& path) {
     if (path.empty()) return m_defaultTexture;
-    std::vector<uint8_t> bytes;
-    if (!ReadWholeFile(path, bytes) || bytes.size() > static_cast<size_t>(INT32_MAX)) {
-        if (!m_defaultTexture) ReportMissingDefaultTexture();
-        return m_defaultTexture;
-    }
-    return LoadTextureMemory(bytes.data(), static_cast<int>(bytes.size()));
+    std::vector<uint8_t> file;
+    if (!ReadWholeFile(path, file)) file.clear();
+    return LoadTextureBytes(std::move(file));
+}
+
+KCTexture* KCRender::LoadTextureBytes(std::vector<uint8_t>&& file) {
+    // Only the header is read now: the picture is decoded when first drawn.
+    int width = 0, height = 0;
+    if (!file.empty() && ProbeImage(file.data(), file.size(), width, height))
+        return RegisterTexture(std::make_unique<KCTexture>(width, height, std::move(file)));
+    if (!m_defaultTexture) ReportMissingDefaultTexture();
+    return m_defaultTexture;
 }
 
 int KCRender::ReleaseTexture(KCTexture* texture) {

@@ -237,6 +237,8 @@ private:
     void BindTexture(KCTexture* texture, KCRenderState state);
     void DrawQueued(KCQueuedBatch& batch);
     KCTexture* RegisterTexture(std::unique_ptr<KCTexture> texture);
+    // Keeps an image file whose header reads well, else the default texture.
+    KCTexture* LoadTextureBytes(std::vector<uint8_t>&& file);
     void ProcessReleasedTextures();
 
     std::unique_ptr<KIRenderDevice> m_device;

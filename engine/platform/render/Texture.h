@@ -17,10 +17,6 @@
 #include <utility>
 #include <vector>
 
-struct KCEncodedImage {
-    std::vector<uint8_t> bytes;  // a PNG, BMP or TGA file whose header was checked
-};
-
 class KCTexture {
 public:
     // Negative sizes count as 0. The pixels start transparent black.
@@ -28,13 +24,10 @@ public:
         : width(w > 0 ? w : 0),
           height(h > 0 ? h : 0),
           pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4u, 0) {}
-    // Takes decoded pixels (width * height * 4 bytes, else transparent black).
-    KCTexture(int w, int h, std::vector<uint8_t>&& rgba) : width(w > 0 ? w : 0), height(h > 0 ? h : 0), pixels(std::move(rgba)) {
-        EnsurePixels();
-    }
-    // Keeps an image file whose header says w x h; decoded on first need.
-    KCTexture(int w, int h, KCEncodedImage&& image)
-        : width(w > 0 ? w : 0), height(h > 0 ? h : 0), encoded(std::move(image.bytes)) {}
+    // Keeps an image file (PNG, BMP or TGA) whose header says w x h; it is
+    // decoded when its pixels are first needed.
+    KCTexture(int w, int h, std::vector<uint8_t>&& imageFile)
+        : width(w > 0 ? w : 0), height(h > 0 ? h : 0), encoded(std::move(imageFile)) {}
     KCTexture(const KCTexture&) = delete;
     KCTexture& operator=(const KCTexture&) = delete;
 
