@@ -250,8 +250,12 @@ bool ClickWidgetAnyMode(KCGameDriver& d, const std::string& window, int id, int 
         found = KCGameDriver::WidgetCentre(window, id, x, y);
         CanvasToWindow(x, y, wx, wy);
     });
-    if (found) d.Click(wx, wy, button);
-    return found;
+    if (!found) return false;
+    // The pointer arrives first, as a player's does: the widget it leaves
+    // takes that move, the next one lights up the widget under it.
+    d.MoveTo(wx, wy);
+    d.Click(wx, wy, button);
+    return true;
 }
 
 bool DragCellsAnyMode(KCGameDriver& d, const KEL::KS_POINT& from, const KEL::KS_POINT& to, int button) {

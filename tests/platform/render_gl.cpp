@@ -8,9 +8,12 @@
 #include "tests/platform/gl_test_window.h"
 
 #include <cstdlib>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/platform/Render.h"
+#include "engine/platform/render/GlDevice.h"
 #include "engine/platform/render/Image.h"
 #include "tests/platform/render_test_support.h"
 
@@ -134,8 +137,7 @@ TEST_F(RenderGlTest, DrawsAndReadsBackTheBackBuffer) {
 
 // One texel per pixel gives the texels themselves with every filter, also at
 // the canvas edges; a minified draw with the anisotropic filter still filters.
-TEST_F(RenderGlTest, OneTexelPerPixelIsExactWithEveryFilter) {
-    KCRender& r = *render;
+void ExpectOneTexelPerPixelExactWithEveryFilter(KCRender& r) {
     constexpr int kSide = 32;
     KCTexture* noise = r.CreateTexture(kSide, kSide);
     // The device drops the texture's own copy after the upload: keep the texels.
@@ -178,6 +180,33 @@ TEST_F(RenderGlTest, OneTexelPerPixelIsExactWithEveryFilter) {
             EXPECT_GT(grey, kSide * kSide / 8) << "filter " << filter;
     }
     EXPECT_EQ(r.Device()->ErrorCount(), 0);
+}
+
+TEST_F(RenderGlTest, OneTexelPerPixelIsExactWithEveryFilter) { ExpectOneTexelPerPixelExactWithEveryFilter(*render); }
+
+// Mesa's software rasterisers offer no anisotropic filter unless asked, and
+// the anisotropic shader path, when asked for, keeps 1:1 texels exact.
+TEST_F(RenderGlTest, ASoftwareRasteriserOffersAnisotropyOnlyWhenAsked) {
+    for (const auto& [name, software] : std::vector<std::pair<std::string, bool>>{
+             {"llvmpipe (LLVM 15.0.6, 256 bits)", true}, {"softpipe", true}, {"Mesa X11 Software Rasterizer", true},
+             {"AMD Radeon RX 6600 (radeonsi, navi23, LLVM 15.0.6, DRM 3.49)", false}, {"Mesa Intel(R) UHD Graphics 620", false}})
+        EXPECT_EQ(IsSoftwareRasteriser(name), software) << name;
+    using GetString = const unsigned char* (*)(unsigned);
+    const auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    ASSERT_NE(getString, nullptr);
+    constexpr unsigned kGlRenderer = 0x1F01;
+    const std::string renderer = reinterpret_cast<const char*>(getString(kGlRenderer));
+    ASSERT_TRUE(IsSoftwareRasteriser(renderer)) << "the tests run on Mesa's llvmpipe, not on " << renderer;
+    EXPECT_FALSE(render->Device()->Caps().anisotropicMin);
+
+    render.reset();
+    setenv("VANTOR_SOFTWARE_ANISOTROPY", "1", 1);
+    render = std::make_unique<KCRender>();
+    const int made = render->Init(window, 0.1f, 0.0f);
+    unsetenv("VANTOR_SOFTWARE_ANISOTROPY");
+    ASSERT_EQ(made, 1);
+    EXPECT_TRUE(render->Device()->Caps().anisotropicMin);
+    ExpectOneTexelPerPixelExactWithEveryFilter(*render);
 }
 
 // The driver keeps the uploaded picture, so the texture's own copy goes after

@@ -6,7 +6,9 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -144,35 +146,68 @@ void main() {
 }
 )";
 
-const char* const kFragmentShader = R"(#version 330 core
+// The fragment stage comes in variants, one per combination of the
+// features below, chosen by #define lines put after the version line. A
+// software rasteriser runs both sides of every branch under a mask, so one
+// shader that tested uniforms paid for all three texture samples on every
+// fragment of every draw.
+enum : unsigned {
+    kVariantTextured = 1u,
+    kVariantAnisotropic = 2u,  // only with kVariantTextured
+    kVariantPointSprite = 4u,  // only with kVariantTextured
+    kVariantLighting = 8u,
+};
+
+const char* const kFragmentShader = R"(
 in vec4 vColor;
 in vec2 vTexCoord;
 uniform sampler2D uTexture;
 uniform sampler2D uAnisoTexture;
-uniform int uTextured;
-uniform int uAnisotropic;
-uniform int uPointSprite;
-uniform int uLighting;
 out vec4 fragColor;
 void main() {
     vec4 c = vColor;
+#ifdef LIGHTING
     // Lighting without lights leaves only the vertex alpha.
-    if (uLighting != 0) c.rgb = vec3(0.0);
-    if (uTextured != 0) {
-        vec2 uv = uPointSprite != 0 ? gl_PointCoord : vTexCoord;
-        if (uAnisotropic != 0) {
-            vec2 dx = dFdx(uv), dy = dFdy(uv);
-            vec2 texels = vec2(textureSize(uTexture, 0));
-            // Texels per pixel along the longer side of the footprint.
-            float rho = max(length(dx * texels), length(dy * texels));
-            c *= rho > 1.0 + 1.0 / 256.0 ? textureGrad(uAnisoTexture, uv, dx, dy) : textureGrad(uTexture, uv, dx, dy);
-        } else {
-            c *= texture(uTexture, uv);
-        }
-    }
+    c.rgb = vec3(0.0);
+#endif
+#ifdef TEXTURED
+#ifdef POINT_SPRITE
+    vec2 uv = gl_PointCoord;
+#else
+    vec2 uv = vTexCoord;
+#endif
+#ifdef ANISOTROPIC
+    vec2 dx = dFdx(uv), dy = dFdy(uv);
+    vec2 texels = vec2(textureSize(uTexture, 0));
+    // Texels per pixel along the longer side of the footprint.
+    float rho = max(length(dx * texels), length(dy * texels));
+    c *= rho > 1.0 + 1.0 / 256.0 ? textureGrad(uAnisoTexture, uv, dx, dy) : textureGrad(uTexture, uv, dx, dy);
+#else
+    c *= texture(uTexture, uv);
+#endif
+#endif
     fragColor = c;
 }
 )";
+
+std::string FragmentSource(unsigned variant) {
+    std::string source = "#version 330 core\n";
+    if (variant & kVariantTextured) source += "#define TEXTURED\n";
+    if (variant & kVariantAnisotropic) source += "#define ANISOTROPIC\n";
+    if (variant & kVariantPointSprite) source += "#define POINT_SPRITE\n";
+    if (variant & kVariantLighting) source += "#define LIGHTING\n";
+    return source + kFragmentShader;
+}
+
+}  // namespace
+
+bool IsSoftwareRasteriser(const std::string& renderer) {
+    for (const char* name : {"llvmpipe", "softpipe", "Software Rasterizer", "swrast"})
+        if (renderer.find(name) != std::string::npos) return true;
+    return false;
+}
+
+namespace {
 
 GLenum GlBlend(uint32_t b) {
     switch (b) {
@@ -222,12 +257,22 @@ public:
     int ErrorCount() const override { return m_errors; }
 
 private:
-    bool BuildProgram();
+    // One linked program per fragment variant, made on first use.
+    struct Program {
+        GLuint name = 0;
+        GLint uWvp = -1;
+        uint32_t matrixVersion = 0;  // the matrix last given to it
+        bool failed = false;
+    };
+    static constexpr unsigned kVariants = 16;
+
+    bool BuildProgram(unsigned variant);
+    unsigned Variant() const;
     bool MakeBackBuffer(const KCPresentParams& params);
     void AttachDepth(int width, int height);
     void Upload(KCTexture* texture);
     void BindSecondUnit(GLuint name);
-    void PrepareDraw();
+    bool PrepareDraw();
     void Destroy();
 
     GlApi gl;
@@ -235,7 +280,7 @@ private:
     SDL_GLContext m_context = nullptr;
     KCDeviceCaps m_caps;
     KCPresentParams m_params;
-    GLuint m_program = 0, m_vao = 0, m_vbo = 0, m_ibo = 0, m_pointVao = 0, m_pointVbo = 0, m_sampler = 0;
+    GLuint m_vao = 0, m_vbo = 0, m_ibo = 0, m_pointVao = 0, m_pointVbo = 0, m_sampler = 0;
     GLuint m_anisoSampler = 0;  // unit 1: anisotropic, for minified fragments
     GLuint m_fbo = 0, m_colorRb = 0, m_depthRb = 0;
     // The depth-stencil buffer is made when a draw first turns the depth test
@@ -243,10 +288,12 @@ private:
     bool m_depthAttached = false;
     float m_clearDepth = 1.0f;
     uint32_t m_clearStencil = 0;
-    GLint m_uWvp = -1, m_uTexture = -1, m_uAnisoTexture = -1, m_uTextured = -1, m_uAnisotropic = -1;
-    GLint m_uPointSprite = -1, m_uLighting = -1;
-    KS_MATRIX m_world, m_view, m_projection;
+    std::array<Program, kVariants> m_programs{};
+    unsigned m_usedVariant = kVariants;  // none yet
+    bool m_textured = false, m_anisotropic = false, m_pointSprite = false, m_lighting = false;
+    KS_MATRIX m_world, m_view, m_projection, m_wvp;
     bool m_matrixDirty = true;
+    uint32_t m_matrixVersion = 0;
     KCTexture* m_bound = nullptr;
     std::array<uint32_t, static_cast<size_t>(KCDeviceRenderState::Count)> m_states{};
     KCFilter m_mag = KCFilter::Point, m_min = KCFilter::Point;
@@ -266,17 +313,26 @@ bool KCGlDevice::Create(void* windowHandle, const KCPresentParams& params) {
         return false;
     }
     SDL_GL_MakeCurrent(m_window, m_context);
-    if (!gl.Load() || !BuildProgram()) {
+    // The plain variant is made at once, so a driver that cannot compile
+    // the shaders fails here rather than at the first draw.
+    if (!gl.Load() || !BuildProgram(0)) {
         Destroy();
         return false;
     }
-    gl.UseProgram(m_program);  // the only program; uniforms are set from here on
     SDL_GL_SetSwapInterval(1);  // best effort; Present paces itself as well
     m_paceBase = std::chrono::steady_clock::now();
 
+    // A software rasteriser computes anisotropic footprints per fragment at
+    // a cost of about twice the rest of a frame, for a difference seen only
+    // on minified pictures: there quads ask for it in vain and are filtered
+    // bilinearly, unless VANTOR_SOFTWARE_ANISOTROPY=1 is set.
+    const char* renderer = reinterpret_cast<const char*>(gl.GetString(GL_RENDERER));
+    const char* wanted = std::getenv("VANTOR_SOFTWARE_ANISOTROPY");
+    const bool anisotropyOffered =
+        !IsSoftwareRasteriser(renderer ? renderer : "") || (wanted && std::strcmp(wanted, "1") == 0);
     GLint extensions = 0;
     gl.GetIntegerv(GL_NUM_EXTENSIONS, &extensions);
-    for (GLint i = 0; i < extensions; ++i) {
+    for (GLint i = 0; anisotropyOffered && i < extensions; ++i) {
         const char* name = reinterpret_cast<const char*>(gl.GetStringi(GL_EXTENSIONS, static_cast<GLuint>(i)));
         if (name && (std::strcmp(name, "GL_EXT_texture_filter_anisotropic") == 0 ||
                      std::strcmp(name, "GL_ARB_texture_filter_anisotropic") == 0)) {
@@ -337,12 +393,6 @@ bool KCGlDevice::Create(void* windowHandle, const KCPresentParams& params) {
     gl.DepthFunc(GL_LEQUAL);
     gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
     gl.PixelStorei(GL_PACK_ALIGNMENT, 1);
-    gl.Uniform1i(m_uTexture, 0);
-    gl.Uniform1i(m_uAnisoTexture, 1);
-    gl.Uniform1i(m_uTextured, 0);
-    gl.Uniform1i(m_uAnisotropic, 0);
-    gl.Uniform1i(m_uPointSprite, 0);
-    gl.Uniform1i(m_uLighting, 0);
     if (!MakeBackBuffer(params)) {
         Destroy();
         return false;
@@ -350,7 +400,8 @@ bool KCGlDevice::Create(void* windowHandle, const KCPresentParams& params) {
     return true;
 }
 
-bool KCGlDevice::BuildProgram() {
+bool KCGlDevice::BuildProgram(unsigned variant) {
+    Program& program = m_programs[variant];
     auto compile = [&](GLenum kind, const char* source) -> GLuint {
         GLuint s = gl.CreateShader(kind);
         gl.ShaderSource(s, 1, &source, nullptr);
@@ -367,34 +418,48 @@ bool KCGlDevice::BuildProgram() {
         return s;
     };
     const GLuint vs = compile(GL_VERTEX_SHADER, kVertexShader);
-    const GLuint fs = compile(GL_FRAGMENT_SHADER, kFragmentShader);
+    const std::string fragment = FragmentSource(variant);
+    const GLuint fs = compile(GL_FRAGMENT_SHADER, fragment.c_str());
+    program.failed = true;  // until it links
     if (!vs || !fs) {
         if (vs) gl.DeleteShader(vs);
         if (fs) gl.DeleteShader(fs);
         return false;
     }
-    m_program = gl.CreateProgram();
-    gl.AttachShader(m_program, vs);
-    gl.AttachShader(m_program, fs);
-    gl.LinkProgram(m_program);
+    const GLuint name = gl.CreateProgram();
+    gl.AttachShader(name, vs);
+    gl.AttachShader(name, fs);
+    gl.LinkProgram(name);
     gl.DeleteShader(vs);
     gl.DeleteShader(fs);
     GLint ok = 0;
-    gl.GetProgramiv(m_program, GL_LINK_STATUS, &ok);
+    gl.GetProgramiv(name, GL_LINK_STATUS, &ok);
     if (!ok) {
         char log[1024] = {0};
-        gl.GetProgramInfoLog(m_program, sizeof log - 1, nullptr, log);
+        gl.GetProgramInfoLog(name, sizeof log - 1, nullptr, log);
         std::fprintf(stderr, "renderer: shader program does not link: %s\n", log);
+        gl.DeleteProgram(name);
         return false;
     }
-    m_uWvp = gl.GetUniformLocation(m_program, "uWorldViewProjection");
-    m_uTexture = gl.GetUniformLocation(m_program, "uTexture");
-    m_uAnisoTexture = gl.GetUniformLocation(m_program, "uAnisoTexture");
-    m_uTextured = gl.GetUniformLocation(m_program, "uTextured");
-    m_uAnisotropic = gl.GetUniformLocation(m_program, "uAnisotropic");
-    m_uPointSprite = gl.GetUniformLocation(m_program, "uPointSprite");
-    m_uLighting = gl.GetUniformLocation(m_program, "uLighting");
+    program.name = name;
+    program.failed = false;
+    program.uWvp = gl.GetUniformLocation(name, "uWorldViewProjection");
+    program.matrixVersion = 0;
+    gl.UseProgram(name);
+    m_usedVariant = variant;
+    gl.Uniform1i(gl.GetUniformLocation(name, "uTexture"), 0);
+    gl.Uniform1i(gl.GetUniformLocation(name, "uAnisoTexture"), 1);
     return true;
+}
+
+unsigned KCGlDevice::Variant() const {
+    unsigned variant = m_lighting ? kVariantLighting : 0u;
+    if (m_textured) {
+        variant |= kVariantTextured;
+        if (m_anisotropic) variant |= kVariantAnisotropic;
+        if (m_pointSprite) variant |= kVariantPointSprite;
+    }
+    return variant;
 }
 
 // The back buffer is an off-screen colour and depth-stencil target of the
@@ -474,8 +539,8 @@ void KCGlDevice::SetRenderState(KCDeviceRenderState state, uint32_t value) {
             toggle(GL_DEPTH_TEST);
             gl.DepthMask(value ? GL_TRUE : GL_FALSE);
             break;
-        case KCDeviceRenderState::Lighting: gl.Uniform1i(m_uLighting, value ? 1 : 0); break;
-        case KCDeviceRenderState::PointSprite: gl.Uniform1i(m_uPointSprite, value ? 1 : 0); break;
+        case KCDeviceRenderState::Lighting: m_lighting = value != 0; break;
+        case KCDeviceRenderState::PointSprite: m_pointSprite = value != 0; break;
         case KCDeviceRenderState::MultisampleAntialias: toggle(GL_MULTISAMPLE); break;
         case KCDeviceRenderState::AntialiasedLine: toggle(GL_LINE_SMOOTH); break;
         case KCDeviceRenderState::CullNone: gl.Disable(GL_CULL_FACE); break;
@@ -494,7 +559,7 @@ void KCGlDevice::SetFilters(KCFilter mag, KCFilter min) {
     gl.SamplerParameteri(m_sampler, GL_TEXTURE_MIN_FILTER, min == KCFilter::Point ? GL_NEAREST : GL_LINEAR);
     const bool aniso = min == KCFilter::Anisotropic && m_caps.anisotropicMin;
     if (aniso) gl.SamplerParameterf(m_anisoSampler, kTextureMaxAnisotropy, static_cast<float>(m_maxAnisotropy));
-    gl.Uniform1i(m_uAnisotropic, aniso ? 1 : 0);
+    m_anisotropic = aniso;
 }
 
 void KCGlDevice::SetAddressing(KCAddress u, KCAddress v, KCAddress w) {
@@ -572,7 +637,7 @@ void KCGlDevice::SetTexture(KCTexture* texture) {
         gl.BindTexture(GL_TEXTURE_2D, 0);
         BindSecondUnit(0);
     }
-    gl.Uniform1i(m_uTextured, texture ? 1 : 0);
+    m_textured = texture != nullptr;
 }
 
 void KCGlDevice::ReleaseTexture(KCTexture* texture) {
@@ -663,23 +728,40 @@ bool KCGlDevice::PresentSolid(uint32_t argb) {
     return true;
 }
 
-void KCGlDevice::PrepareDraw() {
+bool KCGlDevice::PrepareDraw() {
+    const unsigned variant = Variant();
+    Program& program = m_programs[variant];
+    if (!program.name) {
+        if (program.failed || !BuildProgram(variant)) {
+            ++m_errors;
+            return false;
+        }
+    }
+    if (m_usedVariant != variant) {
+        gl.UseProgram(program.name);
+        m_usedVariant = variant;
+    }
     if (m_matrixDirty) {
-        KS_MATRIX worldView, wvp;
+        KS_MATRIX worldView;
         m_view.Multiply(worldView, m_world);
-        m_projection.Multiply(wvp, worldView);
-        // Row-vector matrices read column-major are the transposes GL wants.
-        gl.UniformMatrix4fv(m_uWvp, 1, GL_FALSE, &wvp.m[0][0]);
+        m_projection.Multiply(m_wvp, worldView);
+        if (++m_matrixVersion == 0) m_matrixVersion = 1;  // 0 is a new program's
         m_matrixDirty = false;
+    }
+    if (program.matrixVersion != m_matrixVersion) {
+        // Row-vector matrices read column-major are the transposes GL wants.
+        gl.UniformMatrix4fv(program.uWvp, 1, GL_FALSE, &m_wvp.m[0][0]);
+        program.matrixVersion = m_matrixVersion;
     }
     // Pixels written after the texture was bound still reach the draw.
     if (m_bound && m_bound->IsDirty()) Upload(m_bound);
+    return true;
 }
 
 void KCGlDevice::Draw(KCPrimitive primitive, int primitiveCount, const KS_VERTEX* vertices, int vertexCount,
                       const uint16_t* indices, int indexCount, uint32_t) {
     if (!m_context || primitiveCount <= 0 || vertexCount <= 0) return;
-    PrepareDraw();
+    if (!PrepareDraw()) return;
     gl.BindVertexArray(m_vao);
     gl.BindBuffer(GL_ARRAY_BUFFER, m_vbo);
     gl.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertexCount) * static_cast<GLsizeiptr>(sizeof(KS_VERTEX)),
@@ -696,7 +778,7 @@ void KCGlDevice::Draw(KCPrimitive primitive, int primitiveCount, const KS_VERTEX
 
 void KCGlDevice::DrawPoints(const KS_POINT_VERTEX* points, int count, uint32_t) {
     if (!m_context || count <= 0) return;
-    PrepareDraw();
+    if (!PrepareDraw()) return;
     gl.BindVertexArray(m_pointVao);
     gl.BindBuffer(GL_ARRAY_BUFFER, m_pointVbo);
     gl.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(count) * static_cast<GLsizeiptr>(sizeof(KS_POINT_VERTEX)),
@@ -735,7 +817,8 @@ bool KCGlDevice::ReadBack(int& width, int& height, std::vector<uint32_t>& pixels
 void KCGlDevice::Destroy() {
     if (m_context) {
         SDL_GL_MakeCurrent(m_window, m_context);
-        if (gl.DeleteProgram && m_program) gl.DeleteProgram(m_program);
+        for (Program& program : m_programs)
+            if (gl.DeleteProgram && program.name) gl.DeleteProgram(program.name);
         if (gl.DeleteBuffers) {
             const GLuint buffers[3] = {m_vbo, m_ibo, m_pointVbo};
             gl.DeleteBuffers(3, buffers);
@@ -754,7 +837,11 @@ void KCGlDevice::Destroy() {
         SDL_GL_DeleteContext(m_context);
     }
     m_context = nullptr;
-    m_program = m_vao = m_vbo = m_ibo = m_pointVao = m_pointVbo = m_sampler = m_fbo = m_colorRb = m_depthRb = 0;
+    m_programs = {};
+    m_usedVariant = kVariants;
+    m_textured = m_anisotropic = m_pointSprite = m_lighting = false;
+    m_matrixDirty = true;
+    m_vao = m_vbo = m_ibo = m_pointVao = m_pointVbo = m_sampler = m_fbo = m_colorRb = m_depthRb = 0;
     m_depthAttached = false;
     m_anisoSampler = 0;
     m_bound = nullptr;

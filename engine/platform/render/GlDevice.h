@@ -6,9 +6,14 @@
 // swaps with vertical sync (waiting for the next 1/60 s boundary when the
 // swap returns early). The anisotropic filter is used only where a fragment
 // covers more than one texel; one texel per pixel and magnification are
-// bilinear, so 1:1 sprites and text stay exact.
+// bilinear, so 1:1 sprites and text stay exact. A software rasteriser
+// offers no anisotropic filter unless VANTOR_SOFTWARE_ANISOTROPY=1 is set.
 #include <memory>
+#include <string>
 
 #include "engine/platform/render/RenderDevice.h"
 
 std::unique_ptr<KIRenderDevice> CreateGlDevice();
+
+// Whether a GL_RENDERER string names one of Mesa's software rasterisers.
+bool IsSoftwareRasteriser(const std::string& renderer);

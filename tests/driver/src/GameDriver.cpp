@@ -84,10 +84,10 @@ private:
 
 // Every test of a run shares one X server, so another test's window mapped
 // over this one (under the server's pointer) would take the focus away, and
-// the game would pause its level in the middle of a script. The driver is
-// the only player: presses, keys and focus changes it did not push are
-// dropped. Pointer motion from the server stays: a window that changes size
-// under the pointer reports where the pointer now lies in it.
+// the game would pause its level in the middle of a script; a window
+// unmapped above this one sends it the server's pointer position, which
+// can turn a click into a swipe. The driver is the only player: presses,
+// keys, pointer motion and focus changes it did not push are dropped.
 thread_local bool t_injecting = false;
 
 void Inject(SDL_Event& ev) {
@@ -98,7 +98,7 @@ void Inject(SDL_Event& ev) {
 
 bool IsPlayerEvent(const SDL_Event& ev) {
     switch (ev.type) {
-    case SDL_MOUSEBUTTONDOWN: case SDL_MOUSEBUTTONUP: case SDL_MOUSEWHEEL:
+    case SDL_MOUSEMOTION: case SDL_MOUSEBUTTONDOWN: case SDL_MOUSEBUTTONUP: case SDL_MOUSEWHEEL:
     case SDL_KEYDOWN: case SDL_KEYUP: case SDL_TEXTINPUT: case SDL_TEXTEDITING:
         return true;
     case SDL_WINDOWEVENT:
