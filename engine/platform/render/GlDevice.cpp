@@ -330,6 +330,7 @@ bool KCGlDevice::Create(void* windowHandle, const KCPresentParams& params) {
     const char* wanted = std::getenv("VANTOR_SOFTWARE_ANISOTROPY");
     const bool anisotropyOffered =
         !IsSoftwareRasteriser(renderer ? renderer : "") || (wanted && std::strcmp(wanted, "1") == 0);
+    m_caps = KCDeviceCaps{};
     GLint extensions = 0;
     gl.GetIntegerv(GL_NUM_EXTENSIONS, &extensions);
     for (GLint i = 0; anisotropyOffered && i < extensions; ++i) {
