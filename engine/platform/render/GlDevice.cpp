@@ -288,6 +288,7 @@ private:
     bool m_depthAttached = false;
     float m_clearDepth = 1.0f;
     uint32_t m_clearStencil = 0;
+    GLuint m_vertexShader = 0;
     std::array<Program, kVariants> m_programs{};
     unsigned m_usedVariant = kVariants;  // none yet
     bool m_textured = false, m_anisotropic = false, m_pointSprite = false, m_lighting = false;
@@ -418,20 +419,19 @@ bool KCGlDevice::BuildProgram(unsigned variant) {
         }
         return s;
     };
-    const GLuint vs = compile(GL_VERTEX_SHADER, kVertexShader);
+    program.failed = true;  // until it links
+    // Every variant shares one vertex stage, compiled once.
+    if (!m_vertexShader) m_vertexShader = compile(GL_VERTEX_SHADER, kVertexShader);
     const std::string fragment = FragmentSource(variant);
     const GLuint fs = compile(GL_FRAGMENT_SHADER, fragment.c_str());
-    program.failed = true;  // until it links
-    if (!vs || !fs) {
-        if (vs) gl.DeleteShader(vs);
+    if (!m_vertexShader || !fs) {
         if (fs) gl.DeleteShader(fs);
         return false;
     }
     const GLuint name = gl.CreateProgram();
-    gl.AttachShader(name, vs);
+    gl.AttachShader(name, m_vertexShader);
     gl.AttachShader(name, fs);
     gl.LinkProgram(name);
-    gl.DeleteShader(vs);
     gl.DeleteShader(fs);
     GLint ok = 0;
     gl.GetProgramiv(name, GL_LINK_STATUS, &ok);
@@ -820,6 +820,7 @@ void KCGlDevice::Destroy() {
         SDL_GL_MakeCurrent(m_window, m_context);
         for (Program& program : m_programs)
             if (gl.DeleteProgram && program.name) gl.DeleteProgram(program.name);
+        if (gl.DeleteShader && m_vertexShader) gl.DeleteShader(m_vertexShader);
         if (gl.DeleteBuffers) {
             const GLuint buffers[3] = {m_vbo, m_ibo, m_pointVbo};
             gl.DeleteBuffers(3, buffers);
@@ -839,6 +840,7 @@ void KCGlDevice::Destroy() {
     }
     m_context = nullptr;
     m_programs = {};
+    m_vertexShader = 0;
     m_usedVariant = kVariants;
     m_textured = m_anisotropic = m_pointSprite = m_lighting = false;
     m_matrixDirty = true;
