@@ -253,8 +253,7 @@ bool ClickWidgetAnyMode(KCGameDriver& d, const std::string& window, int id, int 
     if (!found) return false;
     // The pointer arrives first, as a player's does: the widget it leaves
     // takes that move, the next one lights up the widget under it.
-    d.MoveTo(wx, wy);
-    d.Click(wx, wy, button);
+    d.PointAndClick(wx, wy, button);
     return true;
 }
 
