@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "engine/core/Property.h"
+#include "engine/core/Results.h"
 #include "engine/platform/Input.h"
 #include "engine/platform/MainWindow.h"
 #include "engine/platform/MessageBox.h"
@@ -60,11 +61,10 @@ void Adopt(std::unique_ptr<T>& owner, T* published) {
     owner.reset(published);
 }
 
-constexpr int kStartupFailure = -100500;
 
 int FailStartup(const std::string& text) {
     ShowMessageBox("Error", text);
-    return kStartupFailure;
+    return KEL::kStartFailed;
 }
 
 KCAppSettings* Settings() { return g_pAppSettings ? g_pAppSettings : EngineInitSettings(); }
@@ -93,7 +93,7 @@ void RegisterAppEntry(KCCallback::Function entry) {
     StaticRecord(KCHookId::AppEntry) = g_EngineHooks.Register(KCHookId::AppEntry, entry);
 }
 
-int32_t DefaultCloseHandler(std::intptr_t) { std::_Exit(-100500); }
+int32_t DefaultCloseHandler(std::intptr_t) { std::_Exit(KEL::kStartFailed); }
 
 void CollectCommandLine(int argc, char** argv) {
     CommandLine() = std::make_unique<KCPropertyMap>();
@@ -189,9 +189,9 @@ void EngineRun() {
 
 int32_t EngineStep(std::intptr_t) {
     KCAppSettings* s = Settings();
-    if (!s->running) return -109;
+    if (!s->running) return KEL::kResultStop;
     EngineUpdateStep();
-    if (!s->running) return -109;
+    if (!s->running) return KEL::kResultStop;
     EngineRenderStep();
     return 1;
 }
@@ -243,7 +243,7 @@ int EngineShutdown() {
     KCAppSettings* s = g_pAppSettings;
     // The sound thread only stops between its passes, never inside the lock.
     if (s && s->soundThread) {
-        if (s->soundThread->Stop(-113)) {
+        if (s->soundThread->Stop(KEL::kResultFinished)) {
             KCThread::Remove(s->soundThread);
             s->soundThread = nullptr;
         }

@@ -13,6 +13,7 @@
 
 #include "engine/core/Globals.h"
 #include "engine/core/Hooks.h"
+#include "engine/core/Results.h"
 #include "engine/platform/MessageBox.h"
 #include "engine/platform/render/GlDevice.h"
 #include "engine/platform/render/Image.h"
@@ -353,7 +354,7 @@ int KCRender::BeginFrame() {
     ProcessReleasedTextures();
     switch (m_device->TestCooperativeLevel()) {
         case KCDeviceStatus::Lost: return -1;
-        case KCDeviceStatus::NotReset: ResetDevice(); return -110;
+        case KCDeviceStatus::NotReset: ResetDevice(); return KEL::kResultRepeated;
         case KCDeviceStatus::Ok: break;
     }
     if (!m_buffersReady) {
@@ -361,7 +362,7 @@ int KCRender::BeginFrame() {
         // could not be created is not tried again (every frame fails).
         if (!m_deviceCreated) return -1;
         ResetDevice();
-        return m_buffersReady ? -110 : -1;
+        return m_buffersReady ? KEL::kResultRepeated : -1;
     }
     if (!m_device->BeginScene()) return 0;
     if (!Clear()) {

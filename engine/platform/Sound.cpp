@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "engine/core/Globals.h"
+#include "engine/core/Results.h"
 #include "engine/platform/Thread.h"
 #include "engine/platform/sound/OggProbe.h"
 
@@ -75,7 +76,7 @@ int KCSound::Open(void* data, int length, int bufferCount, bool wholeBuffer) {
             std::fprintf(stderr, "sound: Ogg Vorbis headers that do not decode (%d bytes)\n", m_length);
         else
             std::fprintf(stderr, "sound: not an Ogg Vorbis stream (%d bytes)\n", m_length);
-        return -112;
+        return KEL::kResultLoadFailed;
     }
     m_decoderOpen = true;
     m_comment = ov_comment(m_decoder, -1);
@@ -85,7 +86,7 @@ int KCSound::Open(void* data, int length, int bufferCount, bool wholeBuffer) {
     if (m_channels < 1 || m_channels > 2 || m_rate <= 0) {
         std::fprintf(stderr, "sound: %d channels at %d Hz; only mono and stereo play\n", m_channels,
                      m_rate);
-        return -112;
+        return KEL::kResultLoadFailed;
     }
     m_format = m_channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16;
     m_playing = false;
@@ -97,7 +98,7 @@ int KCSound::Open(void* data, int length, int bufferCount, bool wholeBuffer) {
     const ogg_int64_t frames = ov_pcm_total(m_decoder, -1);
     if (frames < 0 || frames > INT_MAX / 4) {
         std::fprintf(stderr, "sound: stream length unknown or too long\n");
-        return -112;
+        return KEL::kResultLoadFailed;
     }
     m_bufferSize = m_wholeBuffer ? static_cast<int>(frames) * 4 : kChunkBytes;
 
@@ -112,12 +113,12 @@ int KCSound::Open(void* data, int length, int bufferCount, bool wholeBuffer) {
         if (ClearAlError()) {
             m_buffer1 = 0;
             std::fprintf(stderr, "sound: no OpenAL buffer\n");
-            return -112;
+            return KEL::kResultLoadFailed;
         }
         m_wholeBytes = FillBuffer(m_buffer1);
         if (m_wholeBytes < 0 || ClearAlError()) {
             std::fprintf(stderr, "sound: the stream does not decode\n");
-            return -112;
+            return KEL::kResultLoadFailed;
         }
         // The samples live in the OpenAL buffer from now on.
         std::vector<char>().swap(m_pcm);
@@ -498,5 +499,5 @@ int SoundThreadProc(void* arg) {
         if (system && system->HasDevice() && system->SoundCount() > 0) system->UpdateAll();
         if (KCThread::WaitForStopCurrent(10)) break;
     }
-    return -113;
+    return KEL::kResultFinished;
 }

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "engine/core/Results.h"
 #include "engine/core/TextUtils.h"
 #include "engine/resources/PackedFile.h"
 #include "engine/resources/ResourceHooks.h"
@@ -146,13 +147,13 @@ int32_t KCPaths::ReadResource(KCResourceFile& record) {
         std::string folder = path;
         path += "/" + record.name;
         // A link swapped in after the listing must not lead elsewhere.
-        if (!IsInsideFolder(path, folder)) return -108;
+        if (!IsInsideFolder(path, folder)) return KEL::kResultMissing;
         KCPackedFile file;
-        if (!file.Open(path)) return -108;
+        if (!file.Open(path)) return KEL::kResultMissing;
         std::vector<uint8_t> bytes;
         bytes.reserve(std::size_t(file.Size()) + 1);  // room for the record's terminator
         bytes.resize(file.Size());
-        if (!file.Read(bytes.data())) return -109;
+        if (!file.Read(bytes.data())) return KEL::kResultStop;
         file.Close();
         record.SetBytes(std::move(bytes));
         return 1;

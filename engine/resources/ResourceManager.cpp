@@ -10,6 +10,7 @@
 #include "engine/platform/Render.h"
 #include "engine/platform/Sound.h"
 #include "engine/platform/Thread.h"
+#include "engine/core/Results.h"
 #include "engine/core/TextUtils.h"
 #include "engine/resources/Paths.h"
 #include "engine/resources/Repository.h"
@@ -351,7 +352,7 @@ int32_t KCResourceManager::MountRepository(const std::string& name) {
             slot->password = password;
             added = true;
         }
-        return added || revived ? 1 : -110;
+        return added || revived ? 1 : KEL::kResultRepeated;
     }
     repo = new KCRepository(name, password);
     repositories.push_back(repo);

@@ -7,6 +7,8 @@
 #include <unzip.h>
 #include <zlib.h>
 
+#include "engine/core/Results.h"
+
 namespace {
 
 // ---- reading an archive from memory through minizip's file functions ----
@@ -178,14 +180,14 @@ int KCZipArchive::ReadCurrent(const std::string& password, uint8_t*& outData, ui
     const int method = int(info.compression_method);
     if (method != 0 && method != Z_DEFLATED) return -1;
     if (encrypted && password.empty()) return -1;
-    if (info.uncompressed_size > kMaxMemberSize || info.compressed_size > uint64_t(kMaxMemberSize) * 2) return -109;
+    if (info.uncompressed_size > kMaxMemberSize || info.compressed_size > uint64_t(kMaxMemberSize) * 2) return KEL::kResultStop;
     const std::size_t expected = std::size_t(info.uncompressed_size);
     uint64_t dataBytes = info.compressed_size;
     if (encrypted) {
-        if (dataBytes < kCryptHeader) return -109;
+        if (dataBytes < kCryptHeader) return KEL::kResultStop;
         dataBytes -= kCryptHeader;
     }
-    if (method == 0 && dataBytes != expected) return -109;
+    if (method == 0 && dataBytes != expected) return KEL::kResultStop;
 
     int rawMethod = 0, rawLevel = 0;
     if (unzOpenCurrentFile2(zip, &rawMethod, &rawLevel, 1) != UNZ_OK) return -1;
@@ -208,7 +210,7 @@ int KCZipArchive::ReadCurrent(const std::string& password, uint8_t*& outData, ui
         uint8_t header[kCryptHeader];
         if (!readRaw(header, kCryptHeader)) {
             unzCloseCurrentFile(zip);
-            return -109;
+            return KEL::kResultStop;
         }
         crypto->Decrypt(header, kCryptHeader);
         // The last header byte repeats the CRC's high byte, or the time's
@@ -223,7 +225,7 @@ int KCZipArchive::ReadCurrent(const std::string& password, uint8_t*& outData, ui
     uint8_t* out = static_cast<uint8_t*>(std::malloc(expected + 1));
     if (!out) {
         unzCloseCurrentFile(zip);
-        return -109;
+        return KEL::kResultStop;
     }
     bool ok = true;
     z_stream inflater{};
@@ -288,7 +290,7 @@ int KCZipArchive::ReadCurrent(const std::string& password, uint8_t*& outData, ui
     }
     if (!ok) {
         std::free(out);
-        return -109;
+        return KEL::kResultStop;
     }
     out[expected] = 0;
     outData = out;

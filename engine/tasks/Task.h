@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Results.h"
+
 namespace KEL {
 
 // Messages the tasks of the system understand.
@@ -42,9 +44,9 @@ enum KCTaskMessage : int32_t {
 
 // Answers to a message.
 enum KCTaskResult : int32_t {
-    kTaskContinue = 0,
-    kTaskStop = -109,  // taken: the sender ends its current pass
-    kTaskDone = -113,  // finished: the list that ticked it deletes it
+    kTaskContinue = kResultNothing,
+    kTaskStop = kResultStop,      // taken: the sender ends its current pass
+    kTaskDone = kResultFinished,  // finished: the list that ticked it deletes it
 };
 
 // The value every message carries (three floats).

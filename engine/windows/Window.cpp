@@ -373,13 +373,13 @@ void KCWindow::Render() {
 // ---- input -----------------------------------------------------------------------------
 
 int32_t KCWindow::OnPointerDown(int32_t button) {
-    if (animating) return kTaken;
+    if (animating) return KEL::kResultStop;
     KCGuiEvent* e = gui.root->DispatchPointerDown();
     currentEvent = e;
     const int32_t tasks = guiBots.Broadcast(kTaskPointerDown, KSTaskValue{}, button);
     if (e && e->type == static_cast<int32_t>(KCGuiEventType::Click)) OnCommand(e->id);
     if (e) return 1;
-    return tasks == kTaken ? kTaken : 0;
+    return tasks == KEL::kResultStop ? KEL::kResultStop : 0;
 }
 
 KCGuiEvent* KCWindow::OnPointerUp(int32_t button) {
@@ -393,7 +393,7 @@ KCGuiEvent* KCWindow::OnPointerUp(int32_t button) {
         OnCommand(id);
         if (onClick.function) onClick.function(onClick.user, id);
     }
-    if (!e && tasks == kTaken) return &m_takenByTask;
+    if (!e && tasks == KEL::kResultStop) return &m_takenByTask;
     return e;
 }
 
@@ -402,7 +402,7 @@ KCGuiEvent* KCWindow::OnPointerMove() {
     const int32_t tasks = guiBots.Broadcast(kTaskPointerMove, KSTaskValue{}, 0);
     KCGuiEvent* e = gui.root->DispatchPointerMove();
     currentEvent = e;
-    if (!e && tasks == kTaken) return &m_takenByTask;
+    if (!e && tasks == KEL::kResultStop) return &m_takenByTask;
     return e;
 }
 

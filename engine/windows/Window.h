@@ -27,6 +27,7 @@
 
 #include "engine/core/Callback.h"
 #include "engine/core/Property.h"
+#include "engine/core/Results.h"
 #include "engine/core/Values.h"
 #include "engine/gui/GuiObject.h"
 #include "engine/tasks/Task.h"
@@ -87,8 +88,6 @@ using KCWindowSoundFn = void (*)(std::intptr_t user, const std::string& sound);
 
 class KCWindow {
 public:
-    // The task message answer that counts as "taken".
-    static constexpr int32_t kTaken = KEL::kTaskStop;
     // Update's answers.
     static constexpr int32_t kFinished = 0;
     static constexpr int32_t kRunning = 2;

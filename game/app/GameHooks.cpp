@@ -10,6 +10,7 @@
 #include "engine/core/GameContext.h"
 #include "engine/core/Globals.h"
 #include "engine/core/Hooks.h"
+#include "engine/core/Results.h"
 #include "engine/core/TextUtils.h"
 #include "engine/graphics/Sprite.h"
 #include "engine/platform/MainWindow.h"
@@ -150,11 +151,11 @@ int32_t GameAppEntry(std::intptr_t) {
         g_loadingScreen.reset();
         ReleaseGameHooks();
         EngineShutdown();
-        return kGameStartFailed;
+        return KEL::kStartFailed;
     }
     if (g_pRender) g_pRender->SetClearColor(0xFF444444u);
     EngineRun();
-    return g_loadFailed ? kGameLoadFailed : kGameNormalEnd;
+    return g_loadFailed ? KEL::kResultLoadFailed : KEL::kRunEnded;
 }
 
 int32_t GameOnInit(std::intptr_t) {
@@ -165,7 +166,7 @@ int32_t GameOnInit(std::intptr_t) {
     if (g_pFrameTimer) g_pFrameTimer->largestStep = 1.0f / 30.0f;
     gcApplication& app = gcApplication::Instance();
     if (!app.loadBars) app.loadBars = &LoadBars;
-    if (!app.Start()) return -112;
+    if (!app.Start()) return KEL::kResultLoadFailed;
     if (KCWindowManager* windows = Windows(); windows && !windows->WindowFactory())
         windows->SetWindowFactory(&g_noGameWindows);
 

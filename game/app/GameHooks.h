@@ -86,8 +86,3 @@ void FreeBars();
 // "exe_file" is never run (a line on standard error says so).
 void OpenEditionFiles(const std::string& urlFile, const std::string& exeFile);
 
-// The exit codes of the application entry.
-constexpr int32_t kGameNormalEnd = 100500;
-constexpr int32_t kGameStartFailed = -100500;
-// After a run whose loading failed (the game's set-up said why).
-constexpr int32_t kGameLoadFailed = -112;

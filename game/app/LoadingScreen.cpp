@@ -156,7 +156,7 @@ int32_t GameLoadThread(KEL::KC_LOADER* loader) {
     }
     screen->progress.store(100);
     screen->ended.store(true);
-    return ok ? 1 : gcLoaderScreen::kWorkFailed;
+    return ok ? 1 : KEL::kResultLoadFailed;
 }
 
 void gcLoaderScreen::Update() {

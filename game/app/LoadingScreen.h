@@ -35,7 +35,6 @@ class gcLoaderScreen : public KEL::KC_LOADER {
 public:
     static constexpr const char* kFile = "data/share/main/other screen_loading.xml";
     static constexpr const char* kTransition = "Fade_Transition";
-    static constexpr int32_t kWorkFailed = -112;
 
     // One loading step of the game; false = loading failed.
     using Step = std::function<bool()>;

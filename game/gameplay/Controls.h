@@ -7,7 +7,7 @@
 // and opens windows through gcControlWindows (the game's window manager,
 // or a test's stand-in).
 //
-// Pointer answers: 0 not taken, -109 taken.
+// Pointer answers: 0 not taken, KEL::kResultStop taken.
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -19,6 +19,7 @@
 
 #include "engine/core/Callback.h"
 #include "engine/core/EventBus.h"
+#include "engine/core/Results.h"
 #include "engine/core/Values.h"
 #include "engine/graphics/Animation.h"
 #include "engine/graphics/Sprite.h"
@@ -38,8 +39,6 @@ enum Id : int32_t { CheckMode = 0, Hint = 1, Pause = 2, Store = 3, ResetSelectio
 namespace gcControlAction {
 enum Id : int32_t { ToolChanged = 0, ResetSelection = 4 };
 }  // namespace gcControlAction
-
-constexpr int32_t kControlTaken = -109;
 
 class gcControl_Delegate {
 public:

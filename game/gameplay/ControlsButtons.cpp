@@ -63,7 +63,7 @@ int32_t gcControl_ButtonHint::OnPointerDown(int32_t button) {
     if (m_blocked || m_count == 0 || button != kLeftButton || !m_button.HitTest()) return 0;
     if (m_services.sounds) m_services.sounds->PlaySound("hint");
     Hide(true);
-    return kControlTaken;
+    return KEL::kResultStop;
 }
 
 void gcControl_ButtonHint::LoadResources() {
@@ -191,13 +191,13 @@ int32_t gcControl_ButtonPause::OnPointerMove() {
 
 int32_t gcControl_ButtonPause::OnPointerDown(int32_t button) {
     if (!m_button || button != kLeftButton) return 0;
-    return m_button->DispatchPointerDown() ? kControlTaken : 0;
+    return m_button->DispatchPointerDown() ? KEL::kResultStop : 0;
 }
 
 int32_t gcControl_ButtonPause::OnPointerUp(int32_t button) {
     if (!m_button || button != kLeftButton || !IsClick(m_button->DispatchPointerUp())) return 0;
     if (m_services.windows) m_services.windows->Open(kMenuWindow);
-    return kControlTaken;
+    return KEL::kResultStop;
 }
 
 // ---- shop ------------------------------------------------------------------------
@@ -248,7 +248,7 @@ int32_t gcControl_ButtonStore::OnPointerDown(int32_t button) {
     if (!Reactive() || button != kLeftButton || !m_button->DispatchPointerDown()) return 0;
     // The shop opens on the press.
     gcControlWindows* windows = m_services.windows;
-    return windows && windows->Open(kShopWindow) ? kControlTaken : 0;
+    return windows && windows->Open(kShopWindow) ? KEL::kResultStop : 0;
 }
 
 void gcControl_ButtonStore::LoadResources() {

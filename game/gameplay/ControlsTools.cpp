@@ -40,7 +40,7 @@ int32_t gcControl_CheckMode::Update() {
 int32_t gcControl_CheckMode::Answer(KEL::KCGuiEvent* event) {
     if (!event || event->id != 0) return 0;
     Notify(gcControlAction::ToolChanged);
-    return kControlTaken;
+    return KEL::kResultStop;
 }
 
 int32_t gcControl_CheckMode::OnPointerDown(int32_t button) {
@@ -166,7 +166,7 @@ int32_t gcControl_ButtonResetSelection::OnPointerUp(int32_t button) {
     }
     if (!m_hover) return 0;
     ResetAction();
-    return kControlTaken;
+    return KEL::kResultStop;
 }
 
 void gcControl_ButtonResetSelection::CloseFeedback(std::intptr_t self) {

@@ -290,7 +290,7 @@ void gcGameplay::Render() {
 
 int32_t gcGameplay::OnPointerDown(int32_t button) {
     if (!m_running || m_paused || m_inputLocked) return 0;
-    if (g_pInput && g_pInput->keys[1] >= 1 && g_pInput->keys[2] >= 1 && m_board.ResetSelection(false)) return -109;
+    if (g_pInput && g_pInput->keys[1] >= 1 && g_pInput->keys[2] >= 1 && m_board.ResetSelection(false)) return KEL::kResultStop;
     m_controls->OnPointerDown(button);
     if (button == 1 || button == 2) m_board.BeginSelection(ToolForButton(button));
     return 0;

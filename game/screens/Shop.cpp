@@ -159,7 +159,7 @@ int32_t gcPagesItem_Shop::OnPointerUp(int32_t button) {
     if (!gui) return 0;
     KEL::KCGuiEvent* event = gui->root->DispatchPointerUp();
     gui->lastEvent = event;
-    return event && event->id == kBuy ? KCWindow::kTaken : 0;
+    return event && event->id == kBuy ? KEL::kResultStop : 0;
 }
 
 void gcPagesItem_Shop::Refresh() {

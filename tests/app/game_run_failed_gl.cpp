@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "engine/core/Results.h"
 #include "game/app/GameHooks.h"
 #include "tests/driver/GameDriver.h"
 
@@ -42,7 +43,7 @@ TEST(GameRunFailed, ABrokenTrophiesFileEndsTheRunWithoutSaving) {
     const int32_t result =
         driver.Run([](KCGameDriver& d) { d.Until([] { return GameState() == gcGameState::Running; }, 1200); });
     const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(result, kGameLoadFailed);
+    EXPECT_EQ(result, KEL::kResultLoadFailed);
     EXPECT_NE(err.find("trophies.xml"), std::string::npos) << err;
     EXPECT_EQ(Slurp(folder / "players.xml"), before);
 }

@@ -9,6 +9,7 @@
 #include <vector>
 #include <string>
 
+#include "engine/core/Results.h"
 #include "engine/core/AppSettings.h"
 #include "engine/core/Globals.h"
 #include "engine/windows/WindowManager.h"
@@ -149,7 +150,7 @@ TEST_F(GameRun, StartsLoadsShowsTheFirstScreenPlaysALevelAndSavesOnClose) {
         EXPECT_TRUE(titleShown);
         EXPECT_NE(stateAtTitle.find("\"name\":\"Title\""), std::string::npos) << stateAtTitle;
     }
-    EXPECT_EQ(result, kGameNormalEnd);
+    EXPECT_EQ(result, KEL::kRunEnded);
 #ifdef HAS_GAME_OBJECT
     EXPECT_TRUE(packsShown);
     EXPECT_TRUE(levelStarted);
@@ -200,7 +201,7 @@ TEST_F(GameRun, FocusLossPausesTheLevelAndSavesOnce) {
         d.FocusGained();
         d.Frames(5);
     });
-    EXPECT_EQ(result, kGameNormalEnd);
+    EXPECT_EQ(result, KEL::kRunEnded);
     EXPECT_TRUE(paused);
     EXPECT_EQ(savesAfter - savesBefore, 1);
 }

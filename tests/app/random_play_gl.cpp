@@ -32,6 +32,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/Results.h"
 #include "engine/core/Globals.h"
 #include "engine/gui/Buttons.h"
 #include "engine/gui/GuiObject.h"
@@ -353,7 +354,7 @@ TEST_F(RandomPlay, OptionsClosesByOkAndCancelInEitherDisplayMode) {
             fullAfterCancel = fullscreen();
         }
     });
-    EXPECT_EQ(result, kGameNormalEnd);
+    EXPECT_EQ(result, KEL::kRunEnded);
     ASSERT_TRUE(titleShown);
     EXPECT_TRUE(okClosed);
     EXPECT_TRUE(cancelClosed);
@@ -378,7 +379,7 @@ TEST_F(RandomPlay, AGameEndedByItsExitQuestionStartsAgain) {
             // The game ends: the driver's calls answer false from then on.
             ended = asked && ClickWidgetAnyMode(d, "Confirm_Exit", 3) && !d.Until([] { return false; }, 600);
         });
-        EXPECT_EQ(result, kGameNormalEnd) << "session " << session;
+        EXPECT_EQ(result, KEL::kRunEnded) << "session " << session;
         EXPECT_TRUE(asked) << "session " << session;
         EXPECT_TRUE(ended) << "session " << session;
         ExpectPlayersFileParses("after session " + std::to_string(session));
@@ -553,8 +554,8 @@ TEST_F(RandomPlay, RandomValidInputNeverCrashesLocksOrBreaksThePlayersFile) {
             }
         });
         if (!failed) {
-            EXPECT_EQ(result, kGameNormalEnd) << "session " << sessions;
-            if (result != kGameNormalEnd) failed = true;
+            EXPECT_EQ(result, KEL::kRunEnded) << "session " << sessions;
+            if (result != KEL::kRunEnded) failed = true;
         }
         ExpectPlayersFileParses("after session " + std::to_string(sessions));
         if (::testing::Test::HasFailure()) failed = true;

@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/Results.h"
 #include "engine/core/GameContext.h"
 #include "engine/core/TextUtils.h"
 #include "engine/gui/Buttons.h"
@@ -508,7 +509,7 @@ TEST_F(HappyPath, TitleToExitAsAPlayerGoes) {
     std::printf("screenshots in %s\n", shots.c_str());
 
     // The program ended normally, by the exit question.
-    EXPECT_EQ(result, kGameNormalEnd);
+    EXPECT_EQ(result, KEL::kRunEnded);
     EXPECT_EQ(okEmpty, kDisabled);
     EXPECT_TRUE(emptyRefused);
     EXPECT_EQ(okTaken, kDisabled);
@@ -599,7 +600,7 @@ TEST_F(HappyBranch, NoLivesLeftTheLevelAsksForTheShop) {
         d.OnMain([&] { started = gcTheGame()->Gameplay().Running(); });
         Shot(d, "branch_no_lives_shop");
     });
-    EXPECT_EQ(result, kGameNormalEnd);
+    EXPECT_EQ(result, KEL::kRunEnded);
     EXPECT_TRUE(asked);
     EXPECT_TRUE(shop);
     EXPECT_FALSE(started);
@@ -644,7 +645,7 @@ TEST_F(HappyBranch, LockedPackIsBoughtOnlyWithEnoughMoney) {
             firstLevelOpen = LevelOpen("pack02", "pack02.01");
         });
     });
-    EXPECT_EQ(result, kGameNormalEnd);
+    EXPECT_EQ(result, KEL::kRunEnded);
     EXPECT_GT(price, 0);
     EXPECT_TRUE(refused);
     EXPECT_EQ(moneyRefused, price - 1);
@@ -681,7 +682,7 @@ TEST_F(HappyBranch, FocusLossDuringALevelOpensThePauseMenu) {
         resumed = d.WaitHidden(gcWindowName::GameMenu, 300) &&
                   d.Until([] { return !gcTheGame()->Gameplay().Paused(); }, 60);
     });
-    EXPECT_EQ(result, kGameNormalEnd);
+    EXPECT_EQ(result, KEL::kRunEnded);
     EXPECT_TRUE(menu);
     EXPECT_TRUE(paused);
     EXPECT_TRUE(stillPaused);
@@ -777,7 +778,7 @@ TEST_F(SecondChanceRun, LostLevelIsSavedByABoughtSecondChance) {
         won = won && finish;
         Shot(d, "branch_second_chance_won");
     });
-    EXPECT_EQ(result, kGameNormalEnd);
+    EXPECT_EQ(result, KEL::kRunEnded);
     EXPECT_TRUE(offered);
     EXPECT_TRUE(buyAsked);
     EXPECT_TRUE(overlay);

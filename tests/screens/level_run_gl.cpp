@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "engine/core/Results.h"
 #include "engine/core/TextUtils.h"
 #include "engine/gui/Label.h"
 #include "engine/windows/WindowManager.h"
@@ -86,7 +87,7 @@ TEST_F(LevelRun, EveryLevelScreenIsShownAndTheShopSells) {
         d.Frames(20);
         shotsTaken += Shot(d, "level_shop_bought");
     });
-    EXPECT_EQ(result, kGameNormalEnd);
+    EXPECT_EQ(result, KEL::kRunEnded);
     EXPECT_EQ(shotsTaken, 8);
     EXPECT_EQ(moneyBefore, "1250");
     EXPECT_EQ(moneyAfter, "1050");

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "engine/core/Results.h"
 #include "engine/windows/WindowManager.h"
 #include "engine/core/GameContext.h"
 #include "game/app/Application.h"
@@ -147,7 +148,7 @@ TEST_F(ListsRun, EveryListScreenIsShownInARealWindow) {
         shotsTaken += Shot(d, "lists_confirm_health");
         d.Close();
     });
-    EXPECT_EQ(result, kGameNormalEnd);
+    EXPECT_EQ(result, KEL::kRunEnded);
     EXPECT_TRUE(packs);
     EXPECT_TRUE(levels);
     EXPECT_TRUE(trophy);

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "engine/core/Results.h"
 #include "engine/windows/WindowManager.h"
 #include "game/app/Game.h"
 #include "game/app/GameHooks.h"
@@ -95,7 +96,7 @@ TEST_F(MenuRun, EveryMenuScreenIsReachedByItsButtons) {
         d.Frames(40);
         shotsTaken += Shot(d, "menu_sidebar");
     });
-    EXPECT_EQ(result, kGameNormalEnd);
+    EXPECT_EQ(result, KEL::kRunEnded);
     EXPECT_TRUE(title);
     EXPECT_TRUE(options);
     EXPECT_TRUE(players);

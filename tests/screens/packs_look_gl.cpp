@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/Results.h"
 #include "engine/core/GameContext.h"
 #include "engine/gui/Label.h"
 #include "engine/windows/WindowManager.h"
@@ -243,7 +244,7 @@ TEST_F(PacksLook, PackGridLevelGridsAndALevelOfEachPack) {
             d.Frames(40);
         }
     });
-    EXPECT_EQ(result, kGameNormalEnd);
+    EXPECT_EQ(result, KEL::kRunEnded);
     EXPECT_TRUE(packsShown);
     EXPECT_TRUE(tutorialShown);
     std::printf("screenshots in %s\n", shots.c_str());

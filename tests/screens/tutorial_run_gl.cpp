@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "engine/core/Results.h"
 #include "engine/windows/WindowManager.h"
 #include "game/app/Game.h"
 #include "game/app/GameHooks.h"
@@ -68,7 +69,7 @@ TEST_F(TutorialRun, FirstLevelShowsItsStepsInTurn) {
         d.Frames(20);
         d.OnMain([&] { past = past && gcTutorialManager::Instance().CurrentStepWindow() == nullptr; });
     });
-    EXPECT_EQ(result, kGameNormalEnd);
+    EXPECT_EQ(result, KEL::kRunEnded);
     EXPECT_EQ(levels, 4u);
     EXPECT_TRUE(started);
     EXPECT_TRUE(first);
@@ -151,7 +152,7 @@ TEST_F(TutorialRun, PlayedThroughByThePlayer) {
         d.Frames(60);
         d.OnMain([&] { ordinaryKept = Opened(1, 1); });
     });
-    EXPECT_EQ(result, kGameNormalEnd);
+    EXPECT_EQ(result, KEL::kRunEnded);
     EXPECT_TRUE(step2);
     EXPECT_TRUE(wrongUndone);
     EXPECT_TRUE(step3);
@@ -177,7 +178,7 @@ TEST_F(TutorialRun, TitlePlayStillLeadsToThePacks) {
         packs = d.ClickWidget("Title", 1) && d.WaitShown("Packs", 300);
         Shot(d, "tutorial_title_play");
     });
-    EXPECT_EQ(result, kGameNormalEnd);
+    EXPECT_EQ(result, KEL::kRunEnded);
     EXPECT_TRUE(packs);
 }
 

@@ -304,7 +304,7 @@ TEST_F(WindowTest, AnimatingWindowSwallowsPressesAndGuiTasksTakeInput) {
     auto* screen = CreateAs<TestScreen>("screen.xml");
     manager->Open("Screen");
     Move(CentreX(-100), CentreY(0));
-    EXPECT_EQ(screen->OnPointerDown(1), KCWindow::kTaken);
+    EXPECT_EQ(screen->OnPointerDown(1), KEL::kResultStop);
     EXPECT_TRUE(Press());
     EXPECT_EQ(screen->OnPointerUp(1), nullptr);
     ASSERT_TRUE(RunUntil([&] { return !screen->animating; }));

@@ -74,7 +74,7 @@ TEST_F(WindowTest, HideDuringShowEndsTheShow) {
     screen->Hide();
     // Hiding: no input reaches the widgets, and the show's end never comes.
     Move(CentreX(-100), CentreY(0));
-    EXPECT_EQ(screen->OnPointerDown(1), KCWindow::kTaken);
+    EXPECT_EQ(screen->OnPointerDown(1), KEL::kResultStop);
     EXPECT_EQ(screen->OnPointerUp(1), nullptr);
     // Only the hide moves the window now: steadily back out to the right.
     float x = screen->Transform().position.x;
