@@ -20,7 +20,15 @@ what the driver costs as soon as a program draws. Levels are played
 through the test driver (play_levels) for the memory while a 15 x 15 level
 is played and for a minute of a 20 x 20 level.
 
+At rest and in real time, in rounds alternated with the bare window
+presenting at 60 fps: the processor time per wall second of the whole
+process (every thread) while the game sits on its title and inside a 20 x 20
+level without input, and per presented frame while the level's rows are
+dragged across; the bare window's in the same round beside them. Frames are
+counted where they are presented (present_probe).
+
   startup.py --build <folder with nonogram, bare_window, floor_window, play_levels> [--runs N]
+             [--rest-runs N] [--rest-seconds S] [--rest-only]
 """
 import argparse
 import ctypes
@@ -210,6 +218,24 @@ def memory_map(pid):
     return llvm, anonymous, resident
 
 
+def cpu_seconds(pid):
+    """User and system time of every thread of the process so far, or None."""
+    try:
+        with open("/proc/%d/stat" % pid) as stat:
+            fields = stat.read().rsplit(")", 1)[1].split()
+        return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+    except (OSError, ValueError, IndexError):
+        return None
+
+
+def presented_count(note):
+    try:
+        with open(note) as presented:
+            return int(presented.read().split()[1])
+    except (OSError, ValueError, IndexError):
+        return None
+
+
 def environment(display, scratch):
     env = dict(os.environ)
     # Every run starts as a player's first start: no profile yet.
@@ -303,10 +329,38 @@ def watch(command, cwd, scratch, reference=None, skip_splash=False, settle=None,
     return result
 
 
-def play(build, scratch, level, frames):
+def rest_reference(command, scratch, probe, seconds, warm=2.0):
+    """A reference window's processor time per wall second and per presented
+    frame over the seconds, after warm seconds, measured from outside."""
     with Xvfb() as server:
-        out = subprocess.run([os.path.join(build, "play_levels"), level, str(frames)], cwd=scratch,
-                             env=environment(server.name, scratch), capture_output=True, text=True, timeout=900)
+        env = environment(server.name, scratch)
+        note = os.path.join(env["XDG_DATA_HOME"], "presented")
+        env.update(LD_PRELOAD=probe, VANTOR_PRESENT_PROBE=note)
+        process = subprocess.Popen(command + [str(seconds + warm + 5)], cwd=scratch, env=env,
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            time.sleep(warm)
+            cpu0, frames0, wall0 = cpu_seconds(process.pid), presented_count(note), time.monotonic()
+            time.sleep(seconds)
+            cpu1, frames1, wall1 = cpu_seconds(process.pid), presented_count(note), time.monotonic()
+        finally:
+            stop(process)
+    if None in (cpu0, cpu1, frames0, frames1) or frames1 <= frames0:
+        return {}
+    return {"cores": (cpu1 - cpu0) / (wall1 - wall0), "cpu_ms_per_present": 1000 * (cpu1 - cpu0) / (frames1 - frames0),
+            "presents_per_s": (frames1 - frames0) / (wall1 - wall0)}
+
+
+def play(build, scratch, level, frames, probe=None):
+    """play_levels' figures; frames is the frames of play, or with probe the
+    seconds of each real-time phase."""
+    with Xvfb() as server:
+        env = environment(server.name, scratch)
+        command = [os.path.join(build, "play_levels"), level, str(frames)]
+        if probe:
+            env.update(LD_PRELOAD=probe)
+            command.insert(1, "--real-time")
+        out = subprocess.run(command, cwd=scratch, env=env, capture_output=True, text=True, timeout=900)
     for line in out.stdout.splitlines():
         if line.startswith("{"):
             return json.loads(line)
@@ -318,10 +372,10 @@ def play(build, scratch, level, frames):
 def figures(name, values, unit="s", scale=1.0):
     values = [v * scale for v in values if v is not None]
     if not values:
-        print("  %-44s no value" % name)
+        print("  %-50s no value" % name)
         return None
     median = statistics.median(values)
-    print("  %-44s median %8.3f %s   min %8.3f   max %8.3f   (%d runs)" % (name, median, unit, min(values),
+    print("  %-50s median %8.3f %s   min %8.3f   max %8.3f   (%d runs)" % (name, median, unit, min(values),
                                                                           max(values), len(values)))
     return median
 
@@ -335,6 +389,53 @@ def write_ppm(path, data, width, height):
         out.write(bytes(rgb))
 
 
+def verdict(ok):
+    return "met" if ok else "NOT met"
+
+
+def real_time(build, scratch, args, bare_window, probe):
+    """The real-time rounds: the bare window, then the game through
+    play_levels --real-time; answers the medians by name."""
+    bare_runs, game_runs = [], []
+    for _ in range(args.rest_runs):
+        bare_runs.append(rest_reference([bare_window], scratch, probe, args.rest_seconds))
+        game_runs.append(play(build, scratch, args.level20, args.rest_seconds, probe=probe))
+    print("\nAt rest and dragging, in real time (every thread of the process, %.0f s each, %d rounds):"
+          % (args.rest_seconds, args.rest_runs))
+    medians = {}
+    for label, key, runs, field in (
+            ("bare SDL window at 60 fps: cores", "bare_cores", bare_runs, "cores"),
+            ("bare SDL window: presented frames per second", None, bare_runs, "presents_per_s"),
+            ("bare SDL window: ms per presented frame", "bare_ms", bare_runs, "cpu_ms_per_present"),
+            ("game on the title: cores", "title_cores", game_runs, "title_cores"),
+            ("game on the title: presented frames per second", None, game_runs, "title_presents_per_s"),
+            ("game in a 20x20 level: cores", "level_cores", game_runs, "level_cores"),
+            ("game in a 20x20 level: presented frames per second", None, game_runs, "level_presents_per_s"),
+            ("game dragging on the board: cores", None, game_runs, "drag_cores"),
+            ("game dragging: presented frames per second", None, game_runs, "drag_presents_per_s"),
+            ("game dragging: ms per presented frame", "drag_ms", game_runs, "drag_cpu_ms_per_present")):
+        unit = "ms" if field.endswith("present") else ("fps" if "per_s" in field else "cores")
+        value = figures(label, [r.get(field) for r in runs if r.get(field, -1) >= 0], unit)
+        if key:
+            medians[key] = value
+    return medians
+
+
+def rest_verdicts(rest):
+    bare = rest.get("bare_cores")
+    for label, key in (("on the title", "title_cores"), ("in a 20x20 level", "level_cores")):
+        value = rest.get(key)
+        if value is None or not bare:
+            continue
+        print("  at rest %s no more than the bare window at 60 fps: %.3f cores, %.2fx: %s"
+              % (label, value, value / bare, verdict(value <= bare)))
+        print("  at rest %s at most 0.02 cores: %.3f: %s" % (label, value, verdict(value <= 0.02)))
+    if rest.get("drag_ms") is not None and rest.get("bare_ms"):
+        ratio = rest["drag_ms"] / rest["bare_ms"]
+        print("  dragging no more than 3x the bare window per presented frame: %.2f ms vs %.2f ms, %.2fx: %s"
+              % (rest["drag_ms"], rest["bare_ms"], ratio, verdict(ratio <= 3)))
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--build", required=True)
@@ -345,6 +446,10 @@ def main():
     parser.add_argument("--settle", type=float, default=30.0,
                         help="seconds after which the game is surely on its settled first screen")
     parser.add_argument("--picture", help="write the first screen's picture the runs are matched against (PPM)")
+    parser.add_argument("--rest-runs", type=int, default=3, help="rounds of the real-time figures")
+    parser.add_argument("--rest-seconds", type=float, default=20.0,
+                        help="seconds of each real-time phase (title, level at rest, drag)")
+    parser.add_argument("--rest-only", action="store_true", help="only the real-time figures")
     args = parser.parse_args()
     build = os.path.abspath(args.build)
     game = next((p for p in (os.path.join(build, "vantor", "nonogram"), os.path.join(build, "nonogram"))
@@ -362,6 +467,12 @@ def main():
     try:
         # The game reads ./Resources: a copy, so nothing reaches the sources.
         shutil.copytree(os.path.join(ROOT, "Resources"), os.path.join(scratch, "Resources"))
+
+        rest = real_time(build, scratch, args, bare_window, probe)
+        if args.rest_only:
+            print("\nTargets:")
+            rest_verdicts(rest)
+            return
 
         calibration = watch([game], scratch, scratch, settle=args.settle, timeout=args.settle + 10)
         if "picture" not in calibration:
@@ -429,9 +540,6 @@ def main():
 
         print("\nTargets:")
 
-        def verdict(ok):
-            return "met" if ok else "NOT met"
-
         if first_frame is not None and peer_window is not None:
             print("  first frame no later than sgt-pattern's window: %.3f s vs %.3f s: %s"
                   % (first_frame, peer_window, verdict(first_frame <= peer_window)))
@@ -453,6 +561,7 @@ def main():
         print("  20x20 minute at least 60 fps: %.0f: %s" % (played20["fps"], verdict(played20["fps"] >= 60)))
         print("  20x20 minute under 4 ms main thread per frame: %.2f ms: %s"
               % (played20["cpu_ms_per_frame"], verdict(played20["cpu_ms_per_frame"] < 4)))
+        rest_verdicts(rest)
         print("load:", open("/proc/loadavg").read().split()[:3])
     finally:
         shutil.rmtree(scratch, ignore_errors=True)

@@ -11,7 +11,8 @@
 //
 // Time: the engine's clock is a manual clock during the run, advanced only
 // by the frame limiter's own sleeps, so each frame's step is the limiter's
-// slot (1/60 s) whatever the machine's speed.
+// slot (1/60 s) whatever the machine's speed. A benchmark that measures the
+// game in real time asks for the system clock before Run.
 //
 // Canvas points are window pixels here: the window is 1024 x 768 and not
 // full screen, so the two agree.
@@ -43,6 +44,9 @@ public:
     // script; when the script returns while the program still runs, the
     // driver asks the window to close. Answers the program's result.
     int32_t Run(const std::function<void(KCGameDriver&)>& script, const std::vector<std::string>& args = {});
+    // Before Run: the engine keeps its real clock, so frames come at the
+    // limiter's pace in wall time.
+    void UseSystemClock();
 
     // ---- script calls (script thread) ----
     // Runs the step once per frame until it answers true or maxFrames

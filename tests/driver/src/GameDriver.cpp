@@ -40,6 +40,7 @@ struct KCGameDriver::Shared {
     bool stepDone = false;
     bool stepOk = false;
     bool programEnded = false;
+    bool systemClock = false;
     std::atomic<int> frames{0};
     std::vector<float> steps;
     KCCallback* gameRender = nullptr;
@@ -224,7 +225,7 @@ KCGameDriver::~KCGameDriver() { delete m_shared; }
 
 int32_t KCGameDriver::Run(const std::function<void(KCGameDriver&)>& script, const std::vector<std::string>& args) {
     DriverClock clock;
-    SetClock(&clock);
+    if (!m_shared->systemClock) SetClock(&clock);
     g_shared = m_shared;
     m_shared->previousLoopStart = g_EngineHooks.Get(KCHookId::LoopStart);
     m_shared->loopStart = new KCCallback(&DriverLoopStart);
@@ -272,6 +273,8 @@ int32_t KCGameDriver::Run(const std::function<void(KCGameDriver&)>& script, cons
     SetClock(nullptr);
     return result;
 }
+
+void KCGameDriver::UseSystemClock() { m_shared->systemClock = true; }
 
 bool KCGameDriver::Until(const Step& step, int maxFrames) {
     std::unique_lock<std::mutex> hold(m_shared->lock);
