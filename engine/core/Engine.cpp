@@ -5,6 +5,7 @@
 
 #include "engine/core/Property.h"
 #include "engine/core/Results.h"
+#include "engine/platform/CloseSignals.h"
 #include "engine/platform/Input.h"
 #include "engine/platform/MainWindow.h"
 #include "engine/platform/MessageBox.h"
@@ -120,6 +121,9 @@ void FreeCommandLine() {
 }
 
 int EngineMain(int argc, char** argv) {
+    // Before any thread starts, so that every thread leaves the two
+    // signals to the watcher.
+    InstallCloseSignals();
     CollectCommandLine(argc, argv);
     return g_EngineHooks.FireForResult(KCHookId::AppEntry);
 }

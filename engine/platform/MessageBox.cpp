@@ -1,6 +1,8 @@
 #include "engine/platform/MessageBox.h"
 
 #include <SDL.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -9,9 +11,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <fstream>
+#include <list>
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "engine/platform/MainWindow.h"
 
@@ -45,8 +50,43 @@ std::atomic<int> g_handOverMs{3000};
 
 void* ParentWindow() { return g_pMainWindow ? g_pMainWindow->GetHandle() : nullptr; }
 
+// A box that is up: the thread showing it, and the child processes that
+// thread had before (only those started for the box are ended).
+struct ShowingBox {
+    pid_t thread;
+    std::vector<pid_t> childrenBefore;
+};
+std::mutex g_showingLock;
+std::list<ShowingBox> g_showing;
+std::atomic<bool> g_closingForExit{false};
+
+std::vector<pid_t> ChildrenOf(pid_t thread) {
+    std::ifstream in("/proc/self/task/" + std::to_string(thread) + "/children");
+    std::vector<pid_t> children;
+    for (pid_t pid = 0; in >> pid;) children.push_back(pid);
+    return children;
+}
+
+void EndShowingBoxes() {
+    std::lock_guard<std::mutex> hold(g_showingLock);
+    for (const ShowingBox& box : g_showing)
+        for (pid_t child : ChildrenOf(box.thread))
+            if (std::find(box.childrenBefore.begin(), box.childrenBefore.end(), child) == box.childrenBefore.end())
+                kill(child, SIGKILL);  // it inherited the blocked SIGTERM
+}
+
 bool Present(const std::string& caption, const std::string& text, void* parent) {
-    return g_presenter.load()(caption, text, parent);
+    std::list<ShowingBox>::iterator mine;
+    {
+        std::lock_guard<std::mutex> hold(g_showingLock);
+        if (g_closingForExit.load()) return false;
+        const pid_t thread = gettid();
+        mine = g_showing.insert(g_showing.end(), ShowingBox{thread, ChildrenOf(thread)});
+    }
+    const bool shown = g_presenter.load()(caption, text, parent);
+    std::lock_guard<std::mutex> hold(g_showingLock);
+    g_showing.erase(mine);
+    return shown && !g_closingForExit.load();
 }
 
 // Hands the box to the main thread and waits for its answer; false when the
@@ -71,6 +111,11 @@ bool HandOver(const std::string& caption, const std::string& text, bool& shown) 
 }
 
 }  // namespace
+
+void CloseMessageBoxesForExit() {
+    g_closingForExit.store(true);
+    EndShowingBoxes();
+}
 
 void SetMessageBoxPresenter(KCMessageBoxPresenter presenter) { g_presenter.store(presenter ? presenter : &ShowWithSdl); }
 

@@ -25,6 +25,13 @@ bool MessageBoxesAreHeadless();
 // that shows boxes and shows the boxes other threads handed over.
 void RunHandedOverMessageBoxes();
 
+// The program is closing (a signal asked for it): the boxes that are up
+// end at once and later boxes go to standard error. A box here runs in a
+// helper process of the thread that shows it (SDL's boxes on X11 and
+// Wayland do): ending that process ends the box, and its thread goes on as
+// if OK had been pressed. Any thread.
+void CloseMessageBoxesForExit();
+
 // Shows one box: caption, text, and the parent window or null. Answers
 // true when shown. Tests replace it (null restores SDL's own box).
 using KCMessageBoxPresenter = bool (*)(const std::string& caption, const std::string& text, void* parent);

@@ -4,6 +4,7 @@
 
 #include "engine/core/Hooks.h"
 #include "engine/core/TextUtils.h"
+#include "engine/platform/CloseSignals.h"
 #include "engine/platform/Input.h"
 #include "engine/platform/Keymap.h"
 #include "engine/platform/MainWindow.h"
@@ -98,7 +99,10 @@ std::u16string LetterText(int virtualKey, const std::u16string& text, bool upper
 void PumpMessages() {
     // Boxes other threads asked for are shown here, on the window's thread.
     RunHandedOverMessageBoxes();
-    if (!SDL_WasInit(SDL_INIT_EVENTS)) return;
-    SDL_Event ev;
-    while (SDL_PollEvent(&ev)) HandleEvent(ev);
+    if (SDL_WasInit(SDL_INIT_EVENTS)) {
+        SDL_Event ev;
+        while (SDL_PollEvent(&ev)) HandleEvent(ev);
+    }
+    // SIGTERM or SIGINT: the same close request as the window's button.
+    if (TakeSignalledCloseRequest()) g_EngineHooks.Fire(KCHookId::Close);
 }

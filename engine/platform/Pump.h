@@ -11,6 +11,7 @@
 //   buttons       SDL 1/2/3 (left, middle, right) -> codes 1/4/2 (KCHookId::KeyDown/KeyUp)
 //   focus         gained -> KCHookId::Activate, lost -> KCHookId::Deactivate
 //   close / quit  KCHookId::Close; the window stays
+//   SIGTERM/INT   KCHookId::Close, once (CloseSignals.h)
 //
 // Keys without a virtual-key code are ignored; text events that follow no
 // key press (input methods) are ignored too.

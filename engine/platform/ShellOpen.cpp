@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cstdlib>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -38,8 +39,17 @@ KCShellOpenResult ShellOpenResourceFile(const std::string& folder, const std::st
     std::string name = program;
     std::string argument = file;
     std::vector<char*> argv = {name.data(), argument.data(), nullptr};
+    // The opener starts with no signal blocked (the game blocks SIGTERM and
+    // SIGINT in its own threads for their watcher).
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
     pid_t pid = 0;
-    if (posix_spawnp(&pid, name.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
-        return KCShellOpenResult::SpawnFailed;
+    const int spawned = posix_spawnp(&pid, name.c_str(), nullptr, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
+    if (spawned != 0) return KCShellOpenResult::SpawnFailed;
     return KCShellOpenResult::Started;
 }

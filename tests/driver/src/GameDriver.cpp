@@ -20,6 +20,7 @@
 #include "engine/gui/GuiObject.h"
 #include "engine/gui/Label.h"
 #include "engine/platform/Clock.h"
+#include "engine/platform/CloseSignals.h"
 #include "engine/platform/MainWindow.h"
 #include "engine/platform/Render.h"
 #include "engine/windows/WindowManager.h"
@@ -231,6 +232,9 @@ int32_t KCGameDriver::Run(const std::function<void(KCGameDriver&)>& script, cons
     m_shared->loopStart = new KCCallback(&DriverLoopStart);
     g_EngineHooks.Set(KCHookId::LoopStart, m_shared->loopStart);
 
+    // As the program entry does, before the script's thread starts: a
+    // SIGTERM or SIGINT to the test process then reaches the game's watcher.
+    InstallCloseSignals();
     std::thread scriptThread([this, &script] {
         // The script starts with the first frame.
         if (Until([] { return true; }, 1 << 30)) {

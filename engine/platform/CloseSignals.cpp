@@ -1,0 +1,71 @@
+#include "engine/platform/CloseSignals.h"
+
+#include <pthread.h>
+#include <signal.h>
+
+#include <atomic>
+#include <ctime>
+#include <mutex>
+#include <thread>
+
+#include "engine/platform/MessageBox.h"
+
+namespace {
+
+std::atomic<bool> g_pendingClose{false};
+std::atomic<bool> g_closing{false};
+
+sigset_t CloseSignalSet() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGINT);
+    return set;
+}
+
+// The second signal: the default action, as if nothing had been installed.
+[[noreturn]] void EndTheDefaultWay(int signal) {
+    struct sigaction byDefault {};
+    byDefault.sa_handler = SIG_DFL;
+    sigemptyset(&byDefault.sa_mask);
+    sigaction(signal, &byDefault, nullptr);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signal);
+    pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+    raise(signal);
+    std::_Exit(128 + signal);
+}
+
+void Watch() {
+    const sigset_t set = CloseSignalSet();
+    for (;;) {
+        int signal = -1;
+        if (!g_closing.load()) {
+            signal = sigwaitinfo(&set, nullptr);
+        } else {
+            // Closing: boxes shown from now on are ended too, until the
+            // process is gone (a box may be asked for just after a check).
+            const timespec pause{0, 20 * 1000 * 1000};
+            signal = sigtimedwait(&set, nullptr, &pause);
+        }
+        if (signal > 0) {
+            if (g_closing.exchange(true)) EndTheDefaultWay(signal);
+            g_pendingClose.store(true);
+        }
+        if (g_closing.load()) CloseMessageBoxesForExit();
+    }
+}
+
+}  // namespace
+
+void InstallCloseSignals() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        const sigset_t set = CloseSignalSet();
+        if (pthread_sigmask(SIG_BLOCK, &set, nullptr) != 0) return;
+        std::thread(&Watch).detach();
+    });
+}
+
+bool TakeSignalledCloseRequest() { return g_pendingClose.exchange(false); }

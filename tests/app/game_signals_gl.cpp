@@ -1,0 +1,204 @@
+// SIGTERM and SIGINT end the game as the window's close button does: the
+// profiles are saved and the run ends with its normal result, also while a
+// message box holds the main thread (the no-sound warning, shown for real on
+// an X server of the test's own, so that no other test sees the box).
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/core/Results.h"
+#include "tests/driver/GameDriver.h"
+#include "tests/driver/GameFixture.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string Slurp(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+// Polls until done answers true; false after the limit (a bound for a
+// broken run only: the outcome never depends on how soon it comes).
+template <class F>
+bool WaitFor(F done, std::chrono::seconds limit = std::chrono::seconds(90)) {
+    const auto end = Clock::now() + limit;
+    while (!done()) {
+        if (Clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& env,
+            const posix_spawn_file_actions_t* actions = nullptr) {
+    std::vector<std::string> a = args, e = env;
+    std::vector<char*> argv, envp;
+    for (std::string& s : a) argv.push_back(s.data());
+    for (std::string& s : e) envp.push_back(s.data());
+    argv.push_back(nullptr);
+    envp.push_back(nullptr);
+    pid_t pid = 0;
+    return posix_spawnp(&pid, argv[0], actions, nullptr, argv.data(), envp.data()) == 0 ? pid : -1;
+}
+
+// An X server of the test's own; it picks a free display itself.
+struct PrivateDisplay {
+    pid_t pid = -1;
+    std::string name;
+    PrivateDisplay() {
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        std::vector<std::string> env;
+        for (char** v = environ; *v; ++v) env.push_back(*v);
+        pid = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
+                    env);
+        close(fds[1]);
+        std::string number;
+        pollfd wait{fds[0], POLLIN, 0};
+        char c = 0;
+        while (poll(&wait, 1, 30000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+        close(fds[0]);
+        if (!number.empty()) name = ":" + number;
+    }
+    ~PrivateDisplay() {
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+};
+
+// The environment of the test without the variables a case sets itself.
+std::vector<std::string> GameEnvironment(const std::vector<std::string>& set) {
+    std::vector<std::string> env;
+    for (char** v = environ; *v; ++v) {
+        const std::string entry = *v;
+        bool replaced = false;
+        for (const char* name : {"DISPLAY=", "VANTOR_HEADLESS=", "ALSOFT_DRIVERS=", "XDG_DATA_HOME="})
+            replaced = replaced || entry.rfind(name, 0) == 0;
+        if (!replaced) env.push_back(entry);
+    }
+    env.insert(env.end(), set.begin(), set.end());
+    return env;
+}
+
+// The process's blocked-signal mask holds both signals: the watcher is in
+// place, and a signal from now on is a close request.
+bool WatcherInstalled(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("SigBlk:", 0) == 0) {
+            const unsigned long long mask = std::stoull(line.substr(7), nullptr, 16);
+            return (mask >> (SIGTERM - 1) & 1) && (mask >> (SIGINT - 1) & 1);
+        }
+    return false;
+}
+
+// A message box is up: SDL shows it from a child process of the game.
+bool HasChildProcess(pid_t pid) {
+    for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task")) {
+        std::ifstream children(task.path() / "children");
+        pid_t child = 0;
+        if (children >> child) return true;
+    }
+    return false;
+}
+
+TEST(GameSignals, SigtermAndSigintEndTheProgramWithASavedProfileAndTheNormalResult) {
+    const std::string program = std::string(VANTOR_BINARY_DIR) + "/nonogram";
+    ASSERT_EQ(access(program.c_str(), X_OK), 0) << program << " is not built";
+    fs::remove_all("Resources");
+    fs::copy(fs::path(VANTOR_SOURCE_DIR) / "Resources", "Resources", fs::copy_options::recursive);
+
+    struct Case {
+        const char* name;
+        int signal;
+        bool realBox;  // the no-sound warning shown on screen, signalled while up
+    };
+    const Case cases[] = {
+        {"sigterm", SIGTERM, false},
+        {"sigint", SIGINT, false},
+        {"sigterm_in_box", SIGTERM, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PrivateDisplay display;
+        ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
+        const fs::path user = fs::absolute(std::string("user_") + c.name);
+        fs::remove_all(user);
+        std::vector<std::string> set = {"DISPLAY=" + display.name, "ALSOFT_DRIVERS=none", "XDG_DATA_HOME=" + user.string()};
+        if (!c.realBox) set.push_back("VANTOR_HEADLESS=1");
+        const std::string errPath = std::string("stderr_") + c.name + ".txt";
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const pid_t pid = Spawn({program}, GameEnvironment(set), &actions);
+        posix_spawn_file_actions_destroy(&actions);
+        ASSERT_GT(pid, 0);
+
+        bool ready = WaitFor([&] { return WatcherInstalled(pid); });
+        if (ready && c.realBox) ready = WaitFor([&] { return HasChildProcess(pid); });
+        EXPECT_TRUE(ready) << (c.realBox ? "no message box came up (are X core fonts installed? scripts/setup)"
+                                         : "the game never blocked the signals")
+                           << "\n" << Slurp(errPath);
+        kill(pid, c.signal);
+        int status = 0;
+        const bool ended = WaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; });
+        if (!ended) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+        }
+        ASSERT_TRUE(ended) << "the game went on after the signal\n" << Slurp(errPath);
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+        EXPECT_EQ(WEXITSTATUS(status), static_cast<uint8_t>(KEL::kRunEnded));
+        const std::string players = Slurp(user / "Torvane" / "Lattix" / "players.xml");
+        EXPECT_NE(players.find("<Players current=\"player\">"), std::string::npos) << players;
+        // The box's text still reaches standard error when the box is ended.
+        if (c.realBox) {
+            EXPECT_NE(Slurp(errPath).find("No sound device"), std::string::npos);
+        }
+    }
+}
+
+// In play, through the driver: the signal arrives while the first screen is
+// up, and the profiles and the settings are saved on the way out.
+class GameSignalsInPlay : public KCGameFixture {};
+
+TEST_F(GameSignalsInPlay, SigtermAtTheFirstScreenSavesAndEndsTheRun) {
+    bool atTitle = false, endedBySignal = false;
+    const int32_t result = driver.Run([&](KCGameDriver& d) {
+        atTitle = ToTitle(d);
+        kill(getpid(), SIGTERM);
+        // The program ends within a few frames; Until answers false then.
+        endedBySignal = !d.Until([] { return false; }, 600);
+    });
+    EXPECT_TRUE(atTitle);
+    EXPECT_TRUE(endedBySignal);
+    EXPECT_EQ(result, KEL::kRunEnded);
+    EXPECT_NE(SavedText("players.xml").find("<Players current=\"player\">"), std::string::npos);
+    EXPECT_FALSE(SavedText("game.xml").empty());
+}
+
+}  // namespace
