@@ -24,7 +24,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/core/GameContext.h"
+#include "engine/engine/GameContext.h"
 #include "engine/core/Hooks.h"
 #include "engine/platform/Input.h"
 #include "engine/platform/Render.h"

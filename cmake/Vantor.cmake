@@ -2,44 +2,16 @@
 # a test, a tool or a benchmark file needs no edit of the CMake files.
 
 set_property(GLOBAL PROPERTY VANTOR_LIBS "")
-set_property(GLOBAL PROPERTY VANTOR_CLAIMED "")
 
-# vantor_library(<target> <folder> [SOURCES <files...>] [ALSO <files...>]
-#                [LINKS <libs...>] [DEPS <third-party...>])
-# A static library of the folder's sources; an interface target while the
-# folder has none yet. LINKS are the project libraries it uses (the build's
-# layers), DEPS the third-party ones.
-# Where one folder's sources sit at different layers, the upper parts name
-# their files with SOURCES (paths within the folder) and are declared before
-# the folder's own library, which globs the rest. ALSO adds files of another
-# folder (paths from the project root) that sit at this library's layer.
+# vantor_library(<target> <folder> [LINKS <libs...>] [DEPS <third-party...>])
+# A static library of the folder's sources (one folder, one library); an
+# interface target while the folder has none yet. LINKS are the project
+# libraries it uses (the build's layers), DEPS the third-party ones.
 function(vantor_library name dir)
-  cmake_parse_arguments(PARSE_ARGV 2 arg "" "" "SOURCES;ALSO;LINKS;DEPS")
+  cmake_parse_arguments(PARSE_ARGV 2 arg "" "" "LINKS;DEPS")
   set(root "${PROJECT_SOURCE_DIR}/${dir}")
-  if(arg_SOURCES)
-    set(srcs "")
-    foreach(f ${arg_SOURCES})
-      list(APPEND srcs "${root}/${f}")
-    endforeach()
-    set_property(GLOBAL APPEND PROPERTY VANTOR_CLAIMED ${srcs})
-  else()
-    file(GLOB_RECURSE srcs CONFIGURE_DEPENDS "${root}/*.cpp")
-    get_property(claimed GLOBAL PROPERTY VANTOR_CLAIMED)
-    if(srcs AND claimed)
-      list(REMOVE_ITEM srcs ${claimed})
-    endif()
-    set_property(GLOBAL PROPERTY VANTOR_DIRLIB_${dir} ${name})
-  endif()
-  foreach(f ${arg_ALSO})
-    list(APPEND srcs "${PROJECT_SOURCE_DIR}/${f}")
-    set_property(GLOBAL APPEND PROPERTY VANTOR_CLAIMED "${PROJECT_SOURCE_DIR}/${f}")
-  endforeach()
-  # Which library a header belongs to: the one compiling its .cpp, else its folder's.
-  foreach(src ${srcs})
-    file(RELATIVE_PATH rel "${PROJECT_SOURCE_DIR}" "${src}")
-    string(REGEX REPLACE "\\.cpp$" "" rel "${rel}")
-    set_property(GLOBAL PROPERTY VANTOR_LIBOF_${rel} ${name})
-  endforeach()
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS "${root}/*.cpp")
+  set_property(GLOBAL PROPERTY VANTOR_DIRLIB_${dir} ${name})
   string(TOUPPER "${name}" upper)
   if(srcs)
     add_library(${name} STATIC ${srcs})
@@ -55,16 +27,16 @@ function(vantor_library name dir)
     set(${upper}_IS_INTERFACE TRUE PARENT_SCOPE)
   endif()
   # A folder may add settings of its own (extra libraries, definitions).
-  if(NOT arg_SOURCES AND EXISTS "${root}/folder.cmake")
+  if(EXISTS "${root}/folder.cmake")
     set(VANTOR_TARGET ${name})
     include("${root}/folder.cmake")
   endif()
 endfunction()
 
-# The project library a header (path from the project root) belongs to, or "".
+# The project library a header (path from the project root) belongs to: its
+# folder's, or "".
 function(vantor_library_of out header)
-  string(REGEX REPLACE "\\.(h|hpp|cpp)$" "" stem "${header}")
-  get_property(lib GLOBAL PROPERTY VANTOR_LIBOF_${stem})
+  set(lib "")
   set(dir "${header}")
   while(NOT lib)
     get_filename_component(dir "${dir}" DIRECTORY)

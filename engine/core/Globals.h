@@ -1,7 +1,7 @@
 #pragma once
 // The engine singletons. Each is a global pointer that is null outside the
 // engine's lifetime: engine creation makes them in this order and engine
-// shutdown deletes them (see engine/core/Engine.h).
+// shutdown deletes them (see engine/engine/Engine.h).
 #include <atomic>
 #include <cstdint>
 

@@ -1,6 +1,6 @@
 #include "engine/graphics/FontRegistry.h"
 
-#include "engine/core/FatalError.h"
+#include "engine/runtime/FatalError.h"
 #include "engine/core/TextUtils.h"
 #include "engine/graphics/GraphicsBridge.h"
 

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <strings.h>
 
-#include "engine/core/AppSettings.h"
+#include "engine/runtime/AppSettings.h"
 #include "engine/core/Globals.h"
 #include "engine/core/TextUtils.h"
 #include "engine/gui/Label.h"

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <sstream>
 
-#include "engine/core/AppSettings.h"
-#include "engine/core/FatalError.h"
+#include "engine/runtime/AppSettings.h"
+#include "engine/runtime/FatalError.h"
 #include "engine/core/Globals.h"
 #include "engine/core/TextUtils.h"
 #include "engine/gui/PageNumber.h"

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "engine/core/FrameTimer.h"
+#include "engine/runtime/FrameTimer.h"
 #include "engine/core/Globals.h"
 #include "engine/platform/Clock.h"
 #include "engine/platform/Input.h"

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "engine/core/AppSettings.h"
+#include "engine/runtime/AppSettings.h"
 #include "engine/core/Globals.h"
 #include "engine/core/Hooks.h"
 #include "engine/core/TextUtils.h"

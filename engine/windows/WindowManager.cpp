@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "engine/core/FatalError.h"
+#include "engine/runtime/FatalError.h"
 #include "engine/core/Globals.h"
 #include "engine/core/TextUtils.h"
 #include "engine/gui/WidgetFactory.h"

@@ -2,7 +2,7 @@
 // program entry calls it and answers its result. The game object joins the
 // start-up first, so the start's createGame step makes it and the hooks
 // reach it through their game calls.
-#include "engine/core/Engine.h"
+#include "engine/engine/Engine.h"
 #include "game/app/Application.h"
 #include "game/app/GameHooks.h"
 #if __has_include("game/app/Game.h")

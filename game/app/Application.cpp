@@ -7,10 +7,10 @@
 
 #include <pugixml.hpp>
 
-#include "engine/core/AppSettings.h"
-#include "engine/core/Engine.h"
-#include "engine/core/FatalError.h"
-#include "engine/core/GameContext.h"
+#include "engine/runtime/AppSettings.h"
+#include "engine/engine/Engine.h"
+#include "engine/runtime/FatalError.h"
+#include "engine/engine/GameContext.h"
 #include "engine/core/Globals.h"
 #include "engine/core/TextUtils.h"
 #include "engine/platform/MainWindow.h"

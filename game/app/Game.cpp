@@ -4,8 +4,8 @@
 
 #include <cstdio>
 
-#include "engine/core/FatalError.h"
-#include "engine/core/GameContext.h"
+#include "engine/runtime/FatalError.h"
+#include "engine/engine/GameContext.h"
 #include "engine/core/Globals.h"
 #include "engine/graphics/FontRegistry.h"
 #include "engine/platform/MessageBox.h"

@@ -1,7 +1,7 @@
 // When advertisements are asked for, how the game reacts to what providers
 // report, the game-centre notifications and the two leaderboard values.
 
-#include "engine/core/GameContext.h"
+#include "engine/engine/GameContext.h"
 #include "game/app/Application.h"
 #include "game/app/Game.h"
 #include "game/app/Leaderboards.h"

@@ -2,7 +2,7 @@
 // level's reader, its windows through the window manager.
 #include "game/app/GameControls.h"
 
-#include "engine/core/GameContext.h"
+#include "engine/engine/GameContext.h"
 #include "engine/core/Property.h"
 #include "game/gameplay/ControlSet.h"
 #include "game/gameplay/Gameplay.h"

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "engine/core/Hooks.h"
-#include "engine/core/GameContext.h"
+#include "engine/engine/GameContext.h"
 #include "engine/core/TextUtils.h"
 #include "engine/platform/Input.h"
 #include "engine/platform/MainWindow.h"

@@ -4,10 +4,10 @@
 
 #include <pugixml.hpp>
 
-#include "engine/core/AppSettings.h"
-#include "engine/core/Engine.h"
-#include "engine/core/FrameTimer.h"
-#include "engine/core/GameContext.h"
+#include "engine/runtime/AppSettings.h"
+#include "engine/engine/Engine.h"
+#include "engine/runtime/FrameTimer.h"
+#include "engine/engine/GameContext.h"
 #include "engine/core/Globals.h"
 #include "engine/core/Hooks.h"
 #include "engine/core/Results.h"

@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/core/Loader.h"
+#include "engine/runtime/Loader.h"
 
 class gcLoaderScreen;
 class KCWindowManager;

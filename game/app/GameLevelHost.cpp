@@ -3,7 +3,7 @@
 // and the tutorial's steps.
 #include <cstdio>
 
-#include "engine/core/GameContext.h"
+#include "engine/engine/GameContext.h"
 #include "engine/windows/Dialogs.h"
 #include "engine/windows/WindowManager.h"
 #include "game/app/Game.h"

@@ -1,7 +1,7 @@
 // The pack catalogue as the game object asks for it.
 #include "game/app/GamePacks.h"
 
-#include "engine/core/GameContext.h"
+#include "engine/engine/GameContext.h"
 #include "game/app/Application.h"
 #include "game/app/KeyConstants.h"
 #include "game/app/Level.h"

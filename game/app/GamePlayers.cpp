@@ -1,7 +1,7 @@
 // The game object as the player manager's delegate: profiles made from the
 // template, the current player's cursor, volumes, progress and trophies,
 // lives spent, trophies awarded and shop items looked up.
-#include "engine/core/GameContext.h"
+#include "engine/engine/GameContext.h"
 #include "engine/resources/SoundBank.h"
 #include "engine/windows/WindowManager.h"
 #include "game/app/Application.h"

@@ -6,7 +6,7 @@
 // it any way (or not having it) loses nothing.
 #include <cstdio>
 
-#include "engine/core/GameContext.h"
+#include "engine/engine/GameContext.h"
 #include "engine/core/Globals.h"
 #include "engine/core/TextUtils.h"
 #include "engine/resources/ResourceManager.h"

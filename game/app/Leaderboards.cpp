@@ -1,6 +1,6 @@
 #include "game/app/Leaderboards.h"
 
-#include "engine/core/FatalError.h"
+#include "engine/runtime/FatalError.h"
 #include "game/app/Store.h"
 
 bool KCLeaderboards::Load(const std::string& fileName) {

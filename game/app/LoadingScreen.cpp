@@ -6,7 +6,7 @@
 
 #include <pugixml.hpp>
 
-#include "engine/core/AppSettings.h"
+#include "engine/runtime/AppSettings.h"
 #include "engine/core/Globals.h"
 #include "engine/core/Hooks.h"
 #include "engine/platform/Render.h"

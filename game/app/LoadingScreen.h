@@ -22,7 +22,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/core/Loader.h"
+#include "engine/runtime/Loader.h"
 #include "engine/graphics/Animation.h"
 #include "engine/graphics/Mesh.h"
 #include "engine/graphics/Sprite.h"

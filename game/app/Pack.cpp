@@ -1,6 +1,6 @@
 #include "game/app/Pack.h"
 
-#include "engine/core/FatalError.h"
+#include "engine/runtime/FatalError.h"
 #include "engine/core/Globals.h"
 #include "engine/resources/Paths.h"
 #include "engine/resources/ResourceManager.h"

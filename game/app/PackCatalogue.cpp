@@ -1,6 +1,6 @@
 #include "game/app/PackCatalogue.h"
 
-#include "engine/core/GameContext.h"
+#include "engine/engine/GameContext.h"
 #include "engine/resources/Paths.h"
 #include "game/app/Player.h"
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "engine/core/GameContext.h"
+#include "engine/engine/GameContext.h"
 #include "engine/core/TextUtils.h"
 #include "engine/resources/Paths.h"
 #include "engine/resources/SafeFile.h"

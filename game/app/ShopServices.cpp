@@ -1,6 +1,6 @@
 #include "game/app/ShopServices.h"
 
-#include "engine/core/GameContext.h"
+#include "engine/engine/GameContext.h"
 #include "game/app/Leaderboards.h"
 #include "game/app/Trophies.h"
 

@@ -11,7 +11,7 @@
 
 #include <pugixml.hpp>
 
-#include "engine/core/GameContext.h"
+#include "engine/engine/GameContext.h"
 #include "engine/core/Property.h"
 
 // The keys of a shop entry (the attribute each is read from in brackets when

@@ -14,7 +14,7 @@
 
 #include "engine/core/Values.h"
 #include "engine/graphics/Animation.h"
-#include "engine/graphics/Effects.h"
+#include "engine/tasks/Effects.h"
 #include "engine/graphics/FontRegistry.h"
 #include "engine/graphics/Particles.h"
 

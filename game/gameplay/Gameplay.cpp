@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "engine/core/FatalError.h"
+#include "engine/runtime/FatalError.h"
 #include "engine/core/Globals.h"
 #include "engine/core/Hooks.h"
 #include "engine/core/Property.h"

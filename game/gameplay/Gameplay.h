@@ -16,7 +16,7 @@
 #include "engine/core/EventBus.h"
 #include "engine/core/Values.h"
 #include "engine/graphics/Animation.h"
-#include "engine/graphics/Effects.h"
+#include "engine/tasks/Effects.h"
 #include "engine/graphics/Particles.h"
 #include "engine/graphics/Sprite.h"
 #include "engine/tasks/Task.h"

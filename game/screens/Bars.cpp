@@ -1,6 +1,6 @@
 #include "game/screens/Bars.h"
 
-#include "engine/core/GameContext.h"
+#include "engine/engine/GameContext.h"
 #include "engine/core/Hooks.h"
 #include "engine/core/Property.h"
 #include "engine/core/TextUtils.h"

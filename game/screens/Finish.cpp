@@ -1,6 +1,6 @@
 #include "game/screens/Finish.h"
 
-#include "engine/core/GameContext.h"
+#include "engine/engine/GameContext.h"
 #include "engine/core/TextUtils.h"
 #include "engine/gui/Image.h"
 #include "engine/gui/Label.h"

@@ -1,7 +1,7 @@
 // The level start screen, and the registration of the level screens' types.
 #include "game/screens/GameStart.h"
 
-#include "engine/core/FrameTimer.h"
+#include "engine/runtime/FrameTimer.h"
 #include "engine/core/Globals.h"
 #include "engine/core/TextUtils.h"
 #include "engine/gui/Label.h"

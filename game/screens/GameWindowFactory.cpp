@@ -1,6 +1,6 @@
 #include "game/screens/GameWindowFactory.h"
 
-#include "engine/core/GameContext.h"
+#include "engine/engine/GameContext.h"
 #include "engine/gui/WidgetFactory.h"
 #include "engine/resources/StringTable.h"
 #include "engine/windows/Dialogs.h"

@@ -1,6 +1,6 @@
 #include "game/screens/Options.h"
 
-#include "engine/core/AppSettings.h"
+#include "engine/runtime/AppSettings.h"
 #include "engine/core/EventBus.h"
 #include "engine/core/Globals.h"
 #include "engine/gui/Buttons.h"

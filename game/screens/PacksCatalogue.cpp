@@ -1,6 +1,6 @@
 // The pack and level screens over the game's pack catalogue: the packs are
 // the tiles, each pack's level grid the level list.
-#include "engine/core/GameContext.h"
+#include "engine/engine/GameContext.h"
 #include "game/app/Application.h"
 #include "game/app/Level.h"
 #include "game/app/Pack.h"

@@ -1,6 +1,6 @@
 #include "game/screens/PacksHost.h"
 
-#include "engine/core/GameContext.h"
+#include "engine/engine/GameContext.h"
 #include "engine/core/TextUtils.h"
 #include "engine/graphics/FontRegistry.h"
 #include "engine/resources/StringTable.h"

@@ -1,6 +1,6 @@
 #include "game/screens/ScreenServices.h"
 
-#include "engine/core/GameContext.h"
+#include "engine/engine/GameContext.h"
 #include "engine/core/TextUtils.h"
 #include "engine/resources/StringTable.h"
 #include "game/app/Application.h"

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "engine/core/GameContext.h"
+#include "engine/engine/GameContext.h"
 #include "engine/core/Globals.h"
 #include "engine/core/TextUtils.h"
 #include "engine/gui/Buttons.h"

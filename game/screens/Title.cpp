@@ -1,7 +1,7 @@
 // The title screens and the registration of the menu screens' window types.
 #include "game/screens/Title.h"
 
-#include "engine/core/AppSettings.h"
+#include "engine/runtime/AppSettings.h"
 #include "engine/core/Globals.h"
 #include "engine/core/TextUtils.h"
 #include "engine/gui/GuiObject.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/core/GameContext.h"
+#include "engine/engine/GameContext.h"
 #include "engine/windows/WindowManager.h"
 #include "game/app/PackCatalogue.h"
 #include "game/screens/GameWindowFactory.h"

@@ -10,8 +10,8 @@
 #include <memory>
 #include <string>
 
-#include "engine/core/AppSettings.h"
-#include "engine/core/GameContext.h"
+#include "engine/runtime/AppSettings.h"
+#include "engine/engine/GameContext.h"
 #include "engine/core/Globals.h"
 #include "engine/resources/Paths.h"
 #include "engine/resources/ResourceManager.h"

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "engine/core/Results.h"
-#include "engine/core/AppSettings.h"
+#include "engine/runtime/AppSettings.h"
 #include "engine/core/Globals.h"
 #include "engine/windows/WindowManager.h"
 #include "game/app/GameHooks.h"

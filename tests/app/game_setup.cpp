@@ -2,7 +2,7 @@
 // teardown's save and a fatal loading error during play.
 #include "tests/app/game_support.h"
 
-#include "engine/core/GameContext.h"
+#include "engine/engine/GameContext.h"
 #include "engine/resources/SoundBank.h"
 #include <thread>
 

@@ -5,7 +5,7 @@
 // game context.
 #include "tests/app/packs_support.h"
 
-#include "engine/core/GameContext.h"
+#include "engine/engine/GameContext.h"
 #include "game/app/Player.h"
 
 using namespace gcKeys;

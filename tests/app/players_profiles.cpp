@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "engine/core/GameContext.h"
+#include "engine/engine/GameContext.h"
 #include "tests/app/players_support.h"
 
 namespace fs = std::filesystem;

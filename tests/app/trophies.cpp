@@ -8,7 +8,7 @@
 #include <limits>
 #include <vector>
 
-#include "engine/core/GameContext.h"
+#include "engine/engine/GameContext.h"
 #include "game/app/PlayerManager.h"
 #include "game/app/ShopServices.h"
 #include "game/app/Trophies.h"

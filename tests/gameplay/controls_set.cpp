@@ -3,7 +3,7 @@
 // a level start puts back.
 #include <map>
 
-#include "engine/core/FatalError.h"
+#include "engine/runtime/FatalError.h"
 #include "tests/gameplay/controls_support.h"
 
 namespace {

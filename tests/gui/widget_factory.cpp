@@ -11,7 +11,7 @@
 #include <sstream>
 #include <string>
 
-#include "engine/core/AppSettings.h"
+#include "engine/runtime/AppSettings.h"
 #include "engine/core/Globals.h"
 #include "engine/gui/Buttons.h"
 #include "engine/gui/Label.h"

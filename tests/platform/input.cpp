@@ -13,8 +13,8 @@
 #include "tests/platform/dummy_video.h"
 #include "tests/platform/hook_events.h"
 
-#include "engine/core/AppSettings.h"
-#include "engine/core/Engine.h"
+#include "engine/runtime/AppSettings.h"
+#include "engine/engine/Engine.h"
 #include "engine/core/Hooks.h"
 #include "engine/platform/Input.h"
 #include "engine/platform/Keymap.h"

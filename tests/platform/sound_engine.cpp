@@ -3,9 +3,9 @@
 // null device the loop's sound thread streams a chunked sound to its end.
 #include "tests/platform/dummy_video.h"
 
-#include "engine/core/AppSettings.h"
+#include "engine/runtime/AppSettings.h"
 #include "engine/core/Callback.h"
-#include "engine/core/Engine.h"
+#include "engine/engine/Engine.h"
 #include "engine/core/Hooks.h"
 #include "engine/platform/Render.h"
 #include "engine/platform/Thread.h"

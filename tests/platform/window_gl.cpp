@@ -16,8 +16,8 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-#include "engine/core/AppSettings.h"
-#include "engine/core/Engine.h"
+#include "engine/runtime/AppSettings.h"
+#include "engine/engine/Engine.h"
 #include "engine/core/Hooks.h"
 #include "engine/platform/Input.h"
 #include "engine/platform/MainWindow.h"

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "engine/core/Results.h"
-#include "engine/core/GameContext.h"
+#include "engine/engine/GameContext.h"
 #include "engine/core/TextUtils.h"
 #include "engine/gui/Buttons.h"
 #include "engine/gui/Label.h"

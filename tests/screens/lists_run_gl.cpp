@@ -9,7 +9,7 @@
 
 #include "engine/core/Results.h"
 #include "engine/windows/WindowManager.h"
-#include "engine/core/GameContext.h"
+#include "engine/engine/GameContext.h"
 #include "game/app/Application.h"
 #include "game/app/Game.h"
 #include "game/app/GameHooks.h"

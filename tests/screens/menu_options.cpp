@@ -4,9 +4,9 @@
 // opened with.
 #include "tests/screens/menu_support.h"
 
-#include "engine/core/AppSettings.h"
+#include "engine/runtime/AppSettings.h"
 #include "engine/core/EventBus.h"
-#include "engine/core/GameContext.h"
+#include "engine/engine/GameContext.h"
 #include "engine/core/Globals.h"
 #include "engine/gui/Buttons.h"
 #include "engine/gui/Slider.h"

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "engine/core/AppSettings.h"
+#include "engine/runtime/AppSettings.h"
 #include "engine/core/Globals.h"
 #include "engine/gui/GuiObject.h"
 #include "engine/platform/Input.h"

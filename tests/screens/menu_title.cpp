@@ -2,7 +2,7 @@
 // to the packs, the exit question, and the greeting with its profile link.
 #include "tests/screens/menu_support.h"
 
-#include "engine/core/AppSettings.h"
+#include "engine/runtime/AppSettings.h"
 #include "engine/core/Globals.h"
 #include "engine/core/TextUtils.h"
 #include "engine/gui/Buttons.h"

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "engine/core/Results.h"
-#include "engine/core/GameContext.h"
+#include "engine/engine/GameContext.h"
 #include "engine/gui/Label.h"
 #include "engine/windows/WindowManager.h"
 #include "game/app/Application.h"

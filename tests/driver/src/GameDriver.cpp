@@ -11,8 +11,8 @@
 #include <thread>
 
 #include "engine/core/Callback.h"
-#include "engine/core/Engine.h"
-#include "engine/core/GameContext.h"
+#include "engine/engine/Engine.h"
+#include "engine/engine/GameContext.h"
 #include "engine/core/Globals.h"
 #include "engine/core/Hooks.h"
 #include "engine/core/TextUtils.h"

@@ -16,10 +16,10 @@
 
 #include "tests/platform/dummy_video.h"
 
-#include "engine/core/AppSettings.h"
+#include "engine/runtime/AppSettings.h"
 #include "engine/core/Callback.h"
-#include "engine/core/Engine.h"
-#include "engine/core/FrameTimer.h"
+#include "engine/engine/Engine.h"
+#include "engine/runtime/FrameTimer.h"
 #include "engine/core/Globals.h"
 #include "engine/core/Hooks.h"
 #include "engine/core/Property.h"

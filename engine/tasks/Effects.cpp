@@ -1,4 +1,4 @@
-#include "engine/graphics/Effects.h"
+#include "engine/tasks/Effects.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "engine/core/Engine.h"
+#include "engine/engine/Engine.h"
 
 #include <cstdlib>
 #include <memory>

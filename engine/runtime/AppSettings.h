@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/core/FrameTimer.h"
+#include "engine/runtime/FrameTimer.h"
 
 class KCThread;
 

@@ -1,4 +1,4 @@
-#include "engine/core/GameContext.h"
+#include "engine/engine/GameContext.h"
 
 #include "engine/graphics/FontRegistry.h"
 #include "engine/resources/SoundBank.h"

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/core/FatalError.h"
+#include "engine/runtime/FatalError.h"
 
 TEST(FatalLoadError, ShowsTheFileAndEndsWithMinusOne) {
     setenv("VANTOR_HEADLESS", "1", 1);

@@ -1,4 +1,4 @@
-#include "engine/core/FatalError.h"
+#include "engine/runtime/FatalError.h"
 
 #include <cstdlib>
 

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/core/Loader.h"
+#include "engine/runtime/Loader.h"
 #include "engine/platform/Thread.h"
 
 namespace {

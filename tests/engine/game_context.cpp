@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/core/GameContext.h"
+#include "engine/engine/GameContext.h"
 #include "engine/graphics/FontRegistry.h"
 #include "engine/resources/SoundBank.h"
 

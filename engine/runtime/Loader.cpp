@@ -1,4 +1,4 @@
-#include "engine/core/Loader.h"
+#include "engine/runtime/Loader.h"
 
 #ifdef __GLIBC__
 #include <malloc.h>

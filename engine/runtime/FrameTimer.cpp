@@ -1,4 +1,4 @@
-#include "engine/core/FrameTimer.h"
+#include "engine/runtime/FrameTimer.h"
 
 #include "engine/platform/Clock.h"
 

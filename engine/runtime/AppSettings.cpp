@@ -1,4 +1,4 @@
-#include "engine/core/AppSettings.h"
+#include "engine/runtime/AppSettings.h"
 
 #include "engine/core/Globals.h"
 #include "engine/platform/Clock.h"

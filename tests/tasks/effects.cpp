@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/graphics/Effects.h"
+#include "engine/tasks/Effects.h"
 #include "engine/tasks/Tweens.h"
 #include "tests/tasks/probe.h"
 

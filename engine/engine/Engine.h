@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/core/AppSettings.h"
+#include "engine/runtime/AppSettings.h"
 #include "engine/core/Callback.h"
 #include "engine/core/Globals.h"
 #include "engine/core/Hooks.h"
