@@ -233,6 +233,8 @@ public:
     // ---- the level's host ----
     KCPropertyMap* PlayerItems() override;
     KCPropertyMap* PlayerStatistics() override;
+    void AddPlayerStat(const std::string& key, int32_t n) override;
+    void ResetPlayerStat(const std::string& key) override;
     int32_t PlayerLives() const override;
     float PlayerMusicVolume() const override;
     KCPropertyMap* CurrentLevel() override;

@@ -219,6 +219,14 @@ KCPropertyMap* gcGame::PlayerStatistics() {
     return player ? &player->statistic : nullptr;
 }
 
+void gcGame::AddPlayerStat(const std::string& key, int32_t n) {
+    if (gcPlayer* player = CurrentPlayer()) player->AddStat(key, n);
+}
+
+void gcGame::ResetPlayerStat(const std::string& key) {
+    if (gcPlayer* player = CurrentPlayer()) player->ResetStat(key);
+}
+
 int32_t gcGame::PlayerLives() const {
     gcPlayer* player = CurrentPlayer();
     return player ? player->health.count : 0;

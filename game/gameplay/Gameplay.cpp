@@ -123,6 +123,14 @@ KCPropertyMap* gcGameplay::Statistics() const {
     return m_services.host ? m_services.host->PlayerStatistics() : nullptr;
 }
 
+void gcGameplay::AddStat(const std::string& key, int32_t n) {
+    if (m_services.host) m_services.host->AddPlayerStat(key, n);
+}
+
+void gcGameplay::ResetStat(const std::string& key) {
+    if (m_services.host) m_services.host->ResetPlayerStat(key);
+}
+
 int32_t gcGameplay::ItemCount(const std::string& item) const {
     KCPropertyMap* items = m_services.host ? m_services.host->PlayerItems() : nullptr;
     return items ? items->GetInt(item) : 0;
@@ -398,8 +406,7 @@ void gcGameplay::OnCommand(std::deque<std::string> parts) {
         int32_t n = 0;
         if (!number(n)) return;
         KCPropertyMap* level = m_services.host ? m_services.host->CurrentLevel() : nullptr;
-        KCPropertyMap* stats = Statistics();
-        if (level && stats && level->GetInt("play_count") == 1) stats->SetInt("money", stats->GetInt("money") + n);
+        if (level && level->GetInt("play_count") == 1) AddStat("money", n);
     } else if (command == "control") {
         m_controls->OnCommand(parts);
     } else if (command == "ambient") {

@@ -140,6 +140,8 @@ private:
     void PlaySound(const std::string& name);
     bool Tutorial() const;
     KCPropertyMap* Statistics() const;
+    void AddStat(const std::string& key, int32_t n);
+    void ResetStat(const std::string& key);
     int32_t ItemCount(const std::string& item) const;
     void FatalLoading(const std::string& name);
 

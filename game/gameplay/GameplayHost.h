@@ -29,6 +29,11 @@ public:
     // The current player; null maps when there is none.
     virtual KCPropertyMap* PlayerItems() = 0;       // "error", "hint_start"
     virtual KCPropertyMap* PlayerStatistics() = 0;  // "money", "hint_use", streaks, "level_time_min"
+    // Counters change through the player's own operations, which keep each
+    // "_max" companion at the counter's largest value (the streak and
+    // money trophies read those). Nothing happens without a player.
+    virtual void AddPlayerStat(const std::string& key, int32_t n) = 0;
+    virtual void ResetPlayerStat(const std::string& key) = 0;
     virtual int32_t PlayerLives() const = 0;
     virtual float PlayerMusicVolume() const = 0;
     virtual void SpendLife() = 0;

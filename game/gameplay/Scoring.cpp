@@ -25,14 +25,6 @@ int32_t WrongCells(const std::vector<gcElement*>* cells) {
     return n;
 }
 
-void AddStatistic(KCPropertyMap* stats, const char* key, int32_t value) {
-    if (stats) stats->SetInt(key, stats->GetInt(key) + value);
-}
-
-void ResetStatistic(KCPropertyMap* stats, const char* key) {
-    if (stats) stats->SetInt(key, 0);
-}
-
 }  // namespace
 
 // ---- cell events ---------------------------------------------------------------
@@ -158,10 +150,9 @@ void gcGameplay::OnHintArrived(KEL::KS_POINT point) {
     finish.emitting = true;
 
     m_board.OpenCellAt(point);
-    KCPropertyMap* stats = Statistics();
-    AddStatistic(stats, "hint_use", 1);
+    AddStat("hint_use", 1);
     if (m_services.bus) m_services.bus->Post(gcEventId::HintApplied, true);
-    if (m_services.host && stats) m_services.host->UpdateHintTrophy(stats->GetInt("hint_use"));
+    if (KCPropertyMap* stats = Statistics()) m_services.host->UpdateHintTrophy(stats->GetInt("hint_use"));
     m_board.ResetSelection(true);
 }
 
@@ -203,17 +194,17 @@ void gcGameplay::Win() {
     KCPropertyMap* stats = Statistics();
     if (!tutorial && stats) {
         if (m_hintsUsed == 0)
-            AddStatistic(stats, "without_hint_in_row", 1);
+            AddStat("without_hint_in_row", 1);
         else
-            ResetStatistic(stats, "without_hint_in_row");
+            ResetStat("without_hint_in_row");
         if (m_errors == 0)
-            AddStatistic(stats, "without_error_in_row", 1);
+            AddStat("without_error_in_row", 1);
         else
-            ResetStatistic(stats, "without_error_in_row");
-        ResetStatistic(stats, "fail_level_in_row");
+            ResetStat("without_error_in_row");
+        ResetStat("fail_level_in_row");
         if (stats->GetFloat("level_time_min") > m_levelTime) stats->SetFloat("level_time_min", m_levelTime);
     }
-    AddStatistic(stats, "money", m_levelMoney);
+    AddStat("money", m_levelMoney);
     const int32_t stars = m_errors == 0 ? 3 : m_errors == 1 ? 2 : 1;
     if (host) {
         host->RecordWin(stars, m_levelTime);
@@ -240,10 +231,9 @@ void gcGameplay::RestoreMusicCallback(std::intptr_t self) {
 
 void gcGameplay::Lose() {
     PlaySound("levelloose");
-    KCPropertyMap* stats = Statistics();
-    AddStatistic(stats, "fail_level_in_row", 1);
-    ResetStatistic(stats, "without_error_in_row");
-    ResetStatistic(stats, "without_hint_in_row");
+    AddStat("fail_level_in_row", 1);
+    ResetStat("without_error_in_row");
+    ResetStat("without_hint_in_row");
     if (m_services.host) m_services.host->SpendLife();
     if (OfferSecondChance()) return;
     AskRestart();

@@ -50,6 +50,15 @@ public:
     }
     KCPropertyMap* PlayerItems() override { return hasPlayer ? &items : nullptr; }
     KCPropertyMap* PlayerStatistics() override { return hasPlayer ? &statistics : nullptr; }
+    // The player's operations are the game's; the level's calls are logged.
+    void AddPlayerStat(const std::string& key, int32_t n) override {
+        calls.push_back("AddStat " + key + " " + std::to_string(n));
+        if (hasPlayer) statistics.SetInt(key, statistics.GetInt(key) + n);
+    }
+    void ResetPlayerStat(const std::string& key) override {
+        calls.push_back("ResetStat " + key);
+        if (hasPlayer) statistics.SetInt(key, 0);
+    }
     int32_t PlayerLives() const override { return lives; }
     float PlayerMusicVolume() const override { return musicVolume; }
     void SpendLife() override {

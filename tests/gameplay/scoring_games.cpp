@@ -178,6 +178,9 @@ TEST_F(ScoringTest, WinRecordsStarsMoneyAndShowsTheFinishAfterTheSweep) {
         EXPECT_TRUE(host.Called("SetFinishResult " + std::to_string(c.errors) + " 0 160"));
         EXPECT_EQ(host.statistics.GetInt("money"), 160);
         EXPECT_EQ(host.statistics.GetInt("without_error_in_row"), c.errors == 0 ? 1 : 0);
+        // Through the player's operations, which raise the "_max" companions.
+        EXPECT_TRUE(host.Called(c.errors == 0 ? "AddStat without_error_in_row 1" : "ResetStat without_error_in_row"));
+        EXPECT_TRUE(host.Called("AddStat money 160"));
         EXPECT_EQ(host.statistics.GetInt("fail_level_in_row"), 0);
         EXPECT_LT(host.statistics.GetFloat("level_time_min"), 1000.0f);
         EXPECT_TRUE(gameplay->InputLocked());

@@ -183,8 +183,15 @@ inline bool ClickAway(KCGameDriver& d, const char* window, int id) {
     return d.ClickWidget(window, id) && d.WaitHidden(window, 300);
 }
 
-// The start screen's play button, then the level runs.
+// The start screen's play button, then the level runs. A player who has not
+// touched the tutorial is first asked whether to take it: no.
 inline bool BeginLevel(KCGameDriver& d) {
+    d.Until([] { return KCGameDriver::FindShown(gcWindowName::GameStart) || KCGameDriver::FindShown(gcWindowName::TutorialQuestion); },
+            900);
+    if (d.WaitShown(gcWindowName::TutorialQuestion, 60)) {
+        d.ClickWidget(gcWindowName::TutorialQuestion, 4);
+        d.WaitHidden(gcWindowName::TutorialQuestion, 300);
+    }
     if (!d.WaitShown(gcWindowName::GameStart, 900)) return false;
     d.ClickWidget(gcWindowName::GameStart, 1);
     return d.Until([] { return gcTheGame()->Gameplay().Running() && !gcTheGame()->Gameplay().Paused(); }, 600);

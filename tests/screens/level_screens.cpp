@@ -101,6 +101,9 @@ protected:
         ASSERT_TRUE(game->Players().SelectPlayer(player));
         packs.levels["g1"].properties.SetUInt("number", 1);
         packs.levels["g2"].properties.SetUInt("number", 2);
+        // A player who has begun the tutorial: the first level is not held
+        // by the question whether to take it.
+        packs.packs[0].progress = 0.25f;
     }
     void TearDown() override {
         gcSetScreenPacks(nullptr);
