@@ -57,7 +57,10 @@ KCSound::~KCSound() {
     m_buffer1 = 0;
 }
 
-int KCSound::Open(void* data, int length, int bufferCount, bool wholeBuffer) {
+int KCSound::Open(void* data, int length, int bufferCount, bool wholeBuffer, const std::string& name) {
+    // Which sound a failure is about: its resource name when known.
+    const std::string who = name.empty() ? std::string("sound") : "sound \"" + name + "\"";
+    const char* const w = who.c_str();
     m_bufferCount = bufferCount;
     m_data = data;
     m_length = length;
@@ -71,11 +74,11 @@ int KCSound::Open(void* data, int length, int bufferCount, bool wholeBuffer) {
     if (!m_stream.data || ov_open_callbacks(&m_stream, m_decoder, nullptr, 0, callbacks) < 0) {
         const auto headers = ProbeOggHeaders(m_stream.data, static_cast<std::size_t>(m_stream.length));
         if (headers == KCOggHeaders::Cut)
-            std::fprintf(stderr, "sound: Ogg Vorbis stream cut inside its headers (%d bytes)\n", m_length);
+            std::fprintf(stderr, "%s: Ogg Vorbis stream cut inside its headers (%d bytes)\n", w, m_length);
         else if (headers == KCOggHeaders::Complete)
-            std::fprintf(stderr, "sound: Ogg Vorbis headers that do not decode (%d bytes)\n", m_length);
+            std::fprintf(stderr, "%s: Ogg Vorbis headers that do not decode (%d bytes)\n", w, m_length);
         else
-            std::fprintf(stderr, "sound: not an Ogg Vorbis stream (%d bytes)\n", m_length);
+            std::fprintf(stderr, "%s: not an Ogg Vorbis stream (%d bytes)\n", w, m_length);
         return KEL::kResultLoadFailed;
     }
     m_decoderOpen = true;
@@ -84,7 +87,7 @@ int KCSound::Open(void* data, int length, int bufferCount, bool wholeBuffer) {
     m_channels = m_info ? m_info->channels : 0;
     m_rate = m_info ? static_cast<int>(m_info->rate) : 0;
     if (m_channels < 1 || m_channels > 2 || m_rate <= 0) {
-        std::fprintf(stderr, "sound: %d channels at %d Hz; only mono and stereo play\n", m_channels,
+        std::fprintf(stderr, "%s: %d channels at %d Hz; only mono and stereo play\n", w, m_channels,
                      m_rate);
         return KEL::kResultLoadFailed;
     }
@@ -97,7 +100,7 @@ int KCSound::Open(void* data, int length, int bufferCount, bool wholeBuffer) {
     // does not know it (or is too long for one buffer) is refused.
     const ogg_int64_t frames = ov_pcm_total(m_decoder, -1);
     if (frames < 0 || frames > INT_MAX / 4) {
-        std::fprintf(stderr, "sound: stream length unknown or too long\n");
+        std::fprintf(stderr, "%s: stream length unknown or too long\n", w);
         return KEL::kResultLoadFailed;
     }
     m_bufferSize = m_wholeBuffer ? static_cast<int>(frames) * 4 : kChunkBytes;
@@ -112,12 +115,12 @@ int KCSound::Open(void* data, int length, int bufferCount, bool wholeBuffer) {
         alGenBuffers(1, &m_buffer1);
         if (ClearAlError()) {
             m_buffer1 = 0;
-            std::fprintf(stderr, "sound: no OpenAL buffer\n");
+            std::fprintf(stderr, "%s: no OpenAL buffer\n", w);
             return KEL::kResultLoadFailed;
         }
         m_wholeBytes = FillBuffer(m_buffer1);
         if (m_wholeBytes < 0 || ClearAlError()) {
-            std::fprintf(stderr, "sound: the stream does not decode\n");
+            std::fprintf(stderr, "%s: the stream does not decode\n", w);
             return KEL::kResultLoadFailed;
         }
         // The samples live in the OpenAL buffer from now on.
@@ -457,9 +460,10 @@ int KCSoundSystem::Init() {
     return 1;
 }
 
-KCSound* KCSoundSystem::CreateSound(void* data, int length, int bufferCount, bool wholeBuffer) {
+KCSound* KCSoundSystem::CreateSound(void* data, int length, int bufferCount, bool wholeBuffer,
+                                    const std::string& name) {
     auto* sound = new KCSound();
-    if (sound->Open(data, length, bufferCount, wholeBuffer) != 1) {
+    if (sound->Open(data, length, bufferCount, wholeBuffer, name) != 1) {
         sound->TakeData();  // the bytes stay the caller's
         delete sound;
         return nullptr;

@@ -13,6 +13,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "engine/platform/sound/MemoryStream.h"
@@ -37,8 +38,9 @@ public:
 
     // Opens the stream over `data` (which stays owned by the caller and must
     // live as long as the sound). 1 ok; -112 when the stream cannot be opened,
-    // has more than two channels, or has no known length.
-    int Open(void* data, int length, int bufferCount, bool wholeBuffer);
+    // has more than two channels, or has no known length. The reason goes to
+    // standard error with `name` (the resource name), when there is one.
+    int Open(void* data, int length, int bufferCount, bool wholeBuffer, const std::string& name = std::string());
 
     // Starts the sound from where its decoder stands (the beginning after
     // open or stop). Does nothing while it is already playing, and leaves it
@@ -160,8 +162,10 @@ public:
     // Opens the default device: 1 ok, -1 when there is none.
     int Init();
     // A sound over `data` (kept by the caller until the sound is destroyed),
-    // or null when it cannot be opened.
-    KCSound* CreateSound(void* data, int length, int bufferCount, bool wholeBuffer);
+    // or null when it cannot be opened (standard error says why, with the
+    // resource name when one is given).
+    KCSound* CreateSound(void* data, int length, int bufferCount, bool wholeBuffer,
+                         const std::string& name = std::string());
     // Stops and destroys a sound of the list: 1; -1 when it is not in it.
     // The sound's source goes back to the pool. Its image bytes are not freed.
     int DestroySound(KCSound* sound);

@@ -140,7 +140,9 @@ KCSound* KCResourceFile::LoadSound(int bufferCount, bool streamed) {
     KCLoadedSound holder;
     // Moving the vector keeps its storage, which the sound reads from.
     holder.bytes = std::move(std::get<KCResourceBytes>(data).bytes);
-    holder.sound = g_pSoundSystem->CreateSound(holder.bytes.data(), size, bufferCount, streamed);
+    // A file that does not open is reported by its resource name.
+    const std::string resource = repositoryName.empty() ? name : repositoryName + " " + name;
+    holder.sound = g_pSoundSystem->CreateSound(holder.bytes.data(), size, bufferCount, streamed, resource);
     if (!holder.sound) {
         data = std::monostate{};
         size = 0;

@@ -168,13 +168,15 @@ bool gcGame::Setup() {
 
     if (!IsMobile() && !m_cursor.Load(kCursorFile))
         return FailSetup(std::string("The cursor file \"") + kCursorFile + "\" could not be read.");
-    if (!Edition("scenes").empty() && !m_windows->LoadScenes(Edition("scenes")))
+    // Without screens the game would start to an empty window.
+    if (Edition("scenes").empty()) FatalLoadError("edition.scenes");
+    if (!m_windows->LoadScenes(Edition("scenes")))
         return FailSetup("The screens of \"" + Edition("scenes") + "\" could not be made.");
     if (!LoadPurchaseOverlay())
         return FailSetup(std::string("The purchase overlay of \"") + kDataFile + "\" could not be read.");
 
     m_gameplay.LoadSettings();
-    if (!m_controlSet) m_controlSet = gcMakeLevelControls(m_gameplay, m_context, *m_windows, m_app.gameplaySettings);
+    if (!m_controlSet) m_controlSet = gcMakeLevelControls(m_gameplay, m_context, *m_windows);
     m_gameplay.LoadEffects();
     m_setupDone = true;
     return true;

@@ -3,7 +3,6 @@
 #include "game/app/GameControls.h"
 
 #include "engine/engine/GameContext.h"
-#include "engine/core/Property.h"
 #include "game/gameplay/ControlSet.h"
 #include "game/gameplay/Gameplay.h"
 
@@ -37,8 +36,10 @@ private:
 }  // namespace
 
 std::unique_ptr<gcGameplayControls> gcMakeLevelControls(gcGameplay& level, KCGameContext& context,
-                                                        KCWindowManager& windows, const KCPropertyMap& gameplayFiles) {
-    if (!gameplayFiles.Has("check_mode")) return nullptr;
+                                                        KCWindowManager& windows) {
+    // Every control reads its file: gameplay files without one (no
+    // "check_mode") end the program with the loading error naming the key,
+    // rather than giving a level without controls.
     auto set = std::make_unique<gcGameControlSet>(level, context, windows);
     // A control that does not load stays as it is; the level runs anyway.
     set->Load();

@@ -185,18 +185,28 @@ TEST_F(SoundBankTest, SoundsLoadAndFreeThroughTheResourceManager) {
     write("tone.ogg", EncodeTone(Tone(2, 44100, 44100)));
     write("beep.ogg", EncodeTone(Tone(1, 22050, 2000)));
     write("broken.ogg", std::vector<unsigned char>(300, 'z'));
+    std::filesystem::create_directories(resources + "sfx");
+    write("sfx/notes.ogg", std::vector<unsigned char>(300, 'n'));
 
     KCResourceManager manager;
     g_pResourceManager = &manager;
     ASSERT_EQ(1, KCResourceManager::Mount(""));
+    ASSERT_EQ(1, KCResourceManager::Mount("sfx"));
     LoadBank(R"(<sound><g name="sounds">
         <s name="beep" path="beep.ogg" streamed="true"/>
         <s name="tone" path="tone.ogg"/>
         <s name="same" path="tone.ogg"/>
         <s name="broken" path="broken.ogg"/>
-        <s name="gone" path="gone.ogg"/></g></sound>)");
+        <s name="gone" path="gone.ogg"/>
+        <s name="notes" path="sfx notes.ogg"/></g></sound>)");
     KCSoundGroup* sounds = m_bank.FindGroup("sounds");
+    testing::internal::CaptureStderr();
     EXPECT_EQ(1, sounds->LoadSounds());
+    // A file that is no Ogg Vorbis stream is named by its resource name.
+    const std::string reported = testing::internal::GetCapturedStderr();
+    EXPECT_NE(reported.find("sound \"broken.ogg\": not an Ogg Vorbis stream"), std::string::npos) << reported;
+    EXPECT_NE(reported.find("sound \"sfx notes.ogg\": not an Ogg Vorbis stream"), std::string::npos) << reported;
+    EXPECT_EQ(nullptr, sounds->Find("notes")->sound);
     KCSound* tone = sounds->Find("tone")->sound;
     ASSERT_NE(nullptr, tone);
     ASSERT_NE(nullptr, sounds->Find("beep")->sound);
@@ -225,6 +235,36 @@ TEST_F(SoundBankTest, SoundsLoadAndFreeThroughTheResourceManager) {
     m_system->UpdateAll();
     sounds->Clear();
     EXPECT_TRUE(sounds->entries.empty());
+    g_pResourceManager = nullptr;
+}
+
+// The game's own bank: every sound it names opens, and nothing is reported.
+TEST_F(SoundBankTest, EverySoundOfTheShippedBankOpens) {
+    namespace fs = std::filesystem;
+    fs::remove_all("Resources");
+    fs::copy(fs::path(VANTOR_SOURCE_DIR) / "Resources", "Resources", fs::copy_options::recursive);
+    const pugi::xml_parse_result parsed = m_document.load_file("Resources/data/share/main/other/sound.xml");
+    ASSERT_TRUE(parsed) << parsed.description();
+    KCResourceManager manager;
+    g_pResourceManager = &manager;
+    ASSERT_EQ(1, KCResourceManager::Mount(""));
+    ASSERT_EQ(1, KCResourceManager::Mount("data/share/main/sound"));
+    m_bank.Load(m_document.child("sound"));
+    testing::internal::CaptureStderr();
+    int entries = 0;
+    for (const char* name : {"sounds", "music"}) {
+        KCSoundGroup* group = m_bank.FindGroup(name);
+        ASSERT_NE(nullptr, group) << name;
+        EXPECT_EQ(1, group->LoadSounds());
+        for (const auto& entry : group->entries) {
+            ++entries;
+            EXPECT_NE(nullptr, entry.second->sound) << name << " " << entry.first;
+        }
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_GT(entries, 5);
+    for (const char* name : {"sounds", "music"}) m_bank.FindGroup(name)->ReleaseSounds();
+    manager.CollectGarbage();
     g_pResourceManager = nullptr;
 }
 

@@ -1,7 +1,9 @@
-// SIGTERM and SIGINT end the game as the window's close button does: the
-// profiles are saved and the run ends with its normal result, also while a
-// message box holds the main thread (the no-sound warning, shown for real on
-// an X server of the test's own, so that no other test sees the box).
+// The built game as a program of its own, on copies of the shipped data.
+// SIGTERM and SIGINT end it as the window's close button does: the profiles
+// are saved and the run ends with its normal result, also while a message
+// box holds the main thread (the no-sound warning, shown for real on an X
+// server of the test's own, so that no other test sees the box). Data that
+// names no screens or no in-level controls ends it with the loading error.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -126,11 +128,38 @@ bool HasChildProcess(pid_t pid) {
     return false;
 }
 
-TEST(GameSignals, SigtermAndSigintEndTheProgramWithASavedProfileAndTheNormalResult) {
-    const std::string program = std::string(VANTOR_BINARY_DIR) + "/nonogram";
-    ASSERT_EQ(access(program.c_str(), X_OK), 0) << program << " is not built";
+const std::string kProgram = std::string(VANTOR_BINARY_DIR) + "/nonogram";
+
+void CopyTheGamesData() {
     fs::remove_all("Resources");
     fs::copy(fs::path(VANTOR_SOURCE_DIR) / "Resources", "Resources", fs::copy_options::recursive);
+}
+
+// The game in this folder with the environment's variables set, its
+// standard error into the file; the process id, or -1.
+pid_t StartGame(const std::vector<std::string>& set, const std::string& errPath) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const pid_t pid = Spawn({kProgram}, GameEnvironment(set), &actions);
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+// Waits for the game to end (killing it after the limit); false when it
+// had to be killed.
+bool WaitForEnd(pid_t pid, int& status) {
+    const bool ended = WaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; });
+    if (!ended) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+    }
+    return ended;
+}
+
+TEST(GameProgram, SigtermAndSigintEndItWithASavedProfileAndTheNormalResult) {
+    ASSERT_EQ(access(kProgram.c_str(), X_OK), 0) << kProgram << " is not built";
+    CopyTheGamesData();
 
     struct Case {
         const char* name;
@@ -151,11 +180,7 @@ TEST(GameSignals, SigtermAndSigintEndTheProgramWithASavedProfileAndTheNormalResu
         std::vector<std::string> set = {"DISPLAY=" + display.name, "ALSOFT_DRIVERS=none", "XDG_DATA_HOME=" + user.string()};
         if (!c.realBox) set.push_back("VANTOR_HEADLESS=1");
         const std::string errPath = std::string("stderr_") + c.name + ".txt";
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const pid_t pid = Spawn({program}, GameEnvironment(set), &actions);
-        posix_spawn_file_actions_destroy(&actions);
+        const pid_t pid = StartGame(set, errPath);
         ASSERT_GT(pid, 0);
 
         bool ready = WaitFor([&] { return WatcherInstalled(pid); });
@@ -165,12 +190,7 @@ TEST(GameSignals, SigtermAndSigintEndTheProgramWithASavedProfileAndTheNormalResu
                            << "\n" << Slurp(errPath);
         kill(pid, c.signal);
         int status = 0;
-        const bool ended = WaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; });
-        if (!ended) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-        }
-        ASSERT_TRUE(ended) << "the game went on after the signal\n" << Slurp(errPath);
+        ASSERT_TRUE(WaitForEnd(pid, status)) << "the game went on after the signal\n" << Slurp(errPath);
         ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
         EXPECT_EQ(WEXITSTATUS(status), static_cast<uint8_t>(KEL::kRunEnded));
         const std::string players = Slurp(user / "Torvane" / "Lattix" / "players.xml");
@@ -182,11 +202,50 @@ TEST(GameSignals, SigtermAndSigintEndTheProgramWithASavedProfileAndTheNormalResu
     }
 }
 
+TEST(GameProgram, DataThatNamesNoScreensOrNoControlsEndsItWithTheLoadingError) {
+    ASSERT_EQ(access(kProgram.c_str(), X_OK), 0) << kProgram << " is not built";
+    struct Case {
+        const char* reported;  // the loading error's name
+        const char* file;
+        const char* line;  // taken out of the shipped file
+    };
+    const Case cases[] = {
+        {"edition.scenes", "data/share/main/other/editions.xml",
+         "<param key=\"scenes\" value=\"data/share/main/other scenes.xml\"/>"},
+        {"gameplay.check_mode", "data/share/main/other/gameplay.xml",
+         "<param key=\"check_mode\" value=\"data/share/controls check_mode.xml\"/>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reported);
+        CopyTheGamesData();
+        const fs::path file = fs::path("Resources") / c.file;
+        std::string text = Slurp(file);
+        const size_t at = text.find(c.line);
+        ASSERT_NE(at, std::string::npos) << "the shipped " << c.file << " no longer has " << c.line;
+        text.erase(at, std::string(c.line).size());
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+
+        const fs::path user = fs::absolute(std::string("user_") + c.reported);
+        fs::remove_all(user);
+        const char* display = std::getenv("DISPLAY");
+        const std::string errPath = std::string("stderr_") + c.reported + ".txt";
+        const pid_t pid = StartGame({std::string("DISPLAY=") + (display ? display : ""), "VANTOR_HEADLESS=1",
+                                     "ALSOFT_DRIVERS=none", "XDG_DATA_HOME=" + user.string()},
+                                    errPath);
+        ASSERT_GT(pid, 0);
+        int status = 0;
+        ASSERT_TRUE(WaitForEnd(pid, status)) << "the game ran on\n" << Slurp(errPath);
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+        EXPECT_EQ(WEXITSTATUS(status), 255) << Slurp(errPath);
+        EXPECT_NE(Slurp(errPath).find(std::string("\"") + c.reported + "\""), std::string::npos) << Slurp(errPath);
+    }
+}
+
 // In play, through the driver: the signal arrives while the first screen is
 // up, and the profiles and the settings are saved on the way out.
-class GameSignalsInPlay : public KCGameFixture {};
+class GameProgramInPlay : public KCGameFixture {};
 
-TEST_F(GameSignalsInPlay, SigtermAtTheFirstScreenSavesAndEndsTheRun) {
+TEST_F(GameProgramInPlay, SigtermAtTheFirstScreenSavesAndEndsTheRun) {
     bool atTitle = false, endedBySignal = false;
     const int32_t result = driver.Run([&](KCGameDriver& d) {
         atTitle = ToTitle(d);
