@@ -259,10 +259,17 @@ void KCBitmapFont::Reserve(int n) {
 
 uint32_t KCBitmapFont::LineWidth(const char16_t* text, std::size_t length) const {
     if (!loaded) return 0;
-    uint32_t width = 0;
-    for (std::size_t i = 0; i < length && text[i] != u'\n'; ++i)
-        if (const KCBitmapGlyph* g = FindGlyph(text[i])) width += static_cast<uint32_t>(g->xAdvance);
-    return width;
+    // Kerning moves the pen, so the line is as wide as the pen's travel.
+    int64_t width = 0;
+    uint32_t previous = 0;
+    for (std::size_t i = 0; i < length && text[i] != u'\n'; ++i) {
+        const KCBitmapGlyph* g = FindGlyph(text[i]);
+        if (!g) continue;
+        if (g->kerningCount) width += g->Kerning(previous);
+        width += g->xAdvance;
+        previous = text[i];
+    }
+    return width > 0 ? static_cast<uint32_t>(std::min<int64_t>(width, UINT32_MAX)) : 0u;
 }
 
 float KCBitmapFont::AlignX(const char16_t* text, std::size_t length) const {
@@ -295,13 +302,16 @@ int KCBitmapFont::Layout(const char16_t* text, std::size_t length) {
         if (code == u'\n') {
             penY += static_cast<float>(lineHeight);
             penX = AlignX(text + i + 1, length - i - 1);
-            continue;  // the previous character is kept across the line feed
+            // A pair never spans two lines: the next line starts where its
+            // own width (measured from no previous character) puts it.
+            previous = 0;
+            continue;
         }
         const KCBitmapGlyph* g = FindGlyph(code);
         if (!g) continue;
-        float kx = penX;
-        if (g->kerningCount) kx += static_cast<float>(g->Kerning(previous));
-        const float x0 = kx + static_cast<float>(g->xOffset);
+        // The kerning amount moves the pen: this glyph and all that follow.
+        if (g->kerningCount) penX += static_cast<float>(g->Kerning(previous));
+        const float x0 = penX + static_cast<float>(g->xOffset);
         const float y0 = penY + static_cast<float>(g->yOffset);
         const float x1 = x0 + static_cast<float>(g->width);
         const float y1 = y0 + static_cast<float>(g->height);

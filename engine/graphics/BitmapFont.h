@@ -27,7 +27,7 @@ class KCTexture;
 
 struct KCBitmapKerning {
     uint32_t first = 0;  // the previous character's code
-    int32_t amount = 0;  // horizontal shift of the glyph that follows it
+    int32_t amount = 0;  // moves the pen before the glyph that follows it
 };
 
 struct KCBitmapGlyph {
@@ -41,7 +41,8 @@ struct KCBitmapGlyph {
     const KCBitmapKerning* kerning = nullptr;
     uint32_t kerningCount = 0;
 
-    // The shift of this glyph after the previous character; 0 without a pair.
+    // The pen's move before this glyph after the previous character; 0
+    // without a pair.
     int32_t Kerning(uint32_t previous) const;
 };
 
@@ -123,7 +124,8 @@ public:
     // Characters a text may have to be drawn (the reserved size).
     std::size_t Capacity() const { return m_text.empty() ? 0 : m_text.size() - 1; }
 
-    // Sum of the advances up to the first line feed; 0 when not loaded.
+    // The pen's travel up to the first line feed (advances and kerning
+    // amounts); 0 when not loaded.
     uint32_t LineWidth(const std::u16string& text) const { return LineWidth(text.data(), text.size()); }
     uint32_t LineWidth(const char16_t* text, std::size_t length) const;
     float AlignX(const std::u16string& text) const { return AlignX(text.data(), text.size()); }

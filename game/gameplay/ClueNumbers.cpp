@@ -272,8 +272,12 @@ void gcNumbersPanel::SetGeometry(int32_t gap, int32_t size, int32_t lines, int32
 void gcNumbersPanel::Place() {
     if (!clues) return;
     const bool rows = side == 1;
-    // Along the lines: the axis that advances from line to line.
-    float along = rows ? originY + shiftFirst.y : originX + shiftFirst.x;
+    // Along the lines: the axis that advances from line to line. A number
+    // stands on the middle of its line, whatever the cell size; shift_first
+    // only moves it from there (its other component keeps the numbers off
+    // the board).
+    const float middle = static_cast<float>(cellSize) * 0.5f;
+    float along = rows ? originY + shiftFirst.y + middle : originX + shiftFirst.x + middle;
     const int32_t count = static_cast<int32_t>(clues->size());
     for (int32_t i = 0; i < count; ++i) {
         if (linesPerBlock != 0 && i % linesPerBlock == 0) along -= static_cast<float>(blockGap);

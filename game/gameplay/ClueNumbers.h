@@ -101,6 +101,8 @@ public:
     uint32_t color = 0xFFFFCC00u;
     std::string fontName;
     KEL::G_ANIMATION mark;
+    // From the middle of the line, the place of the number nearest the board
+    // (x away from the board for rows, y for columns).
     KEL::KS_VECTOR2 shiftFirst;
     int32_t interval = 10;
     float originX = 0.0f;

@@ -85,16 +85,17 @@ TEST_F(BoardClueTest, RunsOfEveryRowAndColumnOfTheFixtures) {
 TEST_F(BoardClueTest, NumbersStandAlongTheirLinesAndFollowTheBlockGaps) {
     // heart_5x5: frame corner (386, 258), 40-pixel cells, blocks of 3, gap 4.
     // Rows: shift_first (16, 0), interval 18; columns: shift_first (0, 14),
-    // interval 16. The last number of a line stands nearest the board.
+    // interval 16. The last number of a line stands nearest the board, each
+    // on the middle of its line (half a cell, 20 px, past the line's start).
     ASSERT_TRUE(LoadLevel("heart_5x5.xml"));
     struct Case {
         bool row;
         int line, index;
         float x, y;
     } cases[] = {
-        {true, 0, 1, 370, 262}, {true, 0, 0, 352, 262}, {true, 2, 0, 370, 342},
-        {true, 3, 0, 370, 386}, {false, 0, 0, 390, 244}, {false, 2, 0, 470, 244},
-        {false, 3, 0, 514, 244}, {false, 4, 0, 554, 244},
+        {true, 0, 1, 370, 282}, {true, 0, 0, 352, 282}, {true, 2, 0, 370, 362},
+        {true, 3, 0, 370, 406}, {false, 0, 0, 410, 244}, {false, 2, 0, 490, 244},
+        {false, 3, 0, 534, 244}, {false, 4, 0, 574, 244},
     };
     for (const Case& c : cases) {
         const gcClueLines& lines = c.row ? board->Clues().RowClues() : board->Clues().ColumnClues();

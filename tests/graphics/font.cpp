@@ -130,21 +130,79 @@ TEST_F(FontTest, LinesAreCentredOneByOneAndTheBlockByItsHeight) {
 
 TEST_F(FontTest, KerningMissingGlyphsAndWideTexts) {
     font.hotSpot = 0;
-    // The V after an A moves 2 px left; the pen, and so the A after it, does not.
+    // The V after an A moves 2 px left, and so does the pen: the A after it
+    // follows the V by the V's advance, with no gap, and the line is 2 px
+    // narrower than the advances alone.
     auto kern = Quads(u"AVA");
     ASSERT_EQ(kern.size(), 3u);
     EXPECT_FLOAT_EQ(kern[1].first, 10 - 2);
-    EXPECT_FLOAT_EQ(kern[2].first, 19 + 1);
+    EXPECT_FLOAT_EQ(kern[2].first, 10 - 2 + 9 + 1);
+    EXPECT_EQ(font.LineWidth(u"AVA"), 27u);
+    // Centred, the pen's travel is centred: the block runs from -13.5 to 13.5.
+    font.hotSpot = 4;
+    auto centred = Quads(u"AVA");
+    ASSERT_EQ(centred.size(), 3u);
+    EXPECT_FLOAT_EQ(centred[0].first, -13.5f + 1);
+    EXPECT_FLOAT_EQ(centred[2].first + 10 - 1, 13.5f);  // the last A's advance ends the line
+    // A pair does not span a line feed: the V starting the second line is
+    // not kerned, and each line is centred by its own width.
+    auto lines = Quads(u"AV\nVA");
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_FLOAT_EQ(lines[1].first, -8.5f + 10 - 2);
+    EXPECT_FLOAT_EQ(lines[2].first, -9.5f);
+    font.hotSpot = 0;
     // An unknown character draws nothing and does not advance; the kerning
     // pair still sees the A before it (the previous character is kept).
     auto skip = Quads(u"AZV");
     ASSERT_EQ(skip.size(), 2u);
     EXPECT_FLOAT_EQ(skip[1].first, 10 - 2);
+    EXPECT_EQ(font.LineWidth(u"AZV"), 17u);
     auto wide = Quads(u"\u0416\u4E2DA");
     ASSERT_EQ(wide.size(), 3u);
     EXPECT_FLOAT_EQ(wide[0].second, -3);
     EXPECT_FLOAT_EQ(wide[2].first, 14 + 16 + 1);
     EXPECT_EQ(font.LineWidth(u"\u0416\u4E2DZ"), 30u);
+}
+
+TEST_F(FontTest, TheShippedFontsKernWithoutAGapAfterThePair) {
+    // Words the game shows with kerned pairs in them: each letter after a
+    // pair keeps its own advance from the kerned letter, and a centred word
+    // is centred by the width the pen really travels.
+    const char16_t* const words[] = {u"Too many errors!", u"Type your name", u"Tutorial", u"Your money"};
+    for (const char* name : {"font_main", "font_bold", "font_big", "font_small"}) {
+        SCOPED_TRACE(name);
+        pugi::xml_document bm;
+        const std::string path = std::string(VANTOR_SOURCE_DIR) + "/Resources/data/share/font/" + name + ".xml";
+        ASSERT_TRUE(bm.load_file(path.c_str()));
+        KCBitmapFont shipped;
+        ASSERT_TRUE(shipped.LoadNode(bm.document_element(), page, 64));
+        int kernedWords = 0;
+        for (const char16_t* word : words) {
+            const std::u16string text(word);
+            shipped.hotSpot = 4;
+            shipped.DrawText(0, 0, text);
+            std::vector<float> left;  // vertex 0 x of every quad
+            for (auto& d : TakeDraws())
+                for (size_t i = 0; i < d.vertices.size(); i += 4) left.push_back(d.vertices[i].x);
+            ASSERT_EQ(left.size(), text.size());
+            int32_t travel = 0, kerning = 0;
+            for (size_t i = 0; i < text.size(); ++i) {
+                const KCBitmapGlyph* g = shipped.FindGlyph(text[i]);
+                ASSERT_NE(g, nullptr);
+                const int32_t k = i ? g->Kerning(text[i - 1]) : 0;
+                kerning += k != 0;
+                travel += k + g->xAdvance;
+                if (i == 0) continue;
+                const KCBitmapGlyph* before = shipped.FindGlyph(text[i - 1]);
+                EXPECT_FLOAT_EQ(left[i] - g->xOffset, left[i - 1] - before->xOffset + before->xAdvance + k)
+                    << "before letter " << i;
+            }
+            kernedWords += kerning > 0;
+            EXPECT_EQ(shipped.LineWidth(text), static_cast<uint32_t>(travel));
+            EXPECT_FLOAT_EQ(left[0] - shipped.FindGlyph(text[0])->xOffset, -static_cast<float>(travel) / 2);
+        }
+        EXPECT_GT(kernedWords, 0) << "these words have kerned pairs in the font";
+    }
 }
 
 TEST_F(FontTest, DrawWritesColourTextureAndOneBatch) {

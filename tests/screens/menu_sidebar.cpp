@@ -19,6 +19,9 @@ TEST_F(MenuTest, SidebarSwitchesListsAndLeadsBackToTheTitle) {
     FramesUntilSettled(gcWindowName::Sidebar);
     FramesUntilSettled(gcWindowName::Packs);
     KCWindow* packs = Windows().Find(gcWindowName::Packs);
+    // No advertising provider serves the desktop edition, so its sidebar
+    // offers no free coins (the offer wall's buttons could do nothing).
+    EXPECT_EQ(Windows().Find(gcWindowName::Sidebar)->FindWidget(gcWindow_Sidebar::kOfferwall), nullptr);
 
     // Packs while the packs are shown does nothing.
     ClickWidget(gcWindowName::Sidebar, gcWindow_Sidebar::kPacks);
