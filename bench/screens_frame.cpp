@@ -37,7 +37,7 @@
 #include "game/app/Game.h"
 #include "game/app/LoadingScreen.h"
 #include "game/gameplay/Element.h"
-#include "game/screens/PacksHost.h"
+#include "game/screens/ScreenHost.h"
 
 namespace fs = std::filesystem;
 

@@ -4,6 +4,7 @@
 
 #include "engine/core/Globals.h"
 #include "engine/core/Hooks.h"
+#include "engine/graphics/Particles.h"
 #include "engine/platform/Input.h"
 #include "engine/platform/Render.h"
 #include "engine/resources/ResourceManager.h"
@@ -33,6 +34,13 @@ void GfxQueue(const KS_VERTEX* vertices, KCTexture* tex, uint32_t state, int ver
 int GfxMaxBatchVertices() {
     // Quads: 4 vertices and 6 indices each must fit both buffers.
     return std::min(KCRender::kVertexCapacity, KCRender::kIndexCapacity / 6 * 4);
+}
+
+void GfxDrawParticles(const KSParticle* live, KCTexture* tex, uint32_t state) {
+    if (!g_pRender) return;
+    g_pRender->Flush();
+    if (!live) return;
+    g_pRender->DrawPointSprites(live, tex ? tex : g_pRender->GetDefaultTexture(), KCRenderState(state));
 }
 
 KCTexture* GfxAcquireTexture(const std::string& name) {

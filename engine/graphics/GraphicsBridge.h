@@ -14,6 +14,8 @@ class xml_document;
 
 namespace KEL {
 
+struct KSParticle;
+
 // The renderer's default texture, or null without a renderer.
 KCTexture* GfxDefaultTexture();
 int GfxTextureWidth(const KCTexture* tex);
@@ -25,6 +27,9 @@ void GfxQueue(const KS_VERTEX* vertices, KCTexture* tex, uint32_t state, int ver
               const uint16_t* indices, int indexCount);
 // Most vertices one queued batch may hold.
 int GfxMaxBatchVertices();
+// Draws what is queued, then the particle list from live (linked by next) as
+// point sprites; a null texture draws with the default texture.
+void GfxDrawParticles(const KSParticle* live, KCTexture* tex, uint32_t state);
 
 // Acquires a texture resource by name: looks it up, loads it when needed and
 // adds one reference. Null when the name is unknown or the image could not be

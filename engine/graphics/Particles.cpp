@@ -6,7 +6,6 @@
 #include "engine/core/Globals.h"
 #include "engine/core/TextUtils.h"
 #include "engine/graphics/GraphicsBridge.h"
-#include "engine/platform/Render.h"
 
 namespace KEL {
 
@@ -219,17 +218,13 @@ void KC_PARTICLE_SYSTEM::Emit() {
 }
 
 void KC_PARTICLE_SYSTEM::Draw() {
-    if (!g_pRender) return;
     if (transform) {
         const KS_TRANSFORM3 world = transform->World();
         GfxSetWorld(&world);
     } else {
         GfxSetWorld(nullptr);
     }
-    g_pRender->Flush();
-    if (!m_live) return;
-    KCTexture* tex = texture ? texture : g_pRender->GetDefaultTexture();
-    g_pRender->DrawPointSprites(m_live, tex, KCRenderState(renderState));
+    GfxDrawParticles(m_live, texture, renderState);
 }
 
 }  // namespace KEL

@@ -9,7 +9,7 @@
 #include "engine/core/Results.h"
 #include "engine/core/TextUtils.h"
 #include "engine/resources/PackedFile.h"
-#include "engine/resources/ResourceHooks.h"
+#include "engine/core/Hooks.h"
 #include "engine/resources/ResourceManager.h"
 #include "engine/resources/ZipArchive.h"
 
@@ -31,7 +31,7 @@ void KCPaths::Init() {
     std::error_code ec;
     if (!fs::exists(resources, ec)) {
         CreateDirectoryPath(resources);
-        FireResourcesReadyHook();
+        g_EngineHooks.Fire(KCHookId::ResourcesReady);
     }
     fs::current_path(resources, ec);
     current = resources;

@@ -14,7 +14,7 @@
 #include "engine/core/TextUtils.h"
 #include "engine/resources/Paths.h"
 #include "engine/resources/Repository.h"
-#include "engine/resources/ResourceHooks.h"
+#include "engine/core/Hooks.h"
 
 namespace fs = std::filesystem;
 
@@ -317,7 +317,7 @@ bool KCResourceManager::MountMain() {
         mainRepository[*it] = NewResourceFile(*it);
     }
     if (names.empty()) return false;
-    FireResourcesReadyHook();
+    g_EngineHooks.Fire(KCHookId::ResourcesReady);
     return true;
 }
 

@@ -17,7 +17,7 @@
 #include "game/app/Application.h"
 #include "game/app/GameControls.h"
 #include "game/app/GameHooks.h"
-#include "game/app/GamePacks.h"
+#include "game/app/PackCatalogueView.h"
 #include "game/app/Leaderboards.h"
 #include "game/app/LoadingScreen.h"
 #include "game/app/ShopServices.h"

@@ -10,7 +10,7 @@
 #include "game/app/Game.h"
 #include "game/app/PackCatalogue.h"
 #include "game/gameplay/EventIds.h"
-#include "game/screens/PacksHost.h"
+#include "game/screens/ScreenHost.h"
 #include "game/screens/ScreenServices.h"
 #include "game/screens/WindowNames.h"
 

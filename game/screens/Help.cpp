@@ -1,7 +1,7 @@
 #include "game/screens/Help.h"
 
 #include "engine/windows/WindowManager.h"
-#include "game/screens/PacksHost.h"
+#include "game/screens/ScreenHost.h"
 #include "game/screens/WindowNames.h"
 
 gcWindow_HelpPages::gcWindow_HelpPages() {

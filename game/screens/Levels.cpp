@@ -12,7 +12,7 @@
 #include "engine/windows/Dialogs.h"
 #include "engine/windows/WindowManager.h"
 #include "game/screens/Packs.h"
-#include "game/screens/PacksHost.h"
+#include "game/screens/ScreenHost.h"
 #include "game/screens/WindowNames.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "game/screens/GameWindowFactory.h"
 #include "game/screens/Help.h"
 #include "game/screens/Levels.h"
-#include "game/screens/PacksHost.h"
+#include "game/screens/ScreenHost.h"
 #include "game/screens/Trophy.h"
 #include "game/screens/WindowNames.h"
 

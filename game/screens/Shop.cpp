@@ -16,7 +16,7 @@
 #include "game/app/InApp.h"
 #include "game/app/Store.h"
 #include "game/gameplay/EventIds.h"
-#include "game/screens/PacksHost.h"
+#include "game/screens/ScreenHost.h"
 #include "game/screens/ScreenServices.h"
 #include "game/screens/WindowNames.h"
 

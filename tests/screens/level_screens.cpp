@@ -14,7 +14,7 @@
 #include "game/screens/Finish.h"
 #include "game/screens/GameMenu.h"
 #include "game/screens/GameStart.h"
-#include "game/screens/PacksHost.h"
+#include "game/screens/ScreenHost.h"
 #include "game/screens/ScreenServices.h"
 #include "game/screens/Shop.h"
 #include "tests/app/game_support.h"

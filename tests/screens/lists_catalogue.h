@@ -10,7 +10,7 @@
 #include <pugixml.hpp>
 
 #include "engine/windows/Pages.h"
-#include "game/screens/PacksHost.h"
+#include "game/screens/ScreenHost.h"
 
 namespace listscat {
 

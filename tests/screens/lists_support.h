@@ -13,7 +13,7 @@
 #include "game/app/GamePlayer.h"
 #include "game/app/Trophies.h"
 #include "game/screens/GameWindowFactory.h"
-#include "game/screens/PacksHost.h"
+#include "game/screens/ScreenHost.h"
 #include "tests/screens/lists_catalogue.h"
 #include "tests/windows/WindowTestSupport.h"
 

@@ -1,4 +1,4 @@
-#include "game/screens/PacksHost.h"
+#include "game/screens/ScreenHost.h"
 
 #include "engine/engine/GameContext.h"
 #include "engine/core/TextUtils.h"

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "game/app/PackCatalogueView.h"
+
 class KCPages;
 class KCPagesItem;
 class KCPropertyMap;
@@ -14,28 +16,6 @@ class KCTrophyManager;
 class KCFontRegistry;
 class gcPlayer;
 class KCEventBus;
-
-// The pack catalogue as the pack and level screens see it: packs are page
-// items (their own properties say what a tile shows), a pack's levels are a
-// paged grid that the pack keeps owning.
-class gcScreenPacks {
-public:
-    virtual ~gcScreenPacks() = default;
-    // The packs of a group (0 regular, 1 tutorial) in catalogue order.
-    virtual std::vector<KCPagesItem*> PackTiles(int32_t group) = 0;
-    // The pack of that name in group 0, else in group 1; null when none.
-    virtual KCPagesItem* FindPack(const std::string& name) = 0;
-    // Makes the pack of that name current (group 0 first, then group 1).
-    virtual void SetCurrentPack(const std::string& name) = 0;
-    // The current pack's level grid, null without a current pack.
-    virtual KCPages* CurrentLevelPages() = 0;
-    // The current pack's group; -1 without a current pack.
-    virtual int32_t CurrentPackGroup() const = 0;
-    virtual uint32_t PackStars(KCPagesItem* pack) = 0;
-    virtual uint32_t PackLevelCount(KCPagesItem* pack) = 0;
-    // The properties of the pack's first level, null when it has none.
-    virtual KCPropertyMap* FirstLevel(KCPagesItem* pack) = 0;
-};
 
 class gcScreenHost {
 public:
@@ -73,9 +53,8 @@ gcScreenHost& gcTheScreenHost();
 // Null puts the game's own host back.
 void gcSetScreenHost(gcScreenHost* host);
 // The catalogue the game's own host answers (not owned); null: the game's
-// pack catalogue.
+// pack catalogue (gcGamePackCatalogue).
 void gcSetScreenPacks(gcScreenPacks* packs);
-gcScreenPacks* gcGamePackCatalogue();
 
 // The localised text of a key (the key itself without a string table).
 std::u16string gcScreenText(const std::string& key);
