@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
@@ -18,12 +19,18 @@ std::string FolderOf(const std::string& path) {
     return path.substr(0, slash);
 }
 
-bool Fail(std::string* error, const std::string& path, const char* what, int err) {
+struct Failure {
+    std::string* text;
+    int* code;
+};
+
+bool Fail(const Failure& out, const std::string& path, const char* what, int err) {
     std::string text = "cannot save \"" + path + "\": " + what;
     if (err != 0) text += std::string(": ") + std::strerror(err);
     std::fprintf(stderr, "files: %s\n", text.c_str());
     std::fflush(stderr);
-    if (error) *error = text;
+    if (out.text) *out.text = text;
+    if (out.code) *out.code = err;
     return false;
 }
 
@@ -46,16 +53,27 @@ bool WriteFully(int fd, const char* data, std::size_t size) {
     return true;
 }
 
-bool Exists(const std::string& path) {
+bool IsLink(const std::string& path) {
     struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0;
+    return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
-// The previous content as path.bak. A hard link costs no copy; where links
-// are not supported the bytes are copied. The backup is replaced in one
-// rename, so an interrupted save leaves either the old or the new backup.
-void KeepBackup(const std::string& path) {
-    const std::string backup = KCSafeFile::BackupPath(path);
+// The file a save of path replaces: path itself, or the file a link leads
+// to (through every link of the chain). Empty for a link that leads nowhere.
+std::string SaveTarget(const std::string& path) {
+    if (!IsLink(path)) return path;
+    char* real = ::realpath(path.c_str(), nullptr);
+    if (!real) return {};
+    std::string target = real;
+    std::free(real);
+    return target;
+}
+
+// The previous content of path (the file itself, never a link to it) as
+// backup. A hard link costs no copy; where links are not supported the
+// bytes are copied. The backup is replaced in one rename, so an interrupted
+// save leaves either the old or the new backup.
+void KeepBackup(const std::string& path, const std::string& backup) {
     const std::string staging = backup + ".tmp";
     ::unlink(staging.c_str());
     if (::link(path.c_str(), staging.c_str()) != 0) {
@@ -101,10 +119,21 @@ bool MoveWithoutReplacing(const std::string& from, const std::string& to) {
 
 }  // namespace
 
-bool KCSafeFile::Write(const std::string& path, const void* data, std::size_t size, std::string* error) {
+bool KCSafeFile::Write(const std::string& path, const void* data, std::size_t size, std::string* errorText,
+                       int* errorCode) {
+    const Failure error {errorText, errorCode};
+    if (errorCode) *errorCode = 0;
     if (path.empty()) return Fail(error, path, "no file name", 0);
     if (!data && size > 0) return Fail(error, path, "no data", 0);
-    const std::string temporary = TemporaryPath(path);
+    // A link is the user's choice of where the file lives: the file it leads
+    // to is replaced and the link kept. One that leads nowhere is kept aside
+    // as it is and a file of our own takes its name.
+    std::string target = SaveTarget(path);
+    if (target.empty()) {
+        if (SetAside(path).empty()) return Fail(error, path, "a link that leads nowhere is in its place", ENOENT);
+        target = path;
+    }
+    const std::string temporary = TemporaryPath(target);
 
     // A temporary file left by an interrupted save is replaced; the new one
     // is created afresh and never through a link.
@@ -129,16 +158,16 @@ bool KCSafeFile::Write(const std::string& path, const void* data, std::size_t si
         return Fail(error, path, "the temporary file cannot be closed", err);
     }
 
-    if (Exists(path)) KeepBackup(path);
+    if (Exists(target)) KeepBackup(target, BackupPath(path));
 
-    if (::rename(temporary.c_str(), path.c_str()) != 0) {
+    if (::rename(temporary.c_str(), target.c_str()) != 0) {
         const int err = errno;
         ::unlink(temporary.c_str());
         return Fail(error, path, "the new file cannot replace the old one", err);
     }
 
     // The rename itself reaches the disk only with the folder's entry.
-    const std::string folder = FolderOf(path);
+    const std::string folder = FolderOf(target);
     const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         if (::fsync(dir) != 0) Warn(folder, "the folder does not reach the disk", errno);
@@ -195,11 +224,17 @@ KCSafeFile::ReadResult KCSafeFile::Read(const std::string& path, const std::func
             std::fflush(stderr);
             return result;
         }
-        std::fprintf(stderr, "files: the backup \"%s\" does not read either\n", backup.c_str());
-        std::fflush(stderr);
+        // Kept out of the way too: the next save would replace it.
+        result.backupUnreadable = true;
+        result.backupSetAsidePath = SetAside(backup);
     }
     result.data.clear();
     return result;
+}
+
+bool KCSafeFile::Exists(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
 }
 
 std::string KCSafeFile::SetAside(const std::string& path) {

@@ -23,14 +23,23 @@ public:
         // nothing was set aside.
         std::string setAsidePath;
         bool mainUnreadable = false;  // the file existed but did not check
+        // The same for the backup, when it was tried and did not check.
+        std::string backupSetAsidePath;
+        bool backupUnreadable = false;
     };
 
     // Replaces path with the bytes. The previous content, when there was a
     // file, becomes path + ".bak". Answers false, with the reason on stderr
-    // and in error, when anything fails; the old file is then untouched.
-    static bool Write(const std::string& path, const void* data, std::size_t size, std::string* error = nullptr);
-    static bool Write(const std::string& path, const std::string& bytes, std::string* error = nullptr) {
-        return Write(path, bytes.data(), bytes.size(), error);
+    // and in error (and the system's error number in code, 0 when there is
+    // none), when anything fails; the old file is then untouched.
+    // A path that is a symbolic link is written through: the file it leads
+    // to is replaced (its temporary file beside it) and the link stays. A
+    // link that leads nowhere is set aside like an unreadable file first.
+    static bool Write(const std::string& path, const void* data, std::size_t size, std::string* error = nullptr,
+                      int* code = nullptr);
+    static bool Write(const std::string& path, const std::string& bytes, std::string* error = nullptr,
+                      int* code = nullptr) {
+        return Write(path, bytes.data(), bytes.size(), error, code);
     }
 
     // Reads the whole file; false when it is missing or cannot be read.
@@ -38,8 +47,10 @@ public:
 
     // Reads path, checking its bytes with check (true = usable). A file that
     // exists but fails the check is set aside (see SetAside) and the backup
-    // is tried in its place; a backup that fails the check is left alone.
-    // Without a check every readable file is usable.
+    // is tried in its place; a backup that fails the check is set aside too,
+    // so that no later save replaces it. A link that leads nowhere counts as
+    // a file that does not read. Without a check every readable file is
+    // usable.
     static ReadResult Read(const std::string& path, const std::function<bool(const std::string&)>& check = {});
 
     // Moves an existing file out of the way under a new name,
@@ -47,6 +58,10 @@ public:
     // taken), never over another file. Reports the move on stderr and answers
     // the new path; empty when path does not exist or cannot be moved.
     static std::string SetAside(const std::string& path);
+
+    // True when something (a file, a folder, a link, even one that leads
+    // nowhere) has that name.
+    static bool Exists(const std::string& path);
 
     static std::string BackupPath(const std::string& path) { return path + ".bak"; }
     static std::string TemporaryPath(const std::string& path) { return path + ".tmp"; }

@@ -146,15 +146,27 @@ TEST_F(SafeFile, UnreadableFileIsSetAsideNeverOverwrittenAndTheBackupUsed) {
     EXPECT_EQ(Slurp(path + ".bak"), "ok good");
 }
 
-TEST_F(SafeFile, BrokenBackupIsLeftAloneAndNothingIsRead) {
+// Both copies broken: both are kept aside, so that neither this save nor
+// the one after it (which would make a new backup) replaces them.
+TEST_F(SafeFile, BrokenBackupIsSetAsideTooAndNothingIsRead) {
     Put(path, "broken main");
     Put(path + ".bak", "broken backup");
     const KCSafeFile::ReadResult r = KCSafeFile::Read(path, StartsWithOk);
     EXPECT_EQ(r.source, KCSafeFile::Source::kNone);
     EXPECT_TRUE(r.mainUnreadable);
+    EXPECT_TRUE(r.backupUnreadable);
     EXPECT_TRUE(r.data.empty());
-    EXPECT_EQ(Slurp(path + ".bak"), "broken backup");
-    EXPECT_EQ(SetAsideFiles(folder).size(), 1u);
+    EXPECT_FALSE(fs::exists(path + ".bak"));
+    ASSERT_EQ(SetAsideFiles(folder).size(), 2u);
+    EXPECT_EQ(Slurp(r.setAsidePath), "broken main");
+    EXPECT_EQ(Slurp(r.backupSetAsidePath), "broken backup");
+    ASSERT_TRUE(KCSafeFile::Write(path, std::string("ok one")));
+    ASSERT_TRUE(KCSafeFile::Write(path, std::string("ok two")));
+    EXPECT_EQ(Slurp(r.setAsidePath), "broken main");
+    EXPECT_EQ(Slurp(r.backupSetAsidePath), "broken backup");
+    EXPECT_EQ(Slurp(path + ".bak"), "ok one");
+    fs::remove(path);
+    fs::remove(path + ".bak");
 
     // A missing file with a good backup reads the backup.
     Put(path + ".bak", "ok from backup");
@@ -163,6 +175,49 @@ TEST_F(SafeFile, BrokenBackupIsLeftAloneAndNothingIsRead) {
     fs::create_directories(path);
     std::string bytes;
     EXPECT_FALSE(KCSafeFile::ReadAll(path, bytes));
+}
+
+// A file the user put elsewhere and linked: saves go to it and the link
+// stays; the backup is a copy of the old content beside the link. A link
+// that leads nowhere is kept aside like a file that does not read.
+TEST_F(SafeFile, LinksAreWrittenThroughAndDanglingOnesSetAside) {
+    const std::string elsewhere = folder + "/elsewhere";
+    fs::create_directories(elsewhere);
+    const std::string target = elsewhere + "/kept.xml";
+    Put(target, "ok old");
+    fs::create_symlink("elsewhere/kept.xml", folder + "/hop");  // relative, and a chain of two
+    fs::create_symlink(folder + "/hop", path);
+    ASSERT_TRUE(KCSafeFile::Write(path, std::string("ok new")));
+    EXPECT_TRUE(fs::is_symlink(path));
+    EXPECT_EQ(Slurp(target), "ok new");
+    EXPECT_EQ(Slurp(path + ".bak"), "ok old");
+    EXPECT_FALSE(fs::is_symlink(path + ".bak"));
+    EXPECT_FALSE(fs::exists(target + ".tmp"));
+    const KCSafeFile::ReadResult r = KCSafeFile::Read(path, StartsWithOk);
+    EXPECT_EQ(r.source, KCSafeFile::Source::kMain);
+    EXPECT_EQ(r.data, "ok new");
+
+    // Dangling, at a read: set aside (the link itself), the backup read.
+    fs::remove(target);
+    testing::internal::CaptureStderr();
+    const KCSafeFile::ReadResult dangling = KCSafeFile::Read(path, StartsWithOk);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(dangling.mainUnreadable);
+    EXPECT_EQ(dangling.source, KCSafeFile::Source::kBackup);
+    ASSERT_FALSE(dangling.setAsidePath.empty());
+    EXPECT_TRUE(fs::is_symlink(dangling.setAsidePath));
+    EXPECT_EQ(fs::read_symlink(dangling.setAsidePath), folder + "/hop");
+    EXPECT_NE(said.find("does not read; kept as \"" + dangling.setAsidePath + "\""), std::string::npos) << said;
+
+    // Dangling, at a save: set aside with the same words, a file of our own written.
+    fs::create_symlink(elsewhere + "/gone.xml", path);
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(KCSafeFile::Write(path, std::string("ok mine")));
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("does not read; kept as"), std::string::npos);
+    EXPECT_FALSE(fs::is_symlink(path));
+    EXPECT_EQ(Slurp(path), "ok mine");
+    EXPECT_FALSE(fs::exists(elsewhere + "/gone.xml"));
+    EXPECT_EQ(SetAsideFiles(folder).size(), 2u);
 }
 
 }  // namespace
