@@ -19,6 +19,7 @@
 #include "engine/resources/SafeFile.h"
 #include "engine/resources/SoundBank.h"
 #include "engine/resources/StringTable.h"
+#include "game/app/FileNotices.h"
 
 namespace {
 
@@ -32,6 +33,9 @@ bool ReadDocument(const std::string& name, const std::function<void(const pugi::
     g_pResourceManager->ReleaseDocument(doc);
     return true;
 }
+
+// What the user's "game.xml" keeps, as the player is told of it.
+constexpr const char* kUserSettingsWhat = "settings";
 
 bool ParsesAsXml(const std::string& bytes) {
     pugi::xml_document doc;
@@ -62,6 +66,8 @@ bool gcApplication::Start() {
     // The application outlives a run: a start after a shutdown (the same
     // process running the game again) needs the context it dropped.
     if (!m_context) m_context = std::make_unique<KCGameContext>();
+    // What the player was told belongs to the run that told it.
+    gcFileNotices::Instance().Reset();
     if (g_pAppSettings) g_pAppSettings->fitToDesktop = true;
     KCResourceManager::Mount("");
     KCResourceManager::Mount("data");
@@ -178,7 +184,7 @@ bool gcApplication::SaveUserSettings() {
     if (folder.empty()) return false;
     const std::string path = folder + "game.xml";
     std::error_code ec;
-    if (m_userFileUnread && std::filesystem::exists(path, ec)) {
+    if (m_userFileUnread && KCSafeFile::Exists(path)) {
         std::fprintf(stderr, "%s: not saved, the file there was never read\n", path.c_str());
         return false;
     }
@@ -190,7 +196,12 @@ bool gcApplication::SaveUserSettings() {
     gameSettings.SaveXml(doc.append_child("game"));
     std::ostringstream out;
     doc.save(out, "\t", pugi::format_default | pugi::format_write_bom, pugi::encoding_utf8);
-    if (!KCSafeFile::Write(path, out.str())) return false;
+    std::string why;
+    int code = 0;
+    if (!KCSafeFile::Write(path, out.str(), &why, &code)) {
+        gcFileNotices::Instance().SaveFailed(path, code, why);
+        return false;
+    }
     m_userFileUnread = false;
     return true;
 }
@@ -199,15 +210,17 @@ bool gcApplication::LoadUserSettings() {
     const std::string folder = UserFolder();
     if (folder.empty()) return false;
     const std::string path = folder + "game.xml";
-    std::error_code ec;
-    if (!std::filesystem::exists(path, ec) && !std::filesystem::exists(KCSafeFile::BackupPath(path), ec)) {
+    // Links count as files here, even those that lead nowhere: such a link
+    // is set aside like a file that does not read.
+    if (!KCSafeFile::Exists(path) && !KCSafeFile::Exists(KCSafeFile::BackupPath(path))) {
         m_userFileUnread = false;
         return false;
     }
     KCSafeFile::ReadResult read = KCSafeFile::Read(path, ParsesAsXml);
+    gcFileNotices::Instance().NoteRead(kUserSettingsWhat, path, read);
     // A file set aside is out of the way; one that could not be opened
     // stays and is not overwritten.
-    m_userFileUnread = std::filesystem::exists(path, ec) && read.source != KCSafeFile::Source::kMain;
+    m_userFileUnread = KCSafeFile::Exists(path) && read.source != KCSafeFile::Source::kMain;
     if (read.source == KCSafeFile::Source::kNone) return false;
 
     pugi::xml_document doc;

@@ -145,6 +145,7 @@ bool gcGame::Setup() {
         return FailSetup(std::string("The fonts file \"") + kFontsFile + "\" could not be read.");
 
     m_players->delegate = this;
+    m_players->profileTemplate = &m_template;
     m_players->Load(m_app.UserFolder());
 
     if (!Edition("inapp").empty()) {

@@ -22,6 +22,7 @@
 #include "engine/resources/StringTable.h"
 #include "engine/windows/WindowManager.h"
 #include "game/app/Application.h"
+#include "game/app/FileNotices.h"
 #include "game/app/LoadingScreen.h"
 
 namespace {
@@ -230,6 +231,9 @@ void EnterGame() {
     } else if (windows) {
         windows->Open("Title", KCShowMode::Animated);
     }
+    // Saved files that could not be read were set aside while loading: the
+    // player hears of it now, over the first screen.
+    gcFileNotices::Instance().ShowReadNotices();
     if (KCGameContext* context = Context(); context && context->soundBank) {
         KCSoundBank& bank = *context->soundBank;
         bank.musicTickEnabled = true;

@@ -7,9 +7,14 @@
 #include "engine/core/TextUtils.h"
 #include "engine/resources/Paths.h"
 #include "engine/resources/SafeFile.h"
+#include "game/app/FileNotices.h"
 #include "game/app/GamePlayer.h"
+#include "game/app/ProfileCheck.h"
 
 namespace {
+
+// What the players file keeps, as the player is told of it.
+constexpr const char* kWhat = "saved profiles";
 
 struct StringWriter : pugi::xml_writer {
     std::string bytes;
@@ -50,6 +55,7 @@ void KCPlayerManager::ReadParsed(const pugi::xml_document& doc, bool saveAllowed
         if (child.type() != pugi::node_element) continue;
         auto player = std::make_unique<gcPlayer>();
         player->LoadXml(child);
+        if (profileTemplate) gcHoldProfileToRange(*player, child, *profileTemplate, m_source);
         if (FindPlayer(player->name)) continue;  // the first profile of a name wins
         players.push_back(std::move(player));
         if (players.size() == 1) SelectPlayer(players.front().get());
@@ -61,6 +67,7 @@ void KCPlayerManager::ReadParsed(const pugi::xml_document& doc, bool saveAllowed
 
 bool KCPlayerManager::Load(const std::string& folder) {
     const std::string path = folder + kFileName;
+    m_source = path;
     pugi::xml_document probe;
     const KCSafeFile::ReadResult read =
         KCSafeFile::Read(path, [&probe](const std::string& bytes) { return Parse(probe, bytes); });
@@ -71,6 +78,7 @@ bool KCPlayerManager::Load(const std::string& folder) {
         std::fprintf(stderr, "players: \"%s\" does not read; profiles will not be saved this run\n", path.c_str());
         std::fflush(stderr);
     }
+    gcFileNotices::Instance().NoteRead(kWhat, path, read);
     if (read.source == KCSafeFile::Source::kNone) {
         m_loaded = !stuck;  // first run, or the broken file is out of the way
         if (delegate) delegate->OnPlayersLoaded(this);
@@ -89,7 +97,11 @@ bool KCPlayerManager::Save(const std::string& folder) {
         return false;
     }
     if (!folder.empty()) CreateDirectoryPath(folder);
-    return KCSafeFile::Write(path, Serialise());
+    std::string why;
+    int code = 0;
+    if (KCSafeFile::Write(path, Serialise(), &why, &code)) return true;
+    gcFileNotices::Instance().SaveFailed(path, code, why);
+    return false;
 }
 
 KCPlayer* KCPlayerManager::FindPlayer(const std::u16string& name) const {

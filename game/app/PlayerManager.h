@@ -11,6 +11,7 @@
 
 class KCGameContext;
 class KCPlayerManager;
+class gcPlayer;
 
 // The game object hears of the manager's changes through this.
 class KIPlayerManagerDelegate {
@@ -28,6 +29,10 @@ public:
     KCPlayer* currentPlayer = nullptr;
     std::vector<std::unique_ptr<KCPlayer>> players;  // list order; names unique
     KIPlayerManagerDelegate* delegate = nullptr;     // not owned
+    // The profile new players start from; when set, every profile read is
+    // held to the ranges the game can use, with the template's values in
+    // place of what reads wrong (not owned).
+    const gcPlayer* profileTemplate = nullptr;
 
     KCPlayerManager() = default;
     KCPlayerManager(const KCPlayerManager&) = delete;
@@ -68,6 +73,7 @@ private:
     void ReadParsed(const pugi::xml_document& doc, bool saveAllowed);
 
     std::atomic<bool> m_loaded {false};
+    std::string m_source = "players document";  // the file named in what is reported
 };
 
 // Gives the game context its player manager (once; a second call keeps the

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/windows/Dialogs.h"
+#include "game/app/ProfileCheck.h"
 
 namespace KEL {
 class KC_GUI_BUTTON5;
@@ -32,7 +33,7 @@ bool gcCreateCurrentPlayer(const std::u16string& name);
 class gcWindow_Players : public KCWindow {
 public:
     enum Control : int32_t { kList = 4, kNew = 5, kDelete = 6, kClose = 8 };
-    static constexpr uint32_t kNameLength = 15;
+    static constexpr uint32_t kNameLength = kPlayerNameLength;
 
     KEL::KC_GUI_LISTBOX* list = nullptr;
     KEL::KC_GUI_BUTTON5* newButton = nullptr;

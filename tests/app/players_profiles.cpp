@@ -287,19 +287,8 @@ TEST_F(Players, LivesAreCaughtUpWhenAPlayerBecomesCurrent) {
 }
 
 TEST_F(Players, TheTemplateStartsAPlayableProfile) {
-    // The edition names the template as a resource: "<folder> <file>".
-    const std::string resources = std::string(VANTOR_SOURCE_DIR) + "/Resources/";
-    pugi::xml_document editions;
-    std::string name = "data/share/main/other player.xml";
-    if (editions.load_file((resources + "data/share/main/other/editions.xml").c_str()))
-        name = editions.document_element().child("edition").find_child_by_attribute("param", "key", "player")
-                   .attribute("value").as_string();
-    ASSERT_NE(name.find(' '), std::string::npos) << name;
-    const std::string file = resources + name.substr(0, name.find(' ')) + "/" + name.substr(name.find(' ') + 1);
-    pugi::xml_document doc;
-    ASSERT_TRUE(doc.load_file(file.c_str())) << file;
     gcPlayer templ;
-    templ.LoadXml(doc.document_element());
+    ASSERT_TRUE(ShippedTemplate(templ));
     EXPECT_GE(templ.soundVolume, 0.0f);
     EXPECT_LE(templ.soundVolume, 1.0f);
     EXPECT_GE(templ.musicVolume, 0.0f);

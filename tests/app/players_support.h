@@ -115,4 +115,21 @@ inline void ExpectSamePlayer(const gcPlayer& a, const gcPlayer& b) {
 
 inline gcPlayer& Game(KCPlayer* player) { return *static_cast<gcPlayer*>(player); }
 
+// The shipped template for new players, as the edition names it (a
+// resource name "<folder> <file>"); false when it does not read.
+inline bool ShippedTemplate(gcPlayer& templ) {
+    const std::string resources = std::string(VANTOR_SOURCE_DIR) + "/Resources/";
+    pugi::xml_document editions;
+    std::string name = "data/share/main/other player.xml";
+    if (editions.load_file((resources + "data/share/main/other/editions.xml").c_str()))
+        name = editions.document_element().child("edition").find_child_by_attribute("param", "key", "player")
+                   .attribute("value").as_string();
+    EXPECT_NE(name.find(' '), std::string::npos) << name;
+    const std::string file = resources + name.substr(0, name.find(' ')) + "/" + name.substr(name.find(' ') + 1);
+    pugi::xml_document doc;
+    if (!doc.load_file(file.c_str())) return false;
+    templ.LoadXml(doc.document_element());
+    return true;
+}
+
 }  // namespace playertest

@@ -1,0 +1,93 @@
+#include "game/app/FileNotices.h"
+
+#include "engine/platform/MessageBox.h"
+
+namespace {
+
+std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+}  // namespace
+
+gcFileNotices& gcFileNotices::Instance() {
+    static gcFileNotices notices;
+    return notices;
+}
+
+std::string gcFileNotices::DescribeRead(const std::string& what, const std::string& path,
+                                        const KCSafeFile::ReadResult& read) {
+    if (read.source == KCSafeFile::Source::kMain) return {};
+    const std::string backup = KCSafeFile::BackupPath(path);
+    std::string text;
+    if (read.mainUnreadable) {
+        text = "Your " + what + " in " + Quoted(path) + " could not be read.";
+        if (!read.setAsidePath.empty())
+            text += " The file is kept as it was, as " + Quoted(read.setAsidePath) + ".";
+        else
+            text += " It could not be moved aside either, so it stays where it is and nothing is saved over it in this run.";
+    } else if (read.source == KCSafeFile::Source::kBackup) {
+        text = "Your " + what + " in " + Quoted(path) + " were missing.";
+    } else if (read.backupUnreadable) {
+        text = "Your " + what + " in " + Quoted(path) + " were missing.";
+    } else {
+        return {};  // a first run: nothing was there
+    }
+    if (read.source == KCSafeFile::Source::kBackup) {
+        text += " The game goes on from the backup " + Quoted(backup) + ".";
+    } else if (read.backupUnreadable) {
+        text += " Its backup " + Quoted(backup) + " could not be read either";
+        text += read.backupSetAsidePath.empty() ? " and stays where it is."
+                                                : " and is kept as " + Quoted(read.backupSetAsidePath) + ".";
+        text += " The game goes on without them.";
+    } else {
+        text += " There is no backup: the game goes on without them.";
+    }
+    return text;
+}
+
+void gcFileNotices::NoteRead(const std::string& what, const std::string& path, const KCSafeFile::ReadResult& read) {
+    std::string text = DescribeRead(what, path, read);
+    if (text.empty()) return;
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_reads.push_back(std::move(text));
+}
+
+void gcFileNotices::NoteKept(const std::string& what, const std::string& path) {
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_reads.push_back("Your " + what + " in " + Quoted(path) +
+                      " could not be read and are left as they are; nothing is saved over them in this run.");
+}
+
+void gcFileNotices::ShowReadNotices() {
+    std::vector<std::string> reads;
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        reads.swap(m_reads);
+    }
+    if (reads.empty()) return;
+    std::string text;
+    for (const std::string& read : reads) text += (text.empty() ? "" : "\n\n") + read;
+    ShowMessageBox(kReadCaption, text);
+}
+
+bool gcFileNotices::SaveFailed(const std::string& path, int code, const std::string& reason) {
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        if (!m_toldKinds.insert(code).second) return false;
+    }
+    const std::string why = reason.empty() ? "cannot save " + Quoted(path) : reason;
+    ShowMessageBox(kSaveCaption, "Your progress could not be saved.\n\n" + why +
+                                     "\n\nThe game goes on and tries again at every save; until one succeeds, "
+                                     "what changes now is kept only while the game runs.");
+    return true;
+}
+
+void gcFileNotices::Reset() {
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_reads.clear();
+    m_toldKinds.clear();
+}
+
+std::vector<std::string> gcFileNotices::PendingReadNotices() const {
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_reads;
+}

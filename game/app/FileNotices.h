@@ -1,0 +1,54 @@
+#pragma once
+// What the player is told about the files that keep their progress and
+// settings: that a saved file could not be read and where the unreadable
+// copy was kept (once, at the first screen), and that a save failed (once
+// per kind of failure, with the system's reason). Both go through the
+// engine's message box, which headless runs write to standard error.
+//
+// Threads: reads are noted on any thread (the profiles load on the loader
+// thread); the boxes are shown on the main thread only.
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/resources/SafeFile.h"
+
+class gcFileNotices {
+public:
+    static constexpr const char* kReadCaption = "Saved files";
+    static constexpr const char* kSaveCaption = "Saving failed";
+
+    static gcFileNotices& Instance();
+
+    // Notes what a read of path did, when there is something to tell (a
+    // file set aside, a backup used); what names the file's content for
+    // the player ("saved profiles", "settings"). Any thread.
+    void NoteRead(const std::string& what, const std::string& path, const KCSafeFile::ReadResult& read);
+    // Notes a file that was not read and so will not be saved over.
+    void NoteKept(const std::string& what, const std::string& path);
+
+    // Main thread, at the first screen: one box with everything noted since
+    // the last call; nothing when nothing was noted.
+    void ShowReadNotices();
+
+    // Main thread: a save of path failed with the system's error number
+    // code and the text the writer gave. The first failure of each kind is
+    // shown; later ones of that kind only reach standard error (from the
+    // writer). Answers whether a box was shown.
+    bool SaveFailed(const std::string& path, int code, const std::string& reason);
+
+    // Forgets everything noted and told (a new run of the game).
+    void Reset();
+
+    // What is waiting to be shown (tests).
+    std::vector<std::string> PendingReadNotices() const;
+
+    // The text of one read's notice; empty when there is nothing to tell.
+    static std::string DescribeRead(const std::string& what, const std::string& path, const KCSafeFile::ReadResult& read);
+
+private:
+    mutable std::mutex m_lock;
+    std::vector<std::string> m_reads;
+    std::set<int> m_toldKinds;
+};

@@ -1,0 +1,280 @@
+#include "game/app/ProfileCheck.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <set>
+
+#include "engine/core/TextUtils.h"
+#include "game/app/GamePlayer.h"
+#include "game/app/KeyConstants.h"
+
+namespace {
+
+constexpr int32_t kMostStars = 3;
+constexpr int32_t kLargestCount = std::numeric_limits<int32_t>::max();
+
+// Writes the lines of one profile.
+struct Reporter {
+    const std::string& file;
+    std::string player;
+
+    // "<key>" "<found>" <why>; <outcome>. Long texts are shown cut.
+    void Line(const std::string& key, const char* found, const std::string& why, const std::string& outcome) const {
+        std::string shown = found;
+        if (shown.size() > 40) {
+            std::size_t end = 40;
+            while (end > 0 && (static_cast<unsigned char>(shown[end]) & 0xC0) == 0x80) --end;
+            shown = shown.substr(0, end) + "...";
+        }
+        std::fprintf(stderr, "players: \"%s\": player \"%s\": \"%s\" \"%s\" %s; %s\n", file.c_str(), player.c_str(),
+                     key.c_str(), shown.c_str(), why.c_str(), outcome.c_str());
+        std::fflush(stderr);
+    }
+};
+
+std::string Number(double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%g", value);
+    return text;
+}
+
+// A whole number from 0 to most; absent text is what the reader already
+// made of it (true). Text that is not a whole number, or is below 0, gives
+// fallback; a number above most gives most.
+bool WholeNumber(const char* text, int32_t fallback, int32_t most, int32_t& out, std::string& why) {
+    const char* p = text;
+    while (*p == ' ' || *p == '\t') ++p;
+    bool negative = false;
+    if (*p == '+' || *p == '-') negative = *p++ == '-';
+    const char* digits = p;
+    int64_t value = 0;
+    while (*p >= '0' && *p <= '9') {
+        if (value <= kLargestCount) value = value * 10 + (*p - '0');
+        ++p;
+    }
+    while (*p == ' ' || *p == '\t') ++p;
+    if (p == digits || *p != '\0') {
+        why = "is not a whole number";
+        out = fallback;
+        return false;
+    }
+    if (negative && value != 0) {
+        why = "is below 0";
+        out = fallback;
+        return false;
+    }
+    if (value > most) {
+        why = "is above " + std::to_string(most);
+        out = most;
+        return false;
+    }
+    out = static_cast<int32_t>(value);
+    return true;
+}
+
+// A time in seconds from 0 to most, as WholeNumber does for counts.
+bool Seconds(const char* text, double fallback, double most, double& out, std::string& why) {
+    char* end = nullptr;
+    errno = 0;
+    const double value = std::strtod(text, &end);
+    while (end && (*end == ' ' || *end == '\t')) ++end;
+    if (end == text || !end || *end != '\0' || !std::isfinite(value)) {
+        why = "is not a finite number";
+        out = fallback;
+        return false;
+    }
+    if (value < 0.0) {
+        why = "is below 0";
+        out = fallback;
+        return false;
+    }
+    if (value > most) {
+        why = "is above " + Number(most);
+        out = most;
+        return false;
+    }
+    out = value;
+    return true;
+}
+
+// Checks one count attribute; answers the value to use.
+int32_t CheckCount(const Reporter& r, const std::string& key, pugi::xml_attribute a, int32_t fallback, int32_t most,
+                   int32_t read) {
+    if (!a) return read;
+    int32_t value = 0;
+    std::string why;
+    if (!WholeNumber(a.value(), fallback, most, value, why)) r.Line(key, a.value(), why, std::to_string(value) + " used");
+    return value;
+}
+
+// The name cut to the name entry's length, at a character's boundary.
+void CheckName(gcPlayer& player, pugi::xml_node element, Reporter& r) {
+    const char* text = element.attribute("name").as_string();
+    std::size_t characters = 0;
+    std::size_t i = 0;
+    for (; text[i] != '\0'; ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;  // inside a character
+        if (characters == kPlayerNameLength) break;
+        ++characters;
+    }
+    if (text[i] == '\0') {
+        r.player = text;
+        return;
+    }
+    const std::string cut(text, i);
+    player.name = Utf8ToWide(cut);
+    r.player = player.GetNameUtf8();
+    r.Line("name", text, "is longer than " + std::to_string(kPlayerNameLength) + " characters",
+           "\"" + r.player + "\" used");
+}
+
+void CheckItems(gcPlayer& player, pugi::xml_node element, const gcPlayer& templ, const Reporter& r) {
+    const pugi::xml_node list = element.child("playeritems");
+    if (!list) return;
+    for (pugi::xml_node item = list.child("item"); item; item = item.next_sibling()) {
+        if (item.type() != pugi::node_element) continue;
+        const std::string name = item.attribute("name").as_string();
+        player.items[name] = CheckCount(r, "item " + name, item.attribute("count"), templ.GetItemCount(name),
+                                        kLargestCount, player.items[name]);
+    }
+}
+
+void CheckStatistics(gcPlayer& player, pugi::xml_node element, const gcPlayer& templ, const Reporter& r) {
+    static const gcPlayer defaults;
+    for (pugi::xml_node param = element.child("statistic").first_child(); param; param = param.next_sibling()) {
+        const std::string key = param.attribute("key").as_string();
+        const pugi::xml_attribute value = param.attribute("value");
+        if (!value || !defaults.statistic.Has(key)) continue;  // the game reads no other keys
+        std::string why;
+        if (key == "level_time_min") {
+            double seconds = 0.0;
+            if (!Seconds(value.value(), templ.statistic.GetFloat(key), gcKeys::kNoTime, seconds, why)) {
+                r.Line("statistic " + key, value.value(), why, Number(seconds) + " used");
+                player.statistic.SetFloat(key, static_cast<float>(seconds));
+            }
+            continue;
+        }
+        int32_t count = 0;
+        if (!WholeNumber(value.value(), templ.statistic.GetInt(key), kLargestCount, count, why)) {
+            r.Line("statistic " + key, value.value(), why, std::to_string(count) + " used");
+            player.statistic.SetInt(key, count);
+        }
+    }
+}
+
+// The template's value of a level key: its record of that level, or else
+// the first of its records that has the key.
+const KCProperty* TemplateLevelValue(const gcPlayer& templ, const std::string& level, const char* key) {
+    const auto own = templ.levels.find(level);
+    if (own != templ.levels.end())
+        if (const KCProperty* p = own->second.Find(key)) return p;
+    for (const auto& [name, record] : templ.levels)
+        if (const KCProperty* p = record.Find(key)) return p;
+    return nullptr;
+}
+
+void CheckLevels(gcPlayer& player, pugi::xml_node element, const gcPlayer& templ, const Reporter& r) {
+    std::set<std::string> seen;
+    for (pugi::xml_node level = element.child("levels").first_child(); level; level = level.next_sibling()) {
+        if (level.type() != pugi::node_element) continue;
+        const std::string name = level.attribute("name").as_string();
+        if (!seen.insert(name).second) continue;  // the reader kept the first record of a name
+        KCPropertyMap& record = player.levels[name];
+        for (pugi::xml_node param = level.first_child(); param; param = param.next_sibling()) {
+            const std::string key = param.attribute("key").as_string();
+            const pugi::xml_attribute value = param.attribute("value");
+            if (!value) continue;
+            const KCProperty* given = TemplateLevelValue(templ, name, key.c_str());
+            std::string why;
+            if (key == gcKeys::kStars || key == gcKeys::kScore) {
+                const int32_t most = key == gcKeys::kStars ? kMostStars : kLargestCount;
+                int32_t count = 0;
+                if (!WholeNumber(value.value(), given ? std::min(given->intValue, most) : 0, most, count, why)) {
+                    r.Line("level " + name + " " + key, value.value(), why, std::to_string(count) + " used");
+                    record.SetUInt(key, static_cast<uint32_t>(count));
+                }
+            } else if (key == gcKeys::kTime) {
+                double seconds = 0.0;
+                if (!Seconds(value.value(), given ? given->floatValue : gcKeys::kNoTime, gcKeys::kNoTime, seconds, why)) {
+                    r.Line("level " + name + " " + key, value.value(), why, Number(seconds) + " used");
+                    record.SetFloat(key, static_cast<float>(seconds));
+                }
+            }
+        }
+    }
+}
+
+// Lives from 0 to the maximum, a period no longer than the template's, a
+// countdown within one period, refill starts that are not in the future,
+// and one refill queued for each life missing: a profile short of lives
+// with nothing queued would never get them back.
+void CheckLives(gcPlayer& player, pugi::xml_node element, const gcPlayer& templ, const Reporter& r) {
+    gcHealth& h = player.health;
+    const pugi::xml_node health = element.child("health");
+    const int32_t maximum = std::max(0, h.GetMaximum());
+    // No count at all (or no "health") reads as the template's lives, not
+    // as none.
+    const int32_t given = std::min(templ.health.count, maximum);
+    h.count = health.attribute("count") ? CheckCount(r, "health count", health.attribute("count"), given, maximum, h.count)
+                                        : given;
+
+    const int64_t period = templ.health.time_refill_heart;
+    if (period > 0) {
+        int32_t seconds = 0;
+        std::string why;
+        const pugi::xml_attribute a = health.attribute("time_refill_heart");
+        const int32_t most = static_cast<int32_t>(std::min<int64_t>(period, kLargestCount));
+        if (!WholeNumber(a.as_string(), most, most, seconds, why) || seconds == 0) {
+            if (why.empty()) why = "is 0";
+            r.Line("health time_refill_heart", a.as_string(), why, std::to_string(seconds ? seconds : most) + " used");
+            seconds = seconds ? seconds : most;
+        }
+        h.time_refill_heart = seconds;
+    }
+    if (pugi::xml_attribute a = health.attribute("countdown")) {
+        std::string why;
+        if (!Seconds(a.value(), 0.0, static_cast<double>(std::max<int64_t>(h.time_refill_heart, 0)), h.countdown, why))
+            r.Line("health countdown", a.value(), why, Number(h.countdown) + " used");
+    }
+
+    const std::size_t missing = static_cast<std::size_t>(maximum - h.count);
+    while (h.lostTimes.size() > missing) h.lostTimes.pop_back();
+    // A refill cannot have started after now, nor more than a period after
+    // the one before it (each starts when the previous one ends).
+    int64_t latest = GetWallClock()->Seconds();
+    bool moved = false;
+    for (int64_t& start : h.lostTimes) {
+        if (start > latest) {
+            start = latest;
+            moved = true;
+        }
+        latest = start > std::numeric_limits<int64_t>::max() - h.time_refill_heart ? start : start + h.time_refill_heart;
+    }
+    if (moved) r.Line("health lost_name", "", "holds refills that start in the future", "they start now");
+
+    if (h.lostTimes.size() < missing) {
+        r.Line("health count", std::to_string(h.count).c_str(),
+               "leaves " + std::to_string(missing - h.lostTimes.size()) + " lives with no refill queued",
+               "their refills start now");
+        while (h.lostTimes.size() < missing) {
+            const int64_t now = GetWallClock()->Seconds();
+            h.lostTimes.push_back(h.lostTimes.empty() ? now : h.lostTimes.back() + h.time_refill_heart);
+        }
+    }
+}
+
+}  // namespace
+
+void gcHoldProfileToRange(gcPlayer& player, pugi::xml_node element, const gcPlayer& templ, const std::string& file) {
+    Reporter r {file, {}};  // CheckName gives it the name, cut when it is long
+    CheckName(player, element, r);
+    CheckItems(player, element, templ, r);
+    CheckStatistics(player, element, templ, r);
+    CheckLevels(player, element, templ, r);
+    CheckLives(player, element, templ, r);
+}
