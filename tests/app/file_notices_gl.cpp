@@ -1,0 +1,147 @@
+// The whole game with user files it cannot read or write: the player is
+// told once, at the first screen, what was set aside and where it lies, and
+// once per kind of failed save, with the system's reason; the game goes on.
+#include <gtest/gtest.h>
+
+#include <sched.h>
+#include <sys/mount.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "engine/platform/MessageBox.h"
+#include "game/app/FileNotices.h"
+#include "game/app/Game.h"
+#include "game/app/GameHooks.h"
+#include "tests/driver/GameDriver.h"
+#include "tests/driver/GameFixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Box {
+    std::string caption, text;
+    bool titleOpen;  // the first screen was there when it came
+};
+
+std::mutex g_lock;
+std::vector<Box> g_boxes;
+
+bool Record(const std::string& caption, const std::string& text, void*) {
+    KCWindowManager* windows = KCGameDriver::Windows();
+    const bool title = windows && windows->FindShown("Title");
+    std::lock_guard<std::mutex> hold(g_lock);
+    g_boxes.push_back({caption, text, title});
+    return true;
+}
+
+std::vector<Box> Boxes(const std::string& caption) {
+    std::lock_guard<std::mutex> hold(g_lock);
+    std::vector<Box> out;
+    for (const Box& b : g_boxes)
+        if (b.caption == caption) out.push_back(b);
+    return out;
+}
+
+// Boxes are shown (to the recorder) rather than written to standard error.
+class FileNoticesRun : public KCGameFixture {
+protected:
+    void SetUp() override {
+        KCGameFixture::SetUp();
+        unsetenv("VANTOR_HEADLESS");
+        SetMessageBoxPresenter(&Record);
+        std::lock_guard<std::mutex> hold(g_lock);
+        g_boxes.clear();
+    }
+    void TearDown() override {
+        SetMessageBoxPresenter(nullptr);
+        setenv("VANTOR_HEADLESS", "1", 1);
+    }
+    std::vector<std::string> Kept() const {
+        std::vector<std::string> out;
+        for (const auto& e : fs::directory_iterator(SaveFolder()))
+            if (e.path().filename().string().find(".unreadable-") != std::string::npos) out.push_back(e.path().string());
+        return out;
+    }
+    static void Put(const fs::path& file, const std::string& bytes) { std::ofstream(file, std::ios::binary) << bytes; }
+    static void SaveTwice(KCGameDriver& d) {
+        for (int i = 0; i < 2; ++i) {
+            d.OnMain([] { gcTheGame()->SaveAll(); });
+            d.Frames(5);
+        }
+    }
+};
+
+TEST_F(FileNoticesRun, FilesSetAsideAreToldOnceAtTheFirstScreen) {
+    fs::create_directories(SaveFolder());
+    Put(SaveFolder() / "players.xml", "<Players><player name=\"Anna\"");
+    Put(SaveFolder() / "players.xml.bak", "\x01\x02 not a profile");
+    Put(SaveFolder() / "game.xml", "<game><param key=\"fullscreen\"");
+    bool atTitle = false;
+    const int32_t result = driver.Run([&](KCGameDriver& d) {
+        atTitle = ToTitle(d);
+        d.Frames(30);
+        SaveTwice(d);
+        d.Close();
+    });
+    EXPECT_EQ(result, 100500);
+    EXPECT_TRUE(atTitle);
+    const std::vector<Box> told = Boxes(gcFileNotices::kReadCaption);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_TRUE(told[0].titleOpen);
+    const std::vector<std::string> kept = Kept();
+    ASSERT_EQ(kept.size(), 3u);  // both profile copies and the settings
+    for (const std::string& k : kept) EXPECT_NE(told[0].text.find(k), std::string::npos) << k << "\n" << told[0].text;
+    EXPECT_NE(told[0].text.find("saved profiles"), std::string::npos);
+    EXPECT_NE(told[0].text.find("settings"), std::string::npos);
+    EXPECT_TRUE(Boxes(gcFileNotices::kSaveCaption).empty());
+    // The game saved fresh files beside the kept ones.
+    EXPECT_NE(SavedText("players.xml").find("<Players"), std::string::npos);
+    EXPECT_NE(SavedText("game.xml").find("fullscreen"), std::string::npos);
+}
+
+// The user folder on a file system of its own, in a mount namespace of this
+// test's own: full first, then read-only.
+TEST_F(FileNoticesRun, FailedSavesAreToldOncePerKindAndTheGameGoesOn) {
+    if (unshare(CLONE_NEWNS) != 0 || mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        GTEST_SKIP() << "no mount namespace here: " << std::strerror(errno);
+    fs::create_directories(user);
+    if (mount("tmpfs", user.c_str(), "tmpfs", 0, "size=256k") != 0)
+        GTEST_SKIP() << "no tmpfs here: " << std::strerror(errno);
+    fs::create_directories(SaveFolder());
+    {
+        std::ofstream filler(user / "filler", std::ios::binary);
+        const std::string block(4096, 'x');
+        for (int i = 0; i < 256 && filler; ++i) filler << block << std::flush;
+    }
+    bool running = false;
+    int framesAfter = 0;
+    const int32_t result = driver.Run([&](KCGameDriver& d) {
+        ToTitle(d);
+        SaveTwice(d);
+        d.OnMain([&] { ASSERT_EQ(mount(nullptr, user.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0); });
+        SaveTwice(d);
+        const int before = d.FrameCount();
+        d.Frames(20);
+        framesAfter = d.FrameCount() - before;
+        running = GameState() == gcGameState::Running && KCGameDriver::FindShown("Title");
+        d.Close();
+    });
+    umount2(user.c_str(), MNT_DETACH);
+    EXPECT_EQ(result, 100500);
+    EXPECT_TRUE(running);
+    EXPECT_GE(framesAfter, 20);
+    const std::vector<Box> told = Boxes(gcFileNotices::kSaveCaption);
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_NE(told[0].text.find(std::strerror(ENOSPC)), std::string::npos) << told[0].text;
+    EXPECT_NE(told[1].text.find(std::strerror(EROFS)), std::string::npos) << told[1].text;
+    EXPECT_NE(told[0].text.find("players.xml"), std::string::npos) << told[0].text;
+}
+
+}  // namespace
