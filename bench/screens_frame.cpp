@@ -35,6 +35,7 @@
 #include "engine/windows/WindowManager.h"
 #include "game/app/Application.h"
 #include "game/app/Game.h"
+#include "game/screens/AppEntry.h"
 #include "game/app/LoadingScreen.h"
 #include "game/gameplay/Element.h"
 #include "game/screens/ScreenHost.h"
@@ -63,6 +64,7 @@ struct Game {
     KCRecordingDevice* device = nullptr;
     std::unique_ptr<KCInput> input;
     gcApplication* app = nullptr;
+    std::unique_ptr<gcGameRoot> root;
     gcGame* game = nullptr;
 
     static Game* Get() {
@@ -94,8 +96,8 @@ struct Game {
         input = std::make_unique<KCInput>();
         g_EngineHooks.frameStep.store(1.0f / 60.0f);
         app = &gcApplication::Instance();
-        gcInstallGame(*app);
-        if (!app->Start() || !(game = gcTheGame())) return false;
+        root = std::make_unique<gcGameRoot>(*app);
+        if (!app->Start() || !root->Create(*app->Context()) || !(game = root->Game())) return false;
         if (!game->Setup() || !game->PrepareScreens()) return false;
         gcRunMainThreadJobs();
         gcPlayer* player = game->AddPlayer(u"Bench");
@@ -103,6 +105,7 @@ struct Game {
     }
     ~Game() {
         game = nullptr;
+        if (root) root->Teardown();
         if (app) app->Shutdown();
         input.reset();
         delete g_pResourceManager;

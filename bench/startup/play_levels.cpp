@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "game/app/Game.h"
+#include "game/screens/AppEntry.h"
 #include "game/app/GameHooks.h"
 #include "tests/driver/GameDriver.h"
 

@@ -103,12 +103,8 @@ bool gcApplication::Start() {
     m_context->stringTable->valueColumn = 2;
     m_context->stringTable->LoadWorkbook(*strings);
 
-    // The letterbox bars: filled by the application entry.
-    if (loadBars && !loadBars()) return false;
     LoadUserSettings();
     ApplyDisplayMode();
-    // The game object: filled by the game object's set-up.
-    if (createGame && !createGame(*m_context)) return false;
     return true;
 }
 
@@ -251,7 +247,6 @@ void gcApplication::ApplyDisplayMode() {
 int gcApplication::PlatformClass() const { return ClassifyPlatform(editionSettings.GetString("platform")); }
 
 void gcApplication::Shutdown() {
-    if (teardownGame) teardownGame();
     m_context.reset();
     UnmountShareFolders();
     KCResourceManager::Unmount("data");

@@ -5,7 +5,6 @@
 // mounts the share folders, selects the language, reads back the user's
 // own "game.xml" and decides the display mode.
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,7 +38,8 @@ public:
     KCGameContext* Context() const { return m_context.get(); }
 
     // The start-up sequence; false = the start failed (no edition matched,
-    // a folder name that is not plain, the bars or the game not made).
+    // a folder name that is not plain). The game is made after it, by the
+    // application entry.
     // Missing or broken configuration files end the program through the
     // fatal loading error.
     bool Start();
@@ -80,18 +80,9 @@ public:
     // manager's click sound); empty or unknown names play nothing.
     static void PlayClickSound(std::intptr_t user, const std::string& name);
 
-    // Tears the game down, then deletes the game context and unmounts what
-    // the start mounted.
+    // Deletes the game context and unmounts what the start mounted (the
+    // game is torn down before).
     void Shutdown();
-
-    // Steps of the start that later parts of the program fill in: the
-    // letterbox bars and the game object (false = the start fails). Unset
-    // steps succeed.
-    std::function<bool()> loadBars;
-    std::function<bool(KCGameContext&)> createGame;
-    // The game's teardown (releases, saves), run first by Shutdown while
-    // the context still exists. Unset: nothing.
-    std::function<void()> teardownGame;
 
 private:
     std::unique_ptr<KCGameContext> m_context;

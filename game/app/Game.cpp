@@ -1,5 +1,5 @@
 // The game object's construction, set-up on the loader thread, screen
-// preparation, saving and teardown, and its binding to the hooks.
+// preparation, saving and teardown.
 #include "game/app/Game.h"
 
 #include <cstdio>
@@ -16,8 +16,6 @@
 #include "engine/windows/WindowManager.h"
 #include "game/app/Application.h"
 #include "game/app/GameControls.h"
-#include "game/app/GameHooks.h"
-#include "game/app/PackCatalogueView.h"
 #include "game/app/Leaderboards.h"
 #include "game/app/LoadingScreen.h"
 #include "game/app/ShopServices.h"
@@ -265,95 +263,4 @@ void gcGame::RefreshWindow(const std::string& name) {
 
 void gcGame::SetGain(const std::string& group, float gain) {
     if (KCSoundGroup* g = m_context.soundBank->FindGroup(group)) g->SetGain(gain);
-}
-
-// ---- binding -------------------------------------------------------------------
-
-namespace {
-std::unique_ptr<gcGame>& GameSlot() {
-    static std::unique_ptr<gcGame> game;
-    return game;
-}
-std::unique_ptr<gcGamePacks>& PacksSlot() {
-    static std::unique_ptr<gcGamePacks> packs;
-    return packs;
-}
-gcTutorialMaker& TutorialMakerSlot() {
-    static gcTutorialMaker maker = nullptr;
-    return maker;
-}
-}  // namespace
-
-void gcSetTutorialMaker(gcTutorialMaker maker) { TutorialMakerSlot() = maker; }
-
-gcGame* gcTheGame() { return GameSlot().get(); }
-
-void gcInstallGame(gcApplication& app) {
-    app.createGame = [&app](KCGameContext& context) {
-        GameSlot() = std::make_unique<gcGame>(app, context);
-        PacksSlot() = gcMakeCataloguePacks(app, context);
-        GameSlot()->SetPacks(PacksSlot().get());
-        if (TutorialMakerSlot()) GameSlot()->SetTutorial(TutorialMakerSlot()(context));
-        return true;
-    };
-    // The application's shutdown: the game releases and saves, the windows
-    // go, then the game itself while the services it listens to still exist.
-    app.teardownGame = [&app] {
-        gcGame* game = gcTheGame();
-        if (!game) return;
-        game->Teardown();
-        if (KCGameContext* context = app.Context(); context && context->windowManager)
-            context->windowManager->DestroyAll();
-        game->UnloadPacks();
-        GameSlot().reset();
-        PacksSlot().reset();
-    };
-    gcGameCalls& calls = GameCalls();
-    calls.exists = [] { return gcTheGame() != nullptr; };
-    calls.setup = [] { return gcTheGame() && gcTheGame()->Setup(); };
-    calls.prepareScreens = [] { return gcTheGame() && gcTheGame()->PrepareScreens(); };
-    calls.update = [] {
-        if (gcTheGame()) gcTheGame()->Update();
-    };
-    calls.render = [] {
-        if (gcTheGame()) gcTheGame()->Render();
-    };
-    calls.pointerDown = [](int32_t code) {
-        if (gcTheGame()) gcTheGame()->OnPointerDown(code);
-    };
-    calls.pointerUp = [](int32_t code) {
-        if (gcTheGame()) gcTheGame()->OnPointerUp(code);
-    };
-    calls.pointerMove = [] {
-        if (gcTheGame()) gcTheGame()->OnPointerMove();
-    };
-    calls.command = [](const std::string& text) {
-        if (gcTheGame()) gcTheGame()->OnCommand(text);
-    };
-    calls.saveAll = [] {
-        if (gcTheGame()) gcTheGame()->SaveAll();
-    };
-    calls.showPacks = [] {
-        if (gcTheGame()) gcTheGame()->ShowPacks();
-    };
-    calls.levelPausable = [] {
-        if (!gcTheGame()) return false;
-        gcGameplay& level = gcTheGame()->Gameplay();
-        return level.Running() && level.Board().GetProgress() < 1.0f && !level.Paused();
-    };
-    calls.currentPlayerCursor = [](bool& gameCursor) {
-        gcPlayer* player = gcTheGame() ? gcTheGame()->CurrentPlayer() : nullptr;
-        if (player) gameCursor = player->gameCursor;
-        return player != nullptr;
-    };
-    calls.currentPlayerVolumes = [](float& music, float& sounds) {
-        gcPlayer* player = gcTheGame() ? gcTheGame()->CurrentPlayer() : nullptr;
-        if (!player) return false;
-        music = player->musicVolume;
-        sounds = player->soundVolume;
-        return true;
-    };
-    calls.catchUpLives = [] {
-        if (gcPlayer* player = gcTheGame() ? gcTheGame()->CurrentPlayer() : nullptr) player->health.Update();
-    };
 }

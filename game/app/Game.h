@@ -6,8 +6,8 @@
 // "a::b::c" commands, and is the level in play's host.
 //
 // The pack catalogue and the tutorial are reached through the two small
-// interfaces below (gcGamePacks, gcGameTutorial), which their own libraries
-// fill; without them the game runs with no packs and no tutorial.
+// interfaces below (gcGamePacks, gcGameTutorial), which the composition root
+// hands over; without them the game runs with no packs and no tutorial.
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -150,8 +150,13 @@ public:
     void OnPointerUp(int32_t code);
     int32_t OnPointerMove();
     // Focus lost: pauses an unfinished running level and opens "GP_Menu",
-    // then saves once.
+    // saves once and mutes. Focus gained: the current player's volumes (0.8
+    // without a player) and the lives due meanwhile.
     void OnFocusLost();
+    void OnFocusGained();
+    // The loading ended: the system cursor shows unless the current player
+    // plays with the game's own; without a player it is hidden.
+    void ApplyStartCursor();
 
     // ---- commands and navigation ----
     void OnCommand(const std::string& text);
@@ -352,13 +357,3 @@ private:
     std::vector<std::pair<std::string, uint32_t>> m_leaderboardValues;
     int32_t m_offerwallValue = 0;
 };
-
-// Gives the application its game: createGame makes the game object (kept
-// for the whole run) and fills the hooks' game calls.
-void gcInstallGame(gcApplication& app);
-// The game object of the run, or null before the start made it.
-gcGame* gcTheGame();
-// The tutorial the game of gcInstallGame gets, made by the tutorial's own
-// library (which sets the maker when its windows register); none by default.
-using gcTutorialMaker = gcGameTutorial* (*)(KCGameContext& context);
-void gcSetTutorialMaker(gcTutorialMaker maker);

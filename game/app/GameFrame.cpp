@@ -73,6 +73,15 @@ void gcGame::OnFocusLost() {
     SetGain("sounds", 0.0f);
 }
 
+void gcGame::OnFocusGained() {
+    gcPlayer* player = CurrentPlayer();
+    SetGain("music", player ? player->musicVolume : 0.8f);
+    SetGain("sounds", player ? player->soundVolume : 0.8f);
+    if (player) player->health.Update();
+}
+
+void gcGame::ApplyStartCursor() { SetSystemCursorVisible(CurrentPlayer() && !CurrentPlayer()->gameCursor); }
+
 // ---- commands -------------------------------------------------------------------
 
 void gcGame::OnCommand(const std::string& text) {

@@ -7,6 +7,7 @@
 #include "game/app/Advertising.h"
 #include "game/app/Application.h"
 #include "game/app/Game.h"
+#include "game/screens/AppEntry.h"
 #include "game/app/GamePlayer.h"
 #include "game/app/Trophies.h"
 

@@ -5,6 +5,7 @@
 #include "engine/resources/StringTable.h"
 #include "game/app/Application.h"
 #include "game/app/Game.h"
+#include "game/screens/AppEntry.h"
 
 gcScreenServices& gcScreens() {
     static gcScreenServices services;

@@ -194,9 +194,4 @@ void gcTutorialManager::Reset() {
 
 void gcRegisterTutorialWindows(gcGameWindowTable& table) {
     table.Factory("TWindow_TutorialStep", &gcMakeWindow<gcWindow_TutorialStep>);
-    gcSetTutorialMaker([](KCGameContext& context) -> gcGameTutorial* {
-        gcTutorialManager& manager = gcTutorialManager::Instance();
-        manager.SetContext(&context);
-        return &manager;
-    });
 }

@@ -18,6 +18,7 @@
 #include "game/app/FileNotices.h"
 #include "game/app/Game.h"
 #include "game/app/GameHooks.h"
+#include "game/screens/AppEntry.h"
 #include "tests/driver/GameDriver.h"
 #include "tests/driver/GameFixture.h"
 

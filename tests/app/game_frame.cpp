@@ -3,6 +3,8 @@
 // screen transitions.
 #include "tests/app/game_support.h"
 
+#include "engine/resources/SoundBank.h"
+
 #include "game/gameplay/Element.h"
 
 namespace {
@@ -87,6 +89,13 @@ TEST_F(GameInputTest, FocusLossPausesTheLevelAndSavesOnce) {
     // Again while paused: saved again, nothing else happens.
     game->OnFocusLost();
     EXPECT_EQ(game->SaveCount(), saves + 2);
+    KCSoundGroup* music = app->Context()->soundBank->FindGroup("music");
+    ASSERT_NE(music, nullptr);
+    EXPECT_FLOAT_EQ(music->gain, 0.0f);
+    // Focus back: the player's own volume, not the default.
+    game->OnFocusGained();
+    EXPECT_FLOAT_EQ(music->gain, game->CurrentPlayer()->musicVolume);
+    EXPECT_NE(game->CurrentPlayer()->musicVolume, 0.8f);
 }
 
 int g_started = 0;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/core/Hooks.h"
+#include "game/app/EditionFiles.h"
 #include "game/app/GameHooks.h"
 
 namespace {

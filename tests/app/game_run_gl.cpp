@@ -19,6 +19,7 @@
 #include "tests/driver/GameFixture.h"
 #if __has_include("game/app/Game.h")
 #include "game/app/Game.h"
+#include "game/screens/AppEntry.h"
 #include "game/gameplay/Element.h"
 #define HAS_GAME_OBJECT 1
 #endif

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "game/app/GameHooks.h"
+#include "game/screens/AppEntry.h"
 #include "game/app/LoadingScreen.h"
 #include "game/app/Trophies.h"
 
@@ -116,24 +117,28 @@ TEST_F(GameTest, FatalLoadingErrorDuringPlaySavesTheProgressFirst) {
 
 namespace {
 
-TEST_F(GameTest, TheApplicationsShutdownTearsTheInstalledGameDownAndSaves) {
+TEST_F(GameTest, TheRootsTeardownTearsItsGameDownAndSaves) {
     app = std::make_unique<gcApplication>();
-    gcInstallGame(*app);
+    gcGameRoot root(*app);
+    gcHookedGame& hooked = root;
     ASSERT_TRUE(app->Start());
-    ASSERT_NE(gcTheGame(), nullptr);
-    ASSERT_TRUE(GameCalls().exists());
-    ASSERT_TRUE(GameCalls().setup());
-    ASSERT_TRUE(GameCalls().prepareScreens());
-    gcTheGame()->CurrentPlayer()->statistic.SetInt("money", 987);
-    GameCalls().update();
-    GameCalls().render();
+    EXPECT_EQ(gcTheGame(), nullptr);
+    ASSERT_TRUE(hooked.Create(*app->Context()));
+    ASSERT_EQ(gcTheGame(), root.Game());
+    ASSERT_TRUE(hooked.Setup());
+    ASSERT_TRUE(hooked.PrepareScreens());
+    root.Game()->CurrentPlayer()->statistic.SetInt("money", 987);
+    hooked.Update();
+    hooked.Render();
+    hooked.Teardown();
     app->Shutdown();
     EXPECT_EQ(gcTheGame(), nullptr);
-    EXPECT_FALSE(GameCalls().exists());
     EXPECT_NE(Slurp(PlayersFile()).find("987"), std::string::npos);
     // Nothing reaches the game that is gone.
-    GameCalls().update();
-    GameCalls().pointerDown(1);
+    hooked.Update();
+    hooked.OnPointerDown(1);
+    hooked.OnFocusLost();
+    EXPECT_FALSE(hooked.Setup());
 }
 
 }  // namespace
@@ -144,9 +149,10 @@ TEST_F(GameTest, TheInstalledGamePlaysThePacksOfTheCatalogue) {
     std::filesystem::copy(std::string(VANTOR_SOURCE_DIR) + "/Resources/pack01", gfxtest::ResourcesDir() + "pack01",
                           std::filesystem::copy_options::recursive);
     app = std::make_unique<gcApplication>();
-    gcInstallGame(*app);
+    gcGameRoot root(*app);
     ASSERT_TRUE(app->Start());
-    gcGame& installed = *gcTheGame();
+    ASSERT_TRUE(root.Create(*app->Context()));
+    gcGame& installed = *root.Game();
     ASSERT_TRUE(installed.Setup());
     ASSERT_TRUE(installed.PrepareScreens());
     ASSERT_TRUE(installed.StartLevel("pack01.01"));
@@ -157,6 +163,7 @@ TEST_F(GameTest, TheInstalledGamePlaysThePacksOfTheCatalogue) {
     EXPECT_NE(installed.Windows().FindShown("GP_Start"), nullptr);
     EXPECT_FALSE(installed.StartLevel("pack01.99"));
     installed.RecordWin(3, 12.0f);
+    root.Teardown();
     app->Shutdown();
     const std::string saved = Slurp(PlayersFile());
     EXPECT_NE(saved.find("pack01.01"), std::string::npos) << saved;

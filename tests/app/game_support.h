@@ -109,7 +109,6 @@ protected:
     void TearDown() override {
         game = nullptr;
         if (app) {
-            app->createGame = nullptr;
             ownedGame.reset();
             app->Shutdown();
         }
@@ -118,19 +117,18 @@ protected:
         GraphicsTest::TearDown();
     }
 
-    // Starts the application; the game object is made by its createGame.
+    // Starts the application, then makes the game object over its context
+    // with this fixture's stand-ins.
     bool Start() {
         app = std::make_unique<gcApplication>();
-        app->createGame = [this](KCGameContext& context) {
-            ownedGame = std::make_unique<gcGame>(*app, context);
-            game = ownedGame.get();
-            game->SetPacks(&packs);
-            if (withTutorial) game->SetTutorial(&tutorial);
-            game->SetStore(&store);
-            game->SetAdRegistry(&ads);
-            return true;
-        };
-        return app->Start();
+        if (!app->Start()) return false;
+        ownedGame = std::make_unique<gcGame>(*app, *app->Context());
+        game = ownedGame.get();
+        game->SetPacks(&packs);
+        if (withTutorial) game->SetTutorial(&tutorial);
+        game->SetStore(&store);
+        game->SetAdRegistry(&ads);
+        return true;
     }
     // Start, set-up and preparation as the loader thread runs them.
     void StartAndSetUp() {

@@ -43,6 +43,7 @@
 #include "engine/windows/Pages.h"
 #include "engine/windows/WindowManager.h"
 #include "game/app/Game.h"
+#include "game/screens/AppEntry.h"
 #include "game/app/GameHooks.h"
 #include "game/gameplay/Element.h"
 #include "game/screens/Levels.h"

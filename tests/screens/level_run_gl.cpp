@@ -12,6 +12,7 @@
 #include "engine/gui/Label.h"
 #include "engine/windows/WindowManager.h"
 #include "game/app/Game.h"
+#include "game/screens/AppEntry.h"
 #include "game/app/GameHooks.h"
 #include "game/screens/Shop.h"
 #include "game/screens/WindowNames.h"

@@ -12,6 +12,7 @@
 #include "engine/engine/GameContext.h"
 #include "game/app/Application.h"
 #include "game/app/Game.h"
+#include "game/screens/AppEntry.h"
 #include "game/app/GameHooks.h"
 #include "game/app/Trophies.h"
 #include "game/screens/Packs.h"

@@ -10,6 +10,7 @@
 #include "engine/core/Results.h"
 #include "engine/windows/WindowManager.h"
 #include "game/app/Game.h"
+#include "game/screens/AppEntry.h"
 #include "game/app/GameHooks.h"
 #include "game/screens/Title.h"
 #include "game/screens/WindowNames.h"

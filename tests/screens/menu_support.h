@@ -60,16 +60,13 @@ protected:
         g_pAppSettings->running = true;
         app = std::make_unique<gcApplication>();
         gcScreens().app = app.get();
-        app->createGame = [this](KCGameContext& context) {
-            ownedGame = std::make_unique<gcGame>(*app, context);
-            game = ownedGame.get();
-            gcScreens().game = game;
-            game->SetPacks(&packs);
-            game->SetStore(&store);
-            game->SetAdRegistry(&ads);
-            return true;
-        };
         ASSERT_TRUE(app->Start());
+        ownedGame = std::make_unique<gcGame>(*app, *app->Context());
+        game = ownedGame.get();
+        gcScreens().game = game;
+        game->SetPacks(&packs);
+        game->SetStore(&store);
+        game->SetAdRegistry(&ads);
         ASSERT_TRUE(game->Setup());
         ASSERT_TRUE(game->PrepareScreens());
         EnterFrames();

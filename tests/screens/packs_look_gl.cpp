@@ -21,6 +21,7 @@
 #include "engine/windows/WindowManager.h"
 #include "game/app/Application.h"
 #include "game/app/Game.h"
+#include "game/screens/AppEntry.h"
 #include "game/app/GameHooks.h"
 #include "game/app/PackCatalogue.h"
 #include "game/gameplay/Element.h"

@@ -8,6 +8,7 @@
 #include "engine/core/Results.h"
 #include "engine/windows/WindowManager.h"
 #include "game/app/Game.h"
+#include "game/screens/AppEntry.h"
 #include "game/app/GameHooks.h"
 #include "engine/gui/Image.h"
 #include "game/gameplay/Element.h"

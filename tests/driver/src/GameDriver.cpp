@@ -28,6 +28,7 @@
 #include "game/app/GameHooks.h"
 #if __has_include("game/app/Game.h")
 #include "game/app/Game.h"
+#include "game/screens/AppEntry.h"
 #include "game/gameplay/Element.h"
 #define VANTOR_DRIVER_HAS_GAME 1
 #endif

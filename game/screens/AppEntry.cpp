@@ -1,0 +1,86 @@
+// The game's application entry, registered before main runs: the engine's
+// program entry calls it and answers its result. It makes the composition
+// root and runs the hooks with it.
+#include "game/screens/AppEntry.h"
+
+#include "engine/engine/Engine.h"
+#include "engine/engine/GameContext.h"
+#include "engine/windows/WindowManager.h"
+#include "game/app/Application.h"
+#include "game/app/Game.h"
+#include "game/app/PackCatalogueView.h"
+#include "game/screens/TutorialManager.h"
+
+namespace {
+
+// The root that lives now; the hooks have their own reference to it.
+gcGameRoot* g_root = nullptr;
+
+int32_t NonogramEntry(std::intptr_t) {
+    gcGameRoot root(gcApplication::Instance());
+    return GameAppEntry(root);
+}
+
+}  // namespace
+
+gcGameRoot::gcGameRoot(gcApplication& app) : m_app(app) { g_root = this; }
+
+gcGameRoot::~gcGameRoot() {
+    Teardown();
+    if (g_root == this) g_root = nullptr;
+}
+
+gcGame* gcTheGame() { return g_root ? g_root->Game() : nullptr; }
+
+bool gcGameRoot::Create(KCGameContext& context) {
+    m_game = std::make_unique<gcGame>(m_app, context);
+    m_packs = gcMakeCataloguePacks(m_app, context);
+    m_game->SetPacks(m_packs.get());
+    gcTutorialManager& tutorial = gcTutorialManager::Instance();
+    tutorial.SetContext(&context);
+    m_game->SetTutorial(&tutorial);
+    return true;
+}
+
+void gcGameRoot::Teardown() {
+    if (!m_game) return;
+    m_game->Teardown();
+    if (KCGameContext* context = m_app.Context(); context && context->windowManager)
+        context->windowManager->DestroyAll();
+    m_game->UnloadPacks();
+    m_game.reset();
+    m_packs.reset();
+}
+
+bool gcGameRoot::Setup() { return m_game && m_game->Setup(); }
+bool gcGameRoot::PrepareScreens() { return m_game && m_game->PrepareScreens(); }
+
+void gcGameRoot::Update() {
+    if (m_game) m_game->Update();
+}
+void gcGameRoot::Render() {
+    if (m_game) m_game->Render();
+}
+void gcGameRoot::OnPointerDown(int32_t code) {
+    if (m_game) m_game->OnPointerDown(code);
+}
+void gcGameRoot::OnPointerUp(int32_t code) {
+    if (m_game) m_game->OnPointerUp(code);
+}
+void gcGameRoot::OnPointerMove() {
+    if (m_game) m_game->OnPointerMove();
+}
+void gcGameRoot::ApplyStartCursor() {
+    if (m_game) m_game->ApplyStartCursor();
+}
+void gcGameRoot::ShowPacks() {
+    if (m_game) m_game->ShowPacks();
+}
+void gcGameRoot::OnFocusLost() {
+    if (m_game) m_game->OnFocusLost();
+}
+void gcGameRoot::OnFocusGained() {
+    if (m_game) m_game->OnFocusGained();
+}
+
+VANTOR_REGISTER_APP_ENTRY(&NonogramEntry);
