@@ -58,14 +58,15 @@ TEST_F(MenuRun, EveryMenuScreenIsReachedByItsButtons) {
         Press(d, gcWindowName::Players, 5);
         editBox = d.WaitShown(gcWindowName::PlayersEditBox, 300);
         d.Frames(20);
-        Type(d, "kim");
+        // A name with descenders: they keep clear of the box's border.
+        Type(d, "jygq");
         d.Frames(10);
         shotsTaken += Shot(d, "menu_players_editbox");
         Press(d, gcWindowName::PlayersEditBox, 3);
         d.WaitHidden(gcWindowName::PlayersEditBox, 300);
         d.OnMain([&] {
             gcGame* game = gcTheGame();
-            created = game && game->Players().FindPlayer(u"kim");
+            created = game && game->Players().FindPlayer(u"jygq");
         });
         Press(d, gcWindowName::Players, 6);
         question = d.WaitShown(gcWindowName::PlayersConfirmDel, 300);

@@ -2,7 +2,8 @@
 """Draws the pictures of the in-level screens: the finish screen's stars
 (the popping star in two halves, empty then earned, and the pictures of
 one, two and three earned stars), the lives and money bars with their heart
-and coin, and the shop's tile panel and sold-out stamp. Buttons and the big
+and coin, and the shop's tile panel, sold-out stamp and item pictures (the
+hint bulb is the level's own, tools/art/controls_art.py). Buttons and the big
 panels are the menu's own (tools/art/screens_menu_art.py), so every screen
 shares one look.
 
@@ -17,8 +18,9 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from frame_art import ROOT, mix, write_png  # noqa: E402
-from screens_menu_art import (CLEAR, CORAL, CORAL_DARK, CREAM, CREAM_SHADE, SHADOW, TEAL,  # noqa: E402
-                              TEAL_DARK, WHITE, over, panel, rounded, smooth, with_alpha)
+from screens_menu_art import (CLEAR, CORAL, CORAL_DARK, CREAM, CREAM_SHADE, GREY, GREY_DARK, SHADOW,  # noqa: E402
+                              TEAL, TEAL_DARK, WHITE, over, panel, rounded, smooth, with_alpha)
+from controls_art import hint_strip  # noqa: E402
 
 OUT = os.path.join(ROOT, "Resources", "data", "share", "screens", "level")
 
@@ -69,14 +71,30 @@ def star_row(size, earned):
     return pixel
 
 
+SAMPLES = 8  # per pixel side, where coverage is counted
+
+
+def sampled(inside, x, y, n=SAMPLES):
+    """Share of an n x n grid of points inside pixel (x, y) for which
+    inside(px, py) holds."""
+    return sum(inside(x + (i + 0.5) / n, y + (j + 0.5) / n) for j in range(n) for i in range(n)) / float(n * n)
+
+
+def heart_inside(px, py, size):
+    """Whether the point lies inside the heart curve. The curve spans
+    -1.14 .. 1.14 across and -1 .. 1.25 up: scaled so that all of it stays
+    inside the square."""
+    u = (px - size / 2.0) / (size * 0.36)
+    v = (size * 0.52 - py) / (size * 0.36)
+    return (u * u + v * v - 1) ** 3 - u * u * v ** 3 <= 0.0
+
+
 def heart(size):
+    """Coverage is counted on a grid of samples inside each pixel: the
+    curve's own value changes slowly at the notch, the sides and the tip,
+    so smoothing it there smeared the edge over several pixels."""
     def pixel(x, y):
-        # The curve spans -1.14 .. 1.14 across and -1 .. 1.25 up: scaled so
-        # that all of it stays inside the square.
-        u = (x + 0.5 - size / 2.0) / (size * 0.36)
-        v = (size * 0.52 - (y + 0.5)) / (size * 0.36)
-        f = (u * u + v * v - 1) ** 3 - u * u * v ** 3
-        cover = 1.0 - smooth(-0.02, 0.02, f)
+        cover = sampled(lambda px, py: heart_inside(px, py, size), x, y)
         return over(CLEAR, mix(mix(CORAL, WHITE, 0.2), CORAL_DARK, y / size), cover)
     return pixel
 
@@ -89,6 +107,44 @@ def coin(size):
         out = over(CLEAR, GOLD_DARK, 1.0 - smooth(r - 1.7, r - 0.3, d))
         out = over(out, mix(GOLD, WHITE, 0.3 * (1 - py / size)), 1.0 - smooth(r - 5.7, r - 4.3, d))
         return over(out, GOLD_DARK, 1.0 - smooth(1.0, 2.4, abs(d - r * 0.55)))
+    return pixel
+
+
+def open_lock(size):
+    """One more error allowed: the padlock of a locked error slot (as the
+    board's error panel shows them), its shackle lifted open, with a plus."""
+    k = size / 80.0
+
+    def body(px, py):
+        return rounded(px, py, 16 * k, 38 * k, 60 * k, 72 * k, 7 * k) > 0.5
+
+    def shackle(px, py):
+        cx, cy, r, half = 46 * k, 24 * k, 12 * k, 3.6 * k
+        if py <= cy:
+            return abs(math.hypot(px - cx, py - cy) - r) <= half
+        left = abs(px - (cx - r)) <= half and py <= 30 * k  # lifted clear of the body
+        right = abs(px - (cx + r)) <= half and py <= 44 * k  # still held in it
+        return left or right
+
+    def keyhole(px, py):
+        return math.hypot(px - 38 * k, py - 52 * k) <= 4 * k or (abs(px - 38 * k) <= 1.8 * k and 52 * k <= py <= 62 * k)
+
+    def badge(px, py):
+        return math.hypot(px - 60 * k, py - 60 * k) <= 15 * k
+
+    def plus(px, py):
+        dx, dy = abs(px - 60 * k), abs(py - 60 * k)
+        return (dx <= 2.4 * k and dy <= 8.5 * k) or (dy <= 2.4 * k and dx <= 8.5 * k)
+
+    def pixel(x, y):
+        out = over(CLEAR, GREY_DARK, sampled(shackle, x, y))
+        out = over(out, GREY_DARK, sampled(body, x, y))
+        out = over(out, mix(GREY, WHITE, 0.25 * (1 - y / size)),
+                   sampled(lambda px, py: rounded(px, py, 19 * k, 41 * k, 57 * k, 69 * k, 5 * k) > 0.5, x, y))
+        out = over(out, TEAL_DARK, sampled(keyhole, x, y))
+        out = over(out, CORAL_DARK, sampled(badge, x, y))
+        out = over(out, CORAL, sampled(lambda px, py: math.hypot(px - 60 * k, py - 60 * k) <= 12.5 * k, x, y))
+        return over(out, WHITE, sampled(plus, x, y))
     return pixel
 
 
@@ -118,11 +174,12 @@ PICTURES = [
     ("level_coin.png", 40, 40, coin(40)),
     ("level_bar_button.png", 5 * 220, 60, lambda x, y: bar(220, 60)(x % 220, y)),
     ("level_item_star.png", 40, 40, lambda x, y: star(x + 0.5, y + 0.5, 20, 21, 18, GOLD, GOLD_DARK)),
-    ("level_item_hint.png", 80, 80, lambda x, y: star(x + 0.5, y + 0.5, 40, 42, 36, TEAL, TEAL_DARK)),
+    # The level's own hint bulb, full: the hints come back.
+    ("level_item_hint.png", 80, 80, lambda x, y: hint_strip(x + 5, y + 4, 90)),
     ("level_tile.png", 280, 170, panel(280, 170, 22)),
     ("level_sold_out.png", 160, 52, sold_out(160, 52)),
     ("level_item_life.png", 80, 80, heart(80)),
-    ("level_item_coin.png", 80, 80, coin(80)),
+    ("level_item_error.png", 80, 80, open_lock(80)),
 ]
 
 

@@ -59,14 +59,21 @@ def star_halves(w, h):
     return pixel
 
 
+# The closed pack's padlock stands between the pack's title (its line ends
+# 66 px from the tile's top) and the stars it needs (from 116 px): from the
+# shackle's top (cy - 15.5) to the body's foot (cy + 18) it keeps 7 px from
+# either.
+LOCK_CENTRE_Y = 89
+
+
 def cover(w, h, radius):
     """The closed pack: the tile greyed out, with a padlock in its middle."""
     def pixel(x, y):
         px, py = x + 0.5, y + 0.5
         out = over(CLEAR, with_alpha(GREY, 200), rounded(px, py, 10, 8, w - 10, h - 12, radius - 4))
-        cx, cy = w / 2, h / 2 - 18
-        body = rounded(px, py, cx - 16, cy - 2, cx + 16, cy + 22, 5)
-        ring = max(0.0, 1.0 - abs(math.hypot(px - cx, py - (cy - 4)) - 10) / 2.5) if py < cy + 2 else 0.0
+        cx, cy = w / 2, LOCK_CENTRE_Y
+        body = rounded(px, py, cx - 14, cy - 2, cx + 14, cy + 18, 5)
+        ring = max(0.0, 1.0 - abs(math.hypot(px - cx, py - (cy - 4)) - 9) / 2.5) if py < cy + 2 else 0.0
         out = over(out, GREY_DARK, max(body, ring))
         return out
     return pixel
