@@ -24,6 +24,7 @@
 #include "game/app/GamePlayer.h"
 #include "game/app/InApp.h"
 #include "game/app/PlayerManager.h"
+#include "game/app/TextKeys.h"
 #include "game/gameplay/Gameplay.h"
 
 class gcApplication;
@@ -113,7 +114,7 @@ public:
     static constexpr const char* kFontsFile = "data/share/font fonts.xml";
     static constexpr const char* kCursorFile = "data/share/main/other gCursor.xml";
     static constexpr const char* kDataFile = "data data.xml";
-    static constexpr const char* kAllTrophies = "achievements_txt_alltrophies_name";
+    static constexpr const char* kAllTrophies = gcTrophyName::AllTrophies;
 
     // The context's services must outlive the game; the window manager,
     // player manager, trophies and leaderboards are installed when missing.

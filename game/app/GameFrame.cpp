@@ -13,6 +13,7 @@
 #include "engine/windows/WindowManager.h"
 #include "game/app/Application.h"
 #include "game/app/Game.h"
+#include "game/gameplay/SoundNames.h"
 
 namespace {
 const char* const kMenuBars[] = {"Back", "Sumie", "Stars", "Heart", "Sidebar"};
@@ -220,7 +221,7 @@ bool gcGame::StartLevel(const std::string& level) {
         // Without a tutorial manager a tutorial level starts as any other.
         m_windows->Enqueue("GP_Start");
     }
-    m_context.soundBank->PlaySound("levelshow");
+    m_context.soundBank->PlaySound(gcSoundName::LevelShown);
     return true;
 }
 
@@ -246,7 +247,7 @@ void gcGame::OnTutorialQuestionAnswer(int32_t answer) {
         return;
     }
     m_windows->Enqueue("GP_Start");
-    m_context.soundBank->PlaySound("levelshow");
+    m_context.soundBank->PlaySound(gcSoundName::LevelShown);
 }
 
 void gcGame::RunFadeTransition(std::function<void()> work) {

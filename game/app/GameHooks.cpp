@@ -18,6 +18,7 @@
 #include "game/app/FileNotices.h"
 #include "game/app/LetterboxBars.h"
 #include "game/app/LoadingScreen.h"
+#include "game/app/TextKeys.h"
 
 namespace {
 
@@ -177,7 +178,7 @@ void EnterGame() {
         if (KCSoundGroup* music = bank.FindGroup("music")) music->PlayFirst();
     }
     if (KCGameContext* context = Context(); context && context->stringTable && g_pMainWindow)
-        g_pMainWindow->SetTitle(context->stringTable->GetText("windowname_txt_premium"));
+        g_pMainWindow->SetTitle(context->stringTable->GetText(gcTextKey::WindowTitle));
 }
 
 int32_t GameOnKeyDown(std::intptr_t code) {

@@ -9,6 +9,7 @@
 #include "game/app/LoadingScreen.h"
 #include "game/app/Store.h"
 #include "game/app/Trophies.h"
+#include "game/app/TextKeys.h"
 
 namespace {
 
@@ -123,7 +124,7 @@ void gcGame::UpdateLevelTrophies() {
         if (pack.group == 1 && pack.progress < 1.0f) tutorialsDone = false;
     if (tutorialsDone) {
         v.boolValue = true;
-        UpdateAndAward("achievements_txt_training01_name", v);
+        UpdateAndAward(gcTrophyName::Training, v);
         player->passedTutorial = true;
     }
     for (const gcPackInfo& pack : packs) {
@@ -132,18 +133,18 @@ void gcGame::UpdateLevelTrophies() {
         UpdateAndAward("achievements_txt_" + pack.name + "_name", v);
     }
     v.uintValue = Statistic("without_hint_in_row_max");
-    UpdateAndAward("achievements_txt_hints01_no_name", v);
+    UpdateAndAward(gcTrophyName::NoHintStreak, v);
     v.uintValue = Statistic("without_error_in_row_max");
-    UpdateAndAward("achievements_txt_noerrors01_name", v);
+    UpdateAndAward(gcTrophyName::NoErrorStreak, v);
     v.floatValue = player->statistic.GetFloat("level_time_min");
-    UpdateAndAward("achievements_txt_intime01_name", v);
+    UpdateAndAward(gcTrophyName::InTime, v);
     v.uintValue = m_packs ? m_packs->TotalThreeStars() : 0u;
-    for (const char* name : {"achievements_txt_stars01_name", "achievements_txt_stars02_name", "achievements_txt_stars03_name"})
+    for (const char* name : {gcTrophyName::Stars1, gcTrophyName::Stars2, gcTrophyName::Stars3})
         UpdateAndAward(name, v);
     // Read after the awards above: their bonuses may have raised it.
     v.uintValue = Statistic("money_max");
     for (const char* name :
-         {"achievements_txt_currency01_name", "achievements_txt_currency02_name", "achievements_txt_currency03_name"})
+         {gcTrophyName::Money1, gcTrophyName::Money2, gcTrophyName::Money3})
         UpdateAndAward(name, v);
     UpdateLeaderboards();
 }
@@ -152,7 +153,7 @@ void gcGame::UpdateHintTrophy(int32_t hintUse) {
     if (!CurrentPlayer()) return;
     TrophyValue v;
     v.uintValue = hintUse < 0 ? 0u : static_cast<uint32_t>(hintUse);
-    UpdateAndAward("achievements_txt_hints01_name", v);
+    UpdateAndAward(gcTrophyName::FirstHint, v);
 }
 
 void gcGame::RefreshTrophies(gcPlayer* player) {
@@ -170,12 +171,12 @@ void gcGame::RefreshTrophies(gcPlayer* player) {
         }
     }
     v.boolValue = player->passedTutorial;
-    trophies.Update("achievements_txt_training01_name", v);
+    trophies.Update(gcTrophyName::Training, v);
     static const StatTrophy kStats[] = {
-        {"achievements_txt_hints01_no_name", "without_hint_in_row_max", false},
-        {"achievements_txt_noerrors01_name", "without_error_in_row_max", false},
-        {"achievements_txt_hints01_name", "hint_use", false},
-        {"achievements_txt_intime01_name", "level_time_min", true},
+        {gcTrophyName::NoHintStreak, "without_hint_in_row_max", false},
+        {gcTrophyName::NoErrorStreak, "without_error_in_row_max", false},
+        {gcTrophyName::FirstHint, "hint_use", false},
+        {gcTrophyName::InTime, "level_time_min", true},
     };
     for (const StatTrophy& s : kStats) {
         if (s.asFloat)
@@ -185,13 +186,13 @@ void gcGame::RefreshTrophies(gcPlayer* player) {
         trophies.Update(s.trophy, v);
     }
     v.intValue = player->GetItemCount("life");
-    trophies.Update("achievements_txt_lives01_buy_name", v);
+    trophies.Update(gcTrophyName::LivesBought, v);
     v.uintValue = m_packs ? m_packs->TotalThreeStars() : 0u;
-    for (const char* name : {"achievements_txt_stars01_name", "achievements_txt_stars02_name", "achievements_txt_stars03_name"})
+    for (const char* name : {gcTrophyName::Stars1, gcTrophyName::Stars2, gcTrophyName::Stars3})
         trophies.Update(name, v);
     v.uintValue = player->statistic.GetUInt("money_max");
     for (const char* name :
-         {"achievements_txt_currency01_name", "achievements_txt_currency02_name", "achievements_txt_currency03_name"})
+         {gcTrophyName::Money1, gcTrophyName::Money2, gcTrophyName::Money3})
         trophies.Update(name, v);
     v.boolValue = AllOtherTrophiesEarned();
     trophies.Update(kAllTrophies, v);

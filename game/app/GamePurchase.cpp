@@ -16,6 +16,7 @@
 #include "game/app/Game.h"
 #include "game/app/Store.h"
 #include "game/app/Trophies.h"
+#include "game/app/TextKeys.h"
 
 namespace {
 bool StartsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
@@ -124,7 +125,7 @@ void gcGame::DeliverPurchase(int32_t) {
             GiveAllLives(*player);
             TrophyValue v;
             v.intValue = player->GetItemCount("life");
-            UpdateAndAward("achievements_txt_lives01_buy_name", v);
+            UpdateAndAward(gcTrophyName::LivesBought, v);
         }
     } else if (StartsWith(name, "error")) {
         if (KCStoreItem* tier = FindStoreItem("error")) {

@@ -5,6 +5,7 @@
 #include "engine/resources/SoundBank.h"
 #include "engine/tasks/Tweens.h"
 #include "game/gameplay/Controls.h"
+#include "game/gameplay/SoundNames.h"
 
 namespace {
 
@@ -61,7 +62,7 @@ int32_t gcControl_ButtonHint::Update() {
 
 int32_t gcControl_ButtonHint::OnPointerDown(int32_t button) {
     if (m_blocked || m_count == 0 || button != kLeftButton || !m_button.HitTest()) return 0;
-    if (m_services.sounds) m_services.sounds->PlaySound("hint");
+    if (m_services.sounds) m_services.sounds->PlaySound(gcSoundName::Hint);
     Hide(true);
     return KEL::kResultStop;
 }

@@ -10,6 +10,7 @@
 #include "game/gameplay/Element.h"
 #include "game/gameplay/EventIds.h"
 #include "game/gameplay/Gameplay.h"
+#include "game/gameplay/SoundNames.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ int32_t WrongCells(const std::vector<gcElement*>* cells) {
 void gcGameplay::OnCellOpenedRight(gcElement* cell) {
     if (!cell || !m_running) return;
     if (cell->IsFilled()) {
-        PlaySound("fulltileclick");
+        PlaySound(gcSoundName::CellFilled);
         m_levelMoney += m_level.sunimeOne;
         m_ambient.MoneyCounter().value += m_level.sunimeOne;
         if (cell->bonus) {
@@ -49,13 +50,13 @@ void gcGameplay::OnCellOpenedRight(gcElement* cell) {
             SetHintCount();
         }
     } else {
-        PlaySound("emptytileclick");
+        PlaySound(gcSoundName::CellCrossed);
     }
 }
 
 void gcGameplay::OnCellOpenedWrong(gcElement* cell) {
     if (!cell || !m_running) return;
-    PlaySound("errorclick");
+    PlaySound(gcSoundName::CellWrong);
     if (!Tutorial() && cell->IsFilled()) {
         m_levelMoney += m_level.sunimeOne;
         m_ambient.MoneyCounter().value += m_level.sunimeOne;
@@ -188,7 +189,7 @@ void gcGameplay::Win() {
         restore->completionFunction = &gcGameplay::RestoreMusicCallback;
         m_tasks.Add(restore);
     }
-    PlaySound("levelwin");
+    PlaySound(gcSoundName::LevelWon);
 
     const bool tutorial = Tutorial();
     KCPropertyMap* stats = Statistics();
@@ -230,7 +231,7 @@ void gcGameplay::RestoreMusicCallback(std::intptr_t self) {
 }
 
 void gcGameplay::Lose() {
-    PlaySound("levelloose");
+    PlaySound(gcSoundName::LevelLost);
     AddStat("fail_level_in_row", 1);
     ResetStat("without_error_in_row");
     ResetStat("without_hint_in_row");

@@ -19,6 +19,7 @@
 #include "game/screens/ScreenHost.h"
 #include "game/screens/ScreenServices.h"
 #include "game/screens/WindowNames.h"
+#include "game/app/TextKeys.h"
 
 namespace {
 
@@ -84,7 +85,7 @@ void gcPagesItem_Shop::UpdateFromCatalogue() {
             if (item && item->available) {
                 priceText = item->shownPrice;
             } else {
-                priceText = WideToUtf8(TableText(m_table, "loading"));
+                priceText = WideToUtf8(TableText(m_table, gcTextKey::PriceLoading));
                 next = kPriceUnknown;
             }
         }

@@ -18,6 +18,7 @@
 #include "game/screens/ScreenServices.h"
 #include "game/screens/Sidebar.h"
 #include "game/screens/WindowNames.h"
+#include "game/app/TextKeys.h"
 
 void gcRegisterMenuWindows(gcGameWindowTable& table) {
     table.Map("GG_WINDOW_CONFIRM_EX", &gcMakeWindow<gcWindow_ConfirmEx>);
@@ -123,7 +124,7 @@ void gcWindow_TitleTop::OnSettings(const pugi::xml_node& settings) {
 }
 
 void gcWindow_TitleTop::OnPrepared() {
-    linkText = gcScreens().Text("title_txt_profile_change");
+    linkText = gcScreens().Text(gcTextKey::TitleProfileChange);
     halfWidth = 0.0f;
     halfHeight = 0.0f;
     if (KCBitmapFont* font = mediumStyle.font) {
@@ -137,7 +138,7 @@ void gcWindow_TitleTop::OnPrepared() {
 void gcWindow_TitleTop::Refresh() {
     gcGame* game = gcScreens().Game();
     gcPlayer* player = game ? game->CurrentPlayer() : nullptr;
-    greeting = gcScreens().Text(player ? "title_txt_hello_profile" : "title_txt_hello");
+    greeting = gcScreens().Text(player ? gcTextKey::TitleHelloProfile : gcTextKey::TitleHello);
     playerName = player ? player->name : std::u16string();
 }
 

@@ -1,60 +1,71 @@
 #pragma once
 // The names of the windows the game's code opens or looks up. A window file
-// gives its window one of these in "_name" and its class in "_type".
+// gives its window one of these in "_name" and its class in "_type". One
+// list makes both the constants and All, so the data check (tests/tools)
+// sees every name the code has.
 namespace gcWindowName {
 
-inline constexpr const char* FadeTransition = "Fade_Transition";
-inline constexpr const char* Back = "Back";
-inline constexpr const char* Sumie = "Sumie";
-inline constexpr const char* Heart = "Heart";
-inline constexpr const char* Stars = "Stars";
-inline constexpr const char* Title = "Title";
-inline constexpr const char* TitleTop = "Title_Top";
-inline constexpr const char* Players = "Players";
-inline constexpr const char* PlayersEditBox = "Players_EditBox";
-inline constexpr const char* PlayersConfirmDel = "Players_Confirm_Del";
-inline constexpr const char* Sidebar = "Sidebar";
-inline constexpr const char* Packs = "Packs";
-inline constexpr const char* PackTitle = "Pack_Title";
-inline constexpr const char* Tutorial = "Tutorial";
-inline constexpr const char* TutorialTitle = "Tutorial_Title";
-inline constexpr const char* Options = "Options";
-inline constexpr const char* Levels = "Levels";
-inline constexpr const char* LevelTitle = "Level_Title";
-inline constexpr const char* Trophy = "Trophy";
-inline constexpr const char* TrophyTitle = "Trophy_Title";
-inline constexpr const char* TrophyGet = "Trophy_Get";
-inline constexpr const char* Credits = "Credits";
-inline constexpr const char* Shop = "Shop";
-inline constexpr const char* Help = "Help";
-inline constexpr const char* HelpSolving = "Help_Solving";
-inline constexpr const char* HelpGameplay = "Help_Gameplay";
-inline constexpr const char* HelpTipsTricks = "Help_TipsTricks";
-inline constexpr const char* ConfirmExit = "Confirm_Exit";
-inline constexpr const char* ConfirmRestartLevel = "Confirm_Restart_Level";
-inline constexpr const char* ConfirmRestartLevelTutor = "Confirm_Restart_Level_Tutor";
-inline constexpr const char* ConfirmCloseLvl = "Confirm_Close_Lvl";
-inline constexpr const char* ConfirmCloseLvlTutor = "Confirm_Close_Lvl_Tutor";
-inline constexpr const char* ConfirmRestartInFinish = "Confirm_Restart_In_Finish";
-inline constexpr const char* ConfirmRestartFinish = "Confirm_Restart_Finish";
-inline constexpr const char* ConfirmSecondChance = "Confirm_SecondChance";
-inline constexpr const char* ConfirmSecondChanceBuy = "Confirm_SecondChanceBuy";
-inline constexpr const char* ConfirmRestartHealthIsEmpty = "confirm_restart_health_is_empty";
-inline constexpr const char* ConfirmHealthIsEmpty = "confirm_health_is_empty";
-inline constexpr const char* ConfirmPackBuy = "confirm_pack_buy";
-inline constexpr const char* ConfirmPackBuyDontHaveMoney = "confirm_pack_buy_dont_have_money";
-inline constexpr const char* ConfirmPackIsClose = "confirm_pack_is_close";
-inline constexpr const char* FeedBackReset = "GP_FeedBack_Reset";
-inline constexpr const char* GameMenu = "GP_Menu";
-inline constexpr const char* GameFinish = "GP_Finish";
-inline constexpr const char* TutorialFinish = "Tutorial_Finish";
-inline constexpr const char* GameStart = "GP_Start";
-inline constexpr const char* TutorialQuestion = "GP_Tutorial_Question";
-inline constexpr const char* PurchaseSuccess = "purchase_success";
-inline constexpr const char* PurchaseFail = "purchase_fail";
-inline constexpr const char* FeedBackHeart = "FeedBack_Heart";
-inline constexpr const char* Offerwall = "Offerwall";
-inline constexpr const char* ConfirmBuyItem = "Confirm_Buy_Item";
-inline constexpr const char* ConfirmSkipTutorial = "Confirm_Skip_Tutorial";
+#define GC_WINDOW_NAMES(X) \
+    X(FadeTransition, "Fade_Transition") \
+    X(Back, "Back") \
+    X(Sumie, "Sumie") \
+    X(Heart, "Heart") \
+    X(Stars, "Stars") \
+    X(Title, "Title") \
+    X(TitleTop, "Title_Top") \
+    X(Players, "Players") \
+    X(PlayersEditBox, "Players_EditBox") \
+    X(PlayersConfirmDel, "Players_Confirm_Del") \
+    X(Sidebar, "Sidebar") \
+    X(Packs, "Packs") \
+    X(PackTitle, "Pack_Title") \
+    X(Tutorial, "Tutorial") \
+    X(TutorialTitle, "Tutorial_Title") \
+    X(Options, "Options") \
+    X(Levels, "Levels") \
+    X(LevelTitle, "Level_Title") \
+    X(Trophy, "Trophy") \
+    X(TrophyTitle, "Trophy_Title") \
+    X(TrophyGet, "Trophy_Get") \
+    X(Credits, "Credits") \
+    X(Shop, "Shop") \
+    X(Help, "Help") \
+    X(HelpSolving, "Help_Solving") \
+    X(HelpGameplay, "Help_Gameplay") \
+    X(HelpTipsTricks, "Help_TipsTricks") \
+    X(ConfirmExit, "Confirm_Exit") \
+    X(ConfirmRestartLevel, "Confirm_Restart_Level") \
+    X(ConfirmRestartLevelTutor, "Confirm_Restart_Level_Tutor") \
+    X(ConfirmCloseLvl, "Confirm_Close_Lvl") \
+    X(ConfirmCloseLvlTutor, "Confirm_Close_Lvl_Tutor") \
+    X(ConfirmRestartInFinish, "Confirm_Restart_In_Finish") \
+    X(ConfirmRestartFinish, "Confirm_Restart_Finish") \
+    X(ConfirmSecondChance, "Confirm_SecondChance") \
+    X(ConfirmSecondChanceBuy, "Confirm_SecondChanceBuy") \
+    X(ConfirmRestartHealthIsEmpty, "confirm_restart_health_is_empty") \
+    X(ConfirmHealthIsEmpty, "confirm_health_is_empty") \
+    X(ConfirmPackBuy, "confirm_pack_buy") \
+    X(ConfirmPackBuyDontHaveMoney, "confirm_pack_buy_dont_have_money") \
+    X(ConfirmPackIsClose, "confirm_pack_is_close") \
+    X(FeedBackReset, "GP_FeedBack_Reset") \
+    X(GameMenu, "GP_Menu") \
+    X(GameFinish, "GP_Finish") \
+    X(TutorialFinish, "Tutorial_Finish") \
+    X(GameStart, "GP_Start") \
+    X(TutorialQuestion, "GP_Tutorial_Question") \
+    X(PurchaseSuccess, "purchase_success") \
+    X(PurchaseFail, "purchase_fail") \
+    X(FeedBackHeart, "FeedBack_Heart") \
+    X(Offerwall, "Offerwall") \
+    X(ConfirmBuyItem, "Confirm_Buy_Item") \
+    X(ConfirmSkipTutorial, "Confirm_Skip_Tutorial")
+
+#define GC_WINDOW_NAME_CONSTANT(name, text) inline constexpr const char* name = text;
+GC_WINDOW_NAMES(GC_WINDOW_NAME_CONSTANT)
+#undef GC_WINDOW_NAME_CONSTANT
+
+#define GC_WINDOW_NAME_ENTRY(name, text) text,
+inline constexpr const char* const All[] = {GC_WINDOW_NAMES(GC_WINDOW_NAME_ENTRY)};
+#undef GC_WINDOW_NAME_ENTRY
 
 }  // namespace gcWindowName

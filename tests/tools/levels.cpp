@@ -2,33 +2,18 @@
 // it must refuse, and the generator's output matching its picture sources.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <sstream>
 #include <string>
 
+#include "tests/tools/ToolRun.h"
+
 namespace {
 
-struct RunResult {
-    int status = -1;
-    std::string output;
-};
+using tooltest::RunResult;
 
-RunResult RunTool(const std::string& tool, const std::string& args) {
-    const std::string command = std::string("\"") + VANTOR_PYTHON + "\" \"" + VANTOR_SOURCE_DIR + "/tools/levels/" +
-                                tool + "\" " + args + " 2>&1";
-    RunResult result;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return result;
-    char buffer[4096];
-    size_t got = 0;
-    while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) result.output.append(buffer, got);
-    const int raw = pclose(pipe);
-    result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return result;
-}
+RunResult RunTool(const std::string& tool, const std::string& args) { return tooltest::RunTool("levels/" + tool, args); }
 
 std::string Fixture(const char* name) { return std::string("\"") + VANTOR_SOURCE_DIR + "/tests/tools/fixtures/" + name + "\""; }
 

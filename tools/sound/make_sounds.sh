@@ -2,7 +2,7 @@
 # Makes the game's sounds: short synthesised effects and one quiet music
 # track, written as Ogg Vorbis into Resources/data/share/main/sound/, and
 # the sound bank that names them ("data/share/main/other sound.xml" is
-# written by hand and lists these names).
+# written by hand and gives these files the names the game plays).
 #
 # sox synthesises (-R: repeatable, -D: no dither), oggenc encodes with a
 # fixed stream serial, so running the script again reproduces the files.
@@ -52,6 +52,8 @@ arpeggio() {
 }
 arpeggio levelshow 0.14 523 659 784
 arpeggio win 0.18 523 659 784 1047 1319
+# A level lost: a falling arpeggio.
+arpeggio lose 0.2 392 311 262
 
 # Music: four bars of soft sine chords (C, A minor, F, G), each chord's
 # notes layered, 2 s a bar, played twice.

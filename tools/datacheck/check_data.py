@@ -1,0 +1,335 @@
+#!/usr/bin/env python3
+"""Checks the game's data against what the data itself and the code ask of it.
+
+    check_data.py RESOURCES [--code NAMES]
+
+Three kinds of name are followed:
+- text keys: every key a window file, pack, level tile, tip, trophy, shop
+  item, tutorial step or effects file names, and every key the code looks up
+  itself, has a row in every language's data/<lang>/strings.xml;
+- windows: every window the code opens by name, and every window file the
+  scenes file names, is a window of the scenes file or a tutorial step;
+- resources: every resource name a data file gives (pictures, fonts,
+  sounds, XML files) resolves to a file as the resource manager looks it up,
+  and every font and sound name is one the fonts file and sound bank define.
+
+NAMES is a file of lines "window NAME", "key NAME", "trophy NAME" and
+"sound NAME", which the test writes from the code's own lists (the window
+names, the text keys, the trophies the code tests by name and the sounds it
+plays).
+
+It prints the count of each kind, then what is missing, file by file, and
+exits with 1 when anything is missing (2 on a file it cannot read).
+"""
+import argparse
+import collections
+import pathlib
+import re
+import sys
+import xml.etree.ElementTree as ET
+
+# What the code deliberately does without; each is skipped with its reason.
+ALLOWED_MISSING_WINDOWS = {
+    'Stars': 'a menu bar this edition has none of; the menu bar calls skip a window that is absent',
+    'Confirm_SecondChance': 'the second chance is sold for real money only: without the window a lost level '
+                            'asks to play again',
+    'Confirm_SecondChanceBuy': 'opened only from Confirm_SecondChance',
+    'purchase_success': 'shown only after a real-money purchase; this edition sells none',
+    'purchase_fail': 'shown only after a real-money purchase; this edition sells none',
+    'Confirm_Buy_Item': 'a name of the window list that no code opens',
+    'Confirm_Skip_Tutorial': 'a name of the window list that no code opens',
+}
+ALLOWED_MISSING_KEYS = {}
+
+# A label's text is a key when it is one word of letters, digits and "_";
+# anything else ("0", "+", "1/3") is drawn as it is.
+KEY_WORD = re.compile(r'^(?=.*[A-Za-z])[A-Za-z0-9_]+$')
+
+# Attributes that give a resource name (a file, looked up by the manager).
+FILE_ATTRIBUTES = ('TEXTURE', 'FONT', 'FONT_TEXTURE', 'texture', 'FILE', 'xml', 'path')
+
+
+class Check:
+    def __init__(self, root):
+        self.root = root
+        self.counts = collections.Counter()
+        self.missing = collections.defaultdict(list)  # file -> lines
+        self.missing_count = collections.Counter()
+        self.allowed = []
+        self.languages = {}  # lang -> set of keys
+        self.key_uses = collections.defaultdict(set)  # key -> files naming it
+        self.scene_windows = {}  # window name -> file
+        self.tutorial_steps = set()
+        self.mounted = set()
+        self.plain_names = set()
+        self.font_names = set()
+        self.sound_names = set()
+        self.trophy_names = set()
+        self.store_names = set()
+
+    # ---- reporting -----------------------------------------------------------
+
+    def miss(self, category, where, text):
+        self.missing[where].append('%s: %s' % (category, text))
+        self.missing_count[category] += 1
+
+    def rel(self, path):
+        return str(path.relative_to(self.root))
+
+    # ---- reading ---------------------------------------------------------------
+
+    def parse(self, path):
+        try:
+            return ET.parse(path).getroot()
+        except (ET.ParseError, OSError) as error:
+            sys.stderr.write('%s: cannot read: %s\n' % (path, error))
+            sys.exit(2)
+
+    def file_of(self, name):
+        """The file a resource name stands for, or None. "folder file" is
+        the file in that folder; a plain name is looked up in every mounted
+        folder."""
+        if not name:
+            return None
+        parts = name.split(' ')
+        if len(parts) == 2 and parts[0] and parts[1]:
+            path = self.root / parts[0] / parts[1]
+            if parts[0] in self.mounted and path.is_file():
+                return path
+            return None
+        if len(parts) == 1 and name in self.plain_names:
+            return name
+        return None
+
+    def mount(self):
+        # The folders the game mounts: the Resources folder, "data", every
+        # folder below data/share, and each pack's folder with its "main",
+        # "image" and tutorial step folders.
+        folders = [pathlib.Path(''), pathlib.Path('data')]
+        share = self.root / 'data' / 'share'
+        folders += [p.relative_to(self.root) for p in sorted(share.rglob('*')) if p.is_dir()]
+        for pack in sorted(p for p in self.root.iterdir() if p.is_dir() and p.name != 'data'):
+            rel = pack.relative_to(self.root)
+            folders += [rel, rel / 'main', rel / 'image']
+            tutorial = pack / 'tutorial'
+            if tutorial.is_dir():
+                folders += [p.relative_to(self.root) for p in sorted(tutorial.iterdir()) if p.is_dir()]
+        for folder in folders:
+            path = self.root / folder
+            if not path.is_dir():
+                continue
+            self.mounted.add(folder.as_posix() if str(folder) != '.' else '')
+            self.plain_names.update(p.name for p in path.iterdir() if p.is_file())
+
+    def read_languages(self):
+        for strings in sorted((self.root / 'data').glob('*/strings.xml')):
+            root = self.parse(strings)
+            keys = set()
+            for row in root.iter():
+                if not row.tag.endswith('Row'):
+                    continue
+                cells = [c for c in row if c.tag.endswith('Cell')]
+                if cells:
+                    data = [d for d in cells[0].iter() if d.tag.endswith('Data')]
+                    if data and data[0].text:
+                        keys.add(data[0].text)
+            self.languages[strings.parent.name] = keys
+
+    # ---- what the data names ---------------------------------------------------
+
+    def use_key(self, key, where):
+        self.key_uses[key].add(where)
+
+    def use_file(self, name, where, what):
+        self.counts['resources'] += 1
+        if self.file_of(name) is None:
+            self.miss('resources', where, '%s "%s" is no file' % (what, name))
+
+    def walk_widgets(self, root, where):
+        for el in root.iter():
+            if el.tag == 'WLABEL':
+                text = el.get('TEXT', '')
+                if KEY_WORD.match(text):
+                    self.use_key(text, where)
+            for attribute in FILE_ATTRIBUTES:
+                value = el.get(attribute)
+                if value:
+                    self.use_file(value, where, attribute)
+            if el.tag == 'background' and el.text and el.text.strip():
+                self.use_file(el.text.strip(), where, 'background')
+            if el.get('fntName'):
+                self.counts['resources'] += 1
+                if el.get('fntName') not in self.font_names:
+                    self.miss('resources', where, 'font "%s" is not in the fonts file' % el.get('fntName'))
+            if el.tag == 'item' and el.get('sound'):
+                self.counts['resources'] += 1
+                if el.get('sound') not in self.sound_names:
+                    self.miss('resources', where, 'sound "%s" is not in the sound bank' % el.get('sound'))
+
+    def read_fonts_and_sounds(self):
+        for fonts in self.root.rglob('fonts.xml'):
+            for font in self.parse(fonts).iter('font'):
+                self.font_names.add(font.get('name'))
+        sound = self.root / 'data/share/main/other/sound.xml'
+        if sound.is_file():
+            for entry in self.parse(sound).iter('entry'):
+                self.sound_names.add(entry.get('name'))
+
+    def read_scenes(self, scenes_name):
+        scenes = self.file_of(scenes_name)
+        if scenes is None:
+            self.miss('resources', 'editions', 'scenes file "%s" is no file' % scenes_name)
+            return
+        where = self.rel(scenes)
+        for scene in self.parse(scenes).iter('scene'):
+            name = scene.get('file', '')
+            self.counts['windows'] += 1
+            path = self.file_of(name)
+            if path is None:
+                self.miss('windows', where, 'window file "%s" is no file' % name)
+                continue
+            window = self.parse(path)
+            self.scene_windows[window.get('_name')] = self.rel(path)
+
+    def check_files(self):
+        other = 'data/share/main/other'
+        editions = self.parse(self.root / other / 'editions.xml')
+        settings = {}
+        for edition in editions.iter('edition'):
+            for param in edition.iter('param'):
+                settings[param.get('key')] = param.get('value', '')
+        for key in ('gameplay', 'player', 'trophies', 'scenes', 'store', 'inapp', 'ad', 'leaderboard'):
+            if settings.get(key):
+                self.use_file(settings[key], 'editions.xml', key)
+        self.read_scenes(settings.get('scenes', ''))
+
+        gameplay = self.file_of(settings.get('gameplay', ''))
+        if gameplay is not None:
+            for param in self.parse(gameplay).iter('param'):
+                self.use_file(param.get('value', ''), self.rel(gameplay), param.get('key'))
+
+        trophies = self.file_of(settings.get('trophies', ''))
+        if trophies is not None:
+            for trophy in self.parse(trophies).iter('trophy'):
+                self.trophy_names.add(trophy.get('name'))
+                for attribute in ('name', 'desc'):
+                    self.use_key(trophy.get(attribute, ''), self.rel(trophies))
+        store = self.file_of(settings.get('store', ''))
+        if store is not None:
+            for item in self.parse(store).iter('item'):
+                self.store_names.add(item.get('name'))
+                self.use_key(item.get('name', ''), self.rel(store))
+                if item.get('annotation'):
+                    self.use_key(item.get('annotation'), self.rel(store))
+
+        # Every XML file: its widgets, pictures, fonts and sounds, and the
+        # text keys of settings that hold them.
+        for path in sorted(self.root.rglob('*.xml')):
+            if path.name == 'strings.xml':
+                continue
+            where = self.rel(path)
+            root = self.parse(path)
+            self.walk_widgets(root, where)
+            if root.tag == 'window' and root.get('_type') == 'TWindow_TutorialStep':
+                self.tutorial_steps.add(root.get('_name'))
+            for param in root.iter('param'):
+                key, value = param.get('key', ''), param.get('value', '')
+                if key == 'title' or (root.get('_type') == 'TWindow_GameStart' and key.isdigit()):
+                    self.use_key(value, where)  # pack and level titles, the start screen's tips
+                elif key == 'trophy':
+                    self.counts['trophies'] += 1
+                    if value not in self.trophy_names:
+                        self.miss('trophies', where, 'trophy "%s" is not in the trophies file' % value)
+                elif key == 'background' and value:
+                    self.use_file(value, where, 'background')
+            if root.tag == 'effects':
+                for text in root.iter('text'):
+                    self.use_key(text.get('value', ''), where)
+            if path.name == 'shop_pages.xml':
+                for item in root.iter('item'):
+                    self.counts['shop'] += 1
+                    if item.get('type') not in self.store_names:
+                        self.miss('shop', where, 'tile of "%s", which the store does not sell' % item.get('type'))
+
+    def check_code(self, names):
+        for kind, name in names:
+            if kind == 'window':
+                self.counts['windows'] += 1
+                if name in self.scene_windows or name in self.tutorial_steps:
+                    continue
+                if name in ALLOWED_MISSING_WINDOWS:
+                    self.allowed.append('window "%s": %s' % (name, ALLOWED_MISSING_WINDOWS[name]))
+                    continue
+                self.miss('windows', 'code', 'window "%s" is in no window file of the scenes file' % name)
+            elif kind == 'key':
+                self.use_key(name, 'code')
+            elif kind == 'sound':
+                self.counts['resources'] += 1
+                if name not in self.sound_names:
+                    self.miss('resources', 'code', 'sound "%s" is not in the sound bank' % name)
+            elif kind == 'trophy':
+                self.counts['trophies'] += 1
+                self.use_key(name, 'code')
+                if name not in self.trophy_names:
+                    self.miss('trophies', 'code', 'trophy "%s" is not in the trophies file' % name)
+
+    def check_keys(self):
+        if not self.languages:
+            self.miss('text keys', 'data', 'no data/<language>/strings.xml')
+        for key in sorted(self.key_uses):
+            if not key:
+                continue
+            for lang, keys in sorted(self.languages.items()):
+                self.counts['text keys'] += 1
+                if key in keys:
+                    continue
+                if key in ALLOWED_MISSING_KEYS:
+                    self.allowed.append('key "%s": %s' % (key, ALLOWED_MISSING_KEYS[key]))
+                    continue
+                for where in sorted(self.key_uses[key]):
+                    self.miss('text keys', where, 'key "%s" has no row in %s/strings.xml' % (key, lang))
+
+    def report(self):
+        print('data check of %s' % self.root)
+        for category in ('text keys', 'windows', 'resources', 'trophies', 'shop'):
+            print('  %-10s %5d checked, %d missing' % (category, self.counts[category], self.missing_count[category]))
+        for line in sorted(set(self.allowed)):
+            print('  allowed: %s' % line)
+        if not self.missing:
+            print('nothing missing')
+            return 0
+        print('missing, file by file:')
+        for where in sorted(self.missing):
+            print('  %s' % where)
+            for line in self.missing[where]:
+                print('    %s' % line)
+        return 1
+
+
+def read_names(path):
+    names = []
+    for line in pathlib.Path(path).read_text(encoding='utf-8').splitlines():
+        if line.strip():
+            kind, _, name = line.partition(' ')
+            names.append((kind, name))
+    return names
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split('\n')[0])
+    parser.add_argument('resources')
+    parser.add_argument('--code', help='file of the names the code uses')
+    args = parser.parse_args()
+    check = Check(pathlib.Path(args.resources).resolve())
+    check.mount()
+    check.read_languages()
+    check.read_fonts_and_sounds()
+    check.check_files()
+    if args.code:
+        check.check_code(read_names(args.code))
+    check.check_keys()
+    sys.exit(check.report())
+
+
+if __name__ == '__main__':
+    main()
