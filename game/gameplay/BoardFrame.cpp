@@ -342,7 +342,7 @@ void gcAmbientErrorPanel::OnCommand(const std::deque<std::string>& parts) {
 }
 
 void gcAmbientErrorPanel::OnCellOpenedWrong(gcElement*) {
-    if (marked + 1 > limit) return;
+    if (!countsErrors || marked + 1 > limit) return;
     ++marked;
     auto* tick = new KEL::KCBot_Tick(m_ping);
     tick->completionUser = reinterpret_cast<std::intptr_t>(this);

@@ -163,6 +163,9 @@ public:
     void OnCommand(const std::deque<std::string>& parts);
 
     int32_t limit = 0;   // the level's error limit, written by the level
+    // False in a tutorial level, which counts no errors: the panel shows what
+    // the level counts (written by the level).
+    bool countsErrors = true;
     int32_t marked = 0;  // marks shown plus marks waiting
     bool visible = true;
 

@@ -173,6 +173,7 @@ bool gcGameplay::LoadLevel(const std::string& name) {
     m_background.SetTextureName(m_services.host->PackBackground());
     m_level.errorLimit = m_base.errorLimit = ItemCount("error");
     m_ambient.ErrorPanel().limit = m_level.errorLimit;
+    m_ambient.ErrorPanel().countsErrors = !Tutorial();
     if (!m_inApp) m_hints += ItemCount("hint_start");
     SetHintCount();
     for (const char* control : {"hint", "store", "reset_selection"})

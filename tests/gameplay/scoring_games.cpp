@@ -209,6 +209,28 @@ TEST_F(ScoringTest, TutorialWinPaysButRecordsNoStreaks) {
     EXPECT_EQ(host.lastStars, 3);
 }
 
+// The error panel shows what the level counts: in a tutorial level, which
+// counts no errors, a wrong move that no step takes back leaves no mark
+// beside a finish that says 0 errors.
+TEST_F(ScoringTest, ErrorPanelMarksWhatTheFinishCounts) {
+    for (const bool tutorial : {false, true}) {
+        SCOPED_TRACE(tutorial);
+        host.tutorial = tutorial;
+        host.calls.clear();
+        ASSERT_TRUE(Load());
+        Move(1, {0, 0}, {0, 0});  // an empty cell filled
+        Frames(10);
+        const int32_t expected = tutorial ? 0 : 1;
+        EXPECT_EQ(gameplay->Errors(), expected);
+        EXPECT_EQ(gameplay->Ambient().ErrorPanel().marked, expected);
+        SolveHeart();
+        ASSERT_TRUE(gameplay->Finished());
+        EXPECT_TRUE(host.Called("SetFinishResult " + std::to_string(expected) + " 0 160"));
+        EXPECT_EQ(gameplay->Ambient().ErrorPanel().marked, expected);
+        gameplay->CloseLevel();
+    }
+}
+
 TEST_F(ScoringTest, BonusCellPaysAtOnceAndTheCounterWhenTheCoinLands) {
     ASSERT_TRUE(Load("heart_bonus.xml"));
     gcElement* bonus = FirstBonusCell();
