@@ -6,6 +6,42 @@ namespace {
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
+// Message boxes break lines only where the text does: paragraphs are
+// wrapped at words, and words longer than a line (paths) after a "/".
+std::string Wrap(const std::string& text, std::size_t width = 64) {
+    std::string out, line, word;
+    const auto flushWord = [&] {
+        while (word.size() > width) {
+            std::size_t cut = word.rfind('/', width - 1);
+            cut = cut == std::string::npos || cut == 0 ? width : cut + 1;
+            if (!line.empty()) out += line + "\n";
+            line.clear();
+            out += word.substr(0, cut) + "\n";
+            word.erase(0, cut);
+        }
+        if (word.empty()) return;
+        if (!line.empty() && line.size() + 1 + word.size() > width) {
+            out += line + "\n";
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + word;
+        word.clear();
+    };
+    for (char c : text) {
+        if (c == ' ') {
+            flushWord();
+        } else if (c == '\n') {
+            flushWord();
+            out += line + "\n";
+            line.clear();
+        } else {
+            word += c;
+        }
+    }
+    flushWord();
+    return out + line;
+}
+
 }  // namespace
 
 gcFileNotices& gcFileNotices::Instance() {
@@ -66,7 +102,7 @@ void gcFileNotices::ShowReadNotices() {
     if (reads.empty()) return;
     std::string text;
     for (const std::string& read : reads) text += (text.empty() ? "" : "\n\n") + read;
-    ShowMessageBox(kReadCaption, text);
+    ShowMessageBox(kReadCaption, Wrap(text));
 }
 
 bool gcFileNotices::SaveFailed(const std::string& path, int code, const std::string& reason) {
@@ -75,9 +111,9 @@ bool gcFileNotices::SaveFailed(const std::string& path, int code, const std::str
         if (!m_toldKinds.insert(code).second) return false;
     }
     const std::string why = reason.empty() ? "cannot save " + Quoted(path) : reason;
-    ShowMessageBox(kSaveCaption, "Your progress could not be saved.\n\n" + why +
-                                     "\n\nThe game goes on and tries again at every save; until one succeeds, "
-                                     "what changes now is kept only while the game runs.");
+    ShowMessageBox(kSaveCaption, Wrap("Your progress could not be saved.\n\n" + why +
+                                      "\n\nThe game goes on and tries again at every save; until one succeeds, "
+                                      "what changes now is kept only while the game runs."));
     return true;
 }
 

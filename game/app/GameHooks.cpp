@@ -122,6 +122,27 @@ int32_t GameOnInit(std::intptr_t) {
     return 1;
 }
 
+// Saved files that could not be read were set aside while loading: the
+// player hears of it once the first screen stands, not while it is still
+// fading in over the loading screen (at the latest after five seconds).
+namespace {
+
+const char* g_noticeScreen = nullptr;
+int g_noticeFrames = 0;
+
+void ShowFileNoticesOverTheFirstScreen() {
+    if (!g_noticeScreen) return;
+    if (KCWindowManager* windows = Windows(); windows && ++g_noticeFrames < 300) {
+        KCWindow* screen = windows->FindShown(g_noticeScreen);
+        if (!screen || screen->animating || windows->FindShown("Fade_Transition")) return;
+    }
+    g_noticeScreen = nullptr;
+    g_noticeFrames = 0;
+    gcFileNotices::Instance().ShowReadNotices();
+}
+
+}  // namespace
+
 int32_t GameOnUpdate(std::intptr_t) { return 1; }
 
 int32_t GameOnRender(std::intptr_t) {
@@ -149,8 +170,9 @@ int32_t GameOnRender(std::intptr_t) {
                 g_loadingScreen.reset();
             }
         }
-    } else if (g_game) {
-        g_game->Render();
+    } else {
+        if (g_game) g_game->Render();
+        ShowFileNoticesOverTheFirstScreen();
     }
     DrawBars();
     return 1;
@@ -167,9 +189,7 @@ void EnterGame() {
     } else if (windows) {
         windows->Open("Title", KCShowMode::Animated);
     }
-    // Saved files that could not be read were set aside while loading: the
-    // player hears of it now, over the first screen.
-    gcFileNotices::Instance().ShowReadNotices();
+    g_noticeScreen = gcApplication::Instance().IsMobilePlatform() ? "Packs" : "Title";
     if (KCGameContext* context = Context(); context && context->soundBank) {
         KCSoundBank& bank = *context->soundBank;
         bank.musicTickEnabled = true;

@@ -6,6 +6,7 @@
 #include <sched.h>
 #include <sys/mount.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -98,7 +99,16 @@ TEST_F(FileNoticesRun, FilesSetAsideAreToldOnceAtTheFirstScreen) {
     EXPECT_TRUE(told[0].titleOpen);
     const std::vector<std::string> kept = Kept();
     ASSERT_EQ(kept.size(), 3u);  // both profile copies and the settings
-    for (const std::string& k : kept) EXPECT_NE(told[0].text.find(k), std::string::npos) << k << "\n" << told[0].text;
+    // The box breaks long lines (paths after a "/"): the paths read whole
+    // once the breaks are taken out.
+    std::string joined;
+    for (char c : told[0].text)
+        if (c != '\n') joined += c;
+    for (const std::string& k : kept) EXPECT_NE(joined.find(k), std::string::npos) << k << "\n" << told[0].text;
+    for (std::size_t at = 0, next; at < told[0].text.size(); at = next + 1) {
+        next = std::min(told[0].text.find('\n', at), told[0].text.size());
+        EXPECT_LE(next - at, 64u) << told[0].text.substr(at, next - at);
+    }
     EXPECT_NE(told[0].text.find("saved profiles"), std::string::npos);
     EXPECT_NE(told[0].text.find("settings"), std::string::npos);
     EXPECT_TRUE(Boxes(gcFileNotices::kSaveCaption).empty());
