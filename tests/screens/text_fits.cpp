@@ -4,7 +4,8 @@
 // value the data lets it show), and its drawn glyphs must lie inside the
 // picture of the widget it stands on (a button, a panel, a tile), and clear
 // of the opaque pixels of every other picture of the same file that shows at
-// the same time (the padlock of a closed pack over its title).
+// the same time (the padlock of a closed pack over its title). A line box's
+// typed text keeps clear of the box's border.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -50,6 +51,8 @@ struct Picture {
 };
 
 struct Label {
+    bool lineBox = false;  // a line box: its typed text, from its input area
+    float insetLeft = 4, insetTop = 4, insetBottom = 4;
     int id = 0;
     std::string font, key;
     int hotSpot = 4;
@@ -148,6 +151,8 @@ protected:
             {{"window_gp_finish.xml", 4}, {time}},
             {{"window_gp_finish.xml", 8}, {time}},
             {{"window_gp_finish.xml", 6}, {std::to_string(errors)}},
+            {{"window_gp_finish.xml", 5}, {"99"}},  // hints used: refills and grants have no cap
+            {{"window_tutorial_finish.xml", 5}, {"99"}},
             {{"window_gp_finish.xml", 7}, {"+999"}},
             {{"window_gp_finish.xml", 10}, {money}},
             {{"window_tutorial_finish.xml", 4}, {time}},
@@ -240,8 +245,15 @@ protected:
                     under = pic.get();
                 }
                 pictures.push_back(std::move(pic));
-            } else if (kind == "WLABEL") {
+            } else if (kind == "WLABEL" || kind == "LINEBOX") {
                 Label l;
+                l.lineBox = kind == "LINEBOX";
+                if (pugi::xml_node area = e.child("INPUT_AREA")) {
+                    const auto parts = SplitStringCopy(area.text().as_string(), ' ');
+                    if (parts.size() >= 4)
+                        l.insetLeft = StringToFloat(parts[0]), l.insetTop = StringToFloat(parts[1]),
+                        l.insetBottom = StringToFloat(parts[3]);
+                }
                 l.id = id;
                 l.font = e.attribute("FONT").as_string();
                 l.key = e.attribute("TEXT").as_string();
@@ -250,6 +262,19 @@ protected:
                 l.path = here;
                 l.on = on;
                 l.hidden = hide;
+                if (l.lineBox) {
+                    // It stands on its own background picture.
+                    auto pic = std::make_unique<Picture>();
+                    pic->id = id;
+                    pic->image = Image(e.attribute("TEXTURE").as_string());
+                    pic->path = here;
+                    if (pic->image) {
+                        pic->box.Add(wx - pic->image->width / 2.0f * ws, wy - pic->image->height / 2.0f * ws);
+                        pic->box.Add(wx + pic->image->width / 2.0f * ws, wy + pic->image->height / 2.0f * ws);
+                    }
+                    l.on = pic.get();
+                    pictures.push_back(std::move(pic));
+                }
                 labels.push_back(l);
             }
             if (pugi::xml_node context = e.child("CONTEXT"))
@@ -260,6 +285,22 @@ protected:
     // The drawn glyph quads of one text, on the canvas.
     Rect Ink(const Label& l, const std::string& text) {
         KCBitmapFont* font = Font(l.font);
+        if (l.lineBox) {
+            // A line box draws each glyph's top its y offset below the input
+            // area's bottom inset, counted up from the area's middle, which
+            // the insets move by half their difference.
+            const std::u16string wide = Utf8ToWide(text);
+            const float top = l.y + (l.insetTop - l.insetBottom) / 2.0f - l.insetBottom;
+            Rect r;
+            float pen = l.on ? l.on->box.x0 + l.insetLeft + 10.0f : l.x;  // 10 px into the input area
+            for (char16_t c : wide)
+                if (const KCBitmapGlyph* g = font->FindGlyph(c)) {
+                    r.Add(pen + g->xOffset, top + g->yOffset);
+                    r.Add(pen + g->xOffset + g->width, top + g->yOffset + g->height);
+                    pen += g->xAdvance;
+                }
+            return r;
+        }
         font->hotSpot = l.hotSpot;
         const std::u16string wide = Utf8ToWide(text);
         const int quads = font->Layout(wide.data(), wide.size());
@@ -290,6 +331,7 @@ protected:
     // largest value) and what the code may put in it.
     std::vector<std::string> Texts(const std::string& file, const Label& l) {
         std::vector<std::string> out;
+        if (l.lineBox) return {"Jygq|"};  // a capital, descenders and the caret
         if (!l.key.empty()) {
             std::string text = Text(l.key);
             for (const char* mark : {"%d", "%i", "%s"}) {
@@ -375,7 +417,12 @@ TEST_F(TextFits, EveryShippedLabelFitsItsPictureAndClearsTheOthers) {
                     if (ink.Empty()) continue;
                     ++measured;
                     const std::string where = file + " label " + std::to_string(l.id) + " \"" + text + "\"";
-                    if (l.on && !ink.Inside(l.on->box)) {
+                    Rect room = l.on ? l.on->box : Rect{};
+                    if (l.lineBox) {  // clear of the box's border (3 px) by a pixel
+                        constexpr float kRim = 4.0f;
+                        room.x0 += kRim, room.y0 += kRim, room.x1 -= kRim, room.y1 -= kRim;
+                    }
+                    if (l.on && !ink.Inside(room)) {
                         ++faults;
                         ADD_FAILURE() << where << " reaches out of its picture " << l.on->id << ": ink " << ink.x0
                                       << ".." << ink.x1 << ", " << ink.y0 << ".." << ink.y1 << " in " << l.on->box.x0
@@ -399,7 +446,8 @@ TEST_F(TextFits, EveryShippedLabelFitsItsPictureAndClearsTheOthers) {
             }
         }
     }
-    std::printf("%zu files: %d texts measured, %d faults; labels whose text only the code knows, not measured: %d\n",
+    std::printf("%zu files: %d texts measured, %d faults; labels with no text in the data and none known that the "
+                "code puts there: %d\n",
                 files.size(), measured, faults, unmeasured);
     for (const std::string& n : notMeasured) std::printf("  %s\n", n.c_str());
     EXPECT_GT(measured, 200);
