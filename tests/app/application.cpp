@@ -17,6 +17,7 @@
 #include "engine/resources/ResourceManager.h"
 #include "engine/resources/StringTable.h"
 #include "game/app/Application.h"
+#include "game/app/FileNotices.h"
 
 namespace fs = std::filesystem;
 
@@ -253,6 +254,41 @@ TEST_F(ApplicationTest, UnparsableUserFileIsSetAsideAndNeverOverwrittenUnread) {
     testing::internal::CaptureStderr();
     EXPECT_FALSE(unread.SaveUserSettings());
     testing::internal::GetCapturedStderr();
+}
+
+// The user's settings kept elsewhere through a link: read through it and
+// saved through it; once the linked file is gone the link is set aside and
+// the player is told where it lies.
+TEST_F(ApplicationTest, UserFileThatIsALinkIsWrittenThroughAndSetAsideWhenItLeadsNowhere) {
+    const std::string elsewhere = user + "/elsewhere/game.xml";
+    WriteFile(elsewhere, "<game><param key=\"fullscreen\" value=\"0\"/></game>");
+    fs::create_directories(user + "/Torvane/Lattix");
+    fs::create_symlink(elsewhere, UserFile());
+    ASSERT_TRUE(app->Start());
+    EXPECT_FALSE(app->gameSettings.GetBool("fullscreen"));
+    app->SetFullscreen(true);
+    ASSERT_TRUE(app->SaveUserSettings());
+    EXPECT_TRUE(fs::is_symlink(UserFile()));
+    EXPECT_NE(ReadFile(elsewhere).find("key=\"fullscreen\" value=\"1\""), std::string::npos) << ReadFile(elsewhere);
+    EXPECT_TRUE(gcFileNotices::Instance().PendingReadNotices().empty());
+    app->Shutdown();
+
+    fs::remove(elsewhere);
+    fs::remove(UserFile() + ".bak");
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(app->Start());
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("does not read; kept as"), std::string::npos) << err;
+    std::string kept;
+    for (const auto& entry : fs::directory_iterator(user + "/Torvane/Lattix"))
+        if (entry.path().filename().string().rfind("game.xml.unreadable-", 0) == 0) kept = entry.path().string();
+    ASSERT_FALSE(kept.empty());
+    EXPECT_TRUE(fs::is_symlink(kept));
+    const std::vector<std::string> notes = gcFileNotices::Instance().PendingReadNotices();
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_NE(notes[0].find(kept), std::string::npos) << notes[0];
+    EXPECT_TRUE(app->SaveUserSettings());
+    EXPECT_FALSE(fs::is_symlink(UserFile()));
 }
 
 TEST_F(ApplicationTest, ShareFoldersListDescendantsFirstAndFilesBeforeFolders) {
