@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <mutex>
+#include <tuple>
 #include <utility>
 
 #include "engine/graphics/GraphicsBridge.h"
@@ -37,6 +38,19 @@ struct TableCache {
 
 TableCache& Cache() {
     static TableCache* const cache = new TableCache;
+    return *cache;
+}
+
+// The tables some font holds, by description resource name and page size:
+// a description is parsed once while any font uses it.
+struct NamedCache {
+    using Key = std::tuple<std::string, int, int>;
+    std::mutex mutex;
+    std::map<Key, std::weak_ptr<const KCBitmapGlyphTable>> tables;
+};
+
+NamedCache& Named() {
+    static NamedCache* const cache = new NamedCache;
     return *cache;
 }
 
@@ -196,6 +210,31 @@ std::shared_ptr<const KCBitmapGlyphTable> KCBitmapGlyphTable::Acquire(const pugi
     return table;
 }
 
+std::shared_ptr<const KCBitmapGlyphTable> KCBitmapGlyphTable::AcquireNamed(const std::string& description,
+                                                                            const KCTexture* tex) {
+    const NamedCache::Key key(description, GfxTextureWidth(tex), GfxTextureHeight(tex));
+    NamedCache& named = Named();
+    {
+        std::lock_guard<std::mutex> lock(named.mutex);
+        auto it = named.tables.find(key);
+        if (it != named.tables.end()) {
+            if (std::shared_ptr<const KCBitmapGlyphTable> held = it->second.lock()) return held;
+            named.tables.erase(it);
+        }
+    }
+    // Read without the lock: the resource manager takes its own.
+    pugi::xml_document* doc = GfxAcquireDocument(description);
+    if (!doc) return nullptr;
+    std::shared_ptr<const KCBitmapGlyphTable> table = Acquire(doc->document_element(), tex);
+    GfxDropDocument(doc);
+    std::lock_guard<std::mutex> lock(named.mutex);
+    // Two threads reading the same description at once: the first one kept wins.
+    std::weak_ptr<const KCBitmapGlyphTable>& slot = named.tables[key];
+    if (std::shared_ptr<const KCBitmapGlyphTable> held = slot.lock()) return held;
+    slot = table;
+    return table;
+}
+
 std::size_t KCBitmapGlyphTable::CachedTables() {
     TableCache& cache = Cache();
     std::lock_guard<std::mutex> lock(cache.mutex);
@@ -220,7 +259,11 @@ bool KCBitmapFont::Load(const pugi::xml_document* doc, KCTexture* tex, int maxCh
 bool KCBitmapFont::LoadNode(const pugi::xml_node& root, KCTexture* tex, int maxChars) {
     if (!tex) return false;
     // Taken before the old one is let go, so reloading the same font reuses it.
-    std::shared_ptr<const KCBitmapGlyphTable> table = KCBitmapGlyphTable::Acquire(root, tex);
+    return LoadTable(KCBitmapGlyphTable::Acquire(root, tex), tex, maxChars);
+}
+
+bool KCBitmapFont::LoadTable(std::shared_ptr<const KCBitmapGlyphTable> table, KCTexture* tex, int maxChars) {
+    if (!table || !tex) return false;
     Unload();
     texture = tex;
     m_table = std::move(table);

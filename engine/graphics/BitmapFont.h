@@ -68,6 +68,13 @@ public:
     // font when it still matches the element, otherwise a new one. Safe to
     // call from several threads.
     static std::shared_ptr<const KCBitmapGlyphTable> Acquire(const pugi::xml_node& root, const KCTexture* tex);
+    // The table of the font description resource named, read with a page of
+    // tex's size: the one some font holds already, without reading the
+    // document again, or one read from it (its parsed tree is freed right
+    // after unless someone else holds it). Null when the resource is missing
+    // or not XML.
+    static std::shared_ptr<const KCBitmapGlyphTable> AcquireNamed(const std::string& description,
+                                                                  const KCTexture* tex);
     // Tables a later load may share (each is held by some font).
     static std::size_t CachedTables();
 
@@ -117,6 +124,9 @@ public:
     // document's root element, reserves maxChars characters and answers true.
     bool Load(const pugi::xml_document* doc, KCTexture* tex, int maxChars);
     bool LoadNode(const pugi::xml_node& root, KCTexture* tex, int maxChars);
+    // The same with a table already read (AcquireNamed); false for a null
+    // table or texture.
+    bool LoadTable(std::shared_ptr<const KCBitmapGlyphTable> table, KCTexture* tex, int maxChars);
     // Lets go of the glyph table.
     void Unload();
     // Buffers for n + 1 characters.

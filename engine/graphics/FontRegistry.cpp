@@ -28,14 +28,17 @@ void KCFontRegistry::ReadFonts(const pugi::xml_node& element) {
         if (!name || !textureName || !xmlName) continue;
         if (fonts.count(name.as_string())) continue;  // the first registration wins
 
-        pugi::xml_document* doc = GfxAcquireDocument(xmlName.as_string());
-        if (!doc) FatalLoadError(xmlName.as_string());
-
         KCTexture* tex = GfxAcquireTexture(textureName.as_string());
         if (!tex) tex = GfxDefaultTexture();
+        // The description is parsed once for every font and label using it.
+        std::shared_ptr<const KCBitmapGlyphTable> table = KCBitmapGlyphTable::AcquireNamed(xmlName.as_string(), tex);
+        if (!table) {
+            if (tex && tex != GfxDefaultTexture()) GfxReleaseTexture(tex);
+            FatalLoadError(xmlName.as_string());
+        }
         auto font = std::make_unique<KCBitmapFont>();
-        if (!font->Load(doc, tex, kMaxChars) && tex && tex != GfxDefaultTexture()) GfxReleaseTexture(tex);
-        GfxReleaseDocument(doc);
+        if (!font->LoadTable(std::move(table), tex, kMaxChars) && tex && tex != GfxDefaultTexture())
+            GfxReleaseTexture(tex);
         fonts.emplace(name.as_string(), std::move(font));
     }
 }

@@ -60,6 +60,13 @@ void GfxReleaseDocument(pugi::xml_document* doc) {
     if (g_pResourceManager && doc) g_pResourceManager->ReleaseDocument(doc);
 }
 
+void GfxDropDocument(pugi::xml_document* doc) {
+    if (!g_pResourceManager || !doc) return;
+    std::lock_guard<KCResourceManager::Mutex> hold(KCResourceManager::Lock());
+    KCResourceFile* file = g_pResourceManager->FindByData(doc);
+    if (file && g_pResourceManager->ReleaseDocument(doc)) file->Free();
+}
+
 int GfxCollectGarbage() { return g_pResourceManager ? g_pResourceManager->CollectGarbage() : 0; }
 
 float GfxFrameStep() { return g_EngineHooks.frameStep.load(); }

@@ -42,6 +42,10 @@ void GfxReleaseTexture(KCTexture* tex);
 // null when the name is unknown or the file is not XML.
 pugi::xml_document* GfxAcquireDocument(const std::string& name);
 void GfxReleaseDocument(pugi::xml_document* doc);
+// Drops the reference and, when nobody else holds the document, frees the
+// parsed tree at once instead of at the next collection: for a document
+// read only for what is built from it.
+void GfxDropDocument(pugi::xml_document* doc);
 // The resource manager's garbage collection; 0 without a manager.
 int GfxCollectGarbage();
 

@@ -39,16 +39,18 @@ void KC_GUI_WLABEL::LoadResources() {
         return;
     }
     KCTexture* tex = TakeWidgetTexture(fontTextureName);
-    pugi::xml_document* doc = GfxAcquireDocument(fontName);
+    // The description's table is shared with every font using it: parsed
+    // only when none holds it yet.
+    std::shared_ptr<const KCBitmapGlyphTable> table = KCBitmapGlyphTable::AcquireNamed(fontName, tex);
     const int32_t anchor = textObject.hotSpot;
     const uint32_t colour = textObject.color;
     // A missing or unreadable description, or one without a glyph, leaves the
     // label unloaded: it draws nothing and holds no texture.
-    if (!doc || !textObject.Load(doc, tex, static_cast<int>(text.size()) + 1) || textObject.Glyphs().empty()) {
+    if (!textObject.LoadTable(std::move(table), tex, static_cast<int>(text.size()) + 1) ||
+        textObject.Glyphs().empty()) {
         textObject.Unload();
         textObject.texture = GfxDefaultTexture();
         DropWidgetTexture(tex);
-        if (doc) GfxReleaseDocument(doc);
         textObject.hotSpot = anchor;
         textObject.color = colour;
         return;
@@ -57,7 +59,6 @@ void KC_GUI_WLABEL::LoadResources() {
     textObject.color = colour;
     loaded = true;
     if (lineHeight != 0) textObject.lineHeight = lineHeight;
-    GfxReleaseDocument(doc);
 }
 
 void KC_GUI_WLABEL::ReleaseResources() {

@@ -250,7 +250,7 @@ void KC_GUI_LINEBOX::LoadResources() {
     textTransform.parent = inputAreaTransform.get();
     alignment = 3;
     ApplyInsets();
-    if (doc) GfxReleaseDocument(doc);
+    if (doc) GfxDropDocument(doc);
     SetAlpha(alpha);
 }
 

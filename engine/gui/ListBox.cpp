@@ -195,7 +195,7 @@ void KC_GUI_LISTBOX::LoadResources() {
     hotSpot->a = panel->mesh ? panel->mesh->Width() : 0.0f;
     hotSpot->b = panel->mesh ? panel->mesh->Height() : 0.0f;
     hotSpot->transform = panel->transform;
-    if (doc) GfxReleaseDocument(doc);
+    if (doc) GfxDropDocument(doc);
 }
 
 void KC_GUI_LISTBOX::ReleaseResources() {

@@ -109,7 +109,6 @@ int KCSound::Open(void* data, int length, int bufferCount, bool wholeBuffer, con
     m_context = alcGetCurrentContext();
     // No device: the sound never plays, so it never decodes either.
     if (!m_context) return 1;
-    m_pcm.assign(static_cast<std::size_t>(m_bufferSize), 0);
     ClearAlError();
     if (m_wholeBuffer) {
         alGenBuffers(1, &m_buffer1);
@@ -130,6 +129,8 @@ int KCSound::Open(void* data, int length, int bufferCount, bool wholeBuffer, con
 }
 
 int KCSound::FillBuffer(unsigned int buffer) {
+    // Made at the first fill: a streamed sound that never plays holds no chunk.
+    if (m_pcm.empty()) m_pcm.assign(static_cast<std::size_t>(m_bufferSize), 0);
     int total = 0;
     while (total < static_cast<int>(m_pcm.size())) {
         int link = 0;

@@ -44,6 +44,18 @@ inline int RunProgram(std::vector<std::string> args) {
 
 inline std::string ResourcesDir() { return KCPaths::Instance().resources; }
 
+// Copies the game's font folder into the resources and mounts it (1 when it
+// mounted); answers the copy's folder.
+inline std::filesystem::path MountGameFonts(int& mounted) {
+    const std::filesystem::path from = VANTOR_SOURCE_DIR "/Resources/data/share/font";
+    const std::filesystem::path to = ResourcesDir() + "data/share/font";
+    std::filesystem::create_directories(to);
+    std::filesystem::copy(from, to,
+                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+    mounted = g_pResourceManager->MountRepository("data/share/font");
+    return to;
+}
+
 inline void WriteResource(const std::string& relative, const std::string& bytes) {
     const std::string path = ResourcesDir() + relative;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());

@@ -72,12 +72,9 @@ TEST_F(FontRegistryTest, AMissingFontXmlIsAFatalLoadingError) {
 }
 
 TEST_F(FontRegistryTest, TheGamesFontsLoadFromTheirRepository) {
-    const std::filesystem::path from = VANTOR_SOURCE_DIR "/Resources/data/share/font";
-    const std::filesystem::path to = gfxtest::ResourcesDir() + "data/share/font";
-    std::filesystem::create_directories(to);
-    std::filesystem::copy(from, to,
-                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
-    ASSERT_EQ(g_pResourceManager->MountRepository("data/share/font"), 1);
+    int mounted = 0;
+    gfxtest::MountGameFonts(mounted);
+    ASSERT_EQ(mounted, 1);
     KCFontRegistry reg;
     ASSERT_TRUE(reg.Load("data/share/font fonts.xml"));
     ASSERT_GE(reg.fonts.size(), 6u);

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "engine/core/Callback.h"
+#include "engine/graphics/FontRegistry.h"
 #include "engine/gui/Image.h"
 #include "engine/gui/Label.h"
 #include "engine/gui/LineBox.h"
@@ -198,6 +199,40 @@ TEST_F(Kinds, LabelDrawsTextLiterallyAndMissingFontsLeaveItUnloaded) {
     auto tall = Make("<WLABEL ID='3' FONT='font_small.xml' FONT_TEXTURE='font_small.png' LINE_HEIGHT='40'/>");
     tall->LoadResources();
     EXPECT_EQ(As<KC_GUI_WLABEL>(tall)->textObject.lineHeight, 40u);
+}
+
+// The game's fonts: each description is parsed once, when the registry reads
+// it, and its tree is not kept; a label naming it shares the registry font's
+// table. Its file is taken away after the registry read it, so a label that
+// read it again would stay unloaded.
+TEST_F(Kinds, TheGamesFontDescriptionsAreParsedOnceForTheRegistryAndTheLabels) {
+    int mounted = 0;
+    const std::filesystem::path to = gfxtest::MountGameFonts(mounted);
+    ASSERT_EQ(mounted, 1);
+    KCFontRegistry registry;
+    ASSERT_TRUE(registry.Load("data/share/font fonts.xml"));
+    pugi::xml_document list;
+    ASSERT_TRUE(list.load_file(VANTOR_SOURCE_DIR "/Resources/data/share/font/fonts.xml"));
+    int checked = 0;
+    for (pugi::xml_node entry : list.child("fonts").children("font")) {
+        const std::string name = entry.attribute("name").value(), xml = entry.attribute("xml").value();
+        KCBitmapFont* font = registry.Find(name);
+        ASSERT_NE(font, nullptr) << name;
+        // Named as the game's data name them: plainly.
+        ASSERT_NE(Record(xml), nullptr) << xml;
+        EXPECT_FALSE(Record(xml)->loaded) << xml;
+        std::filesystem::remove(to / xml);
+        std::filesystem::remove(gfxtest::ResourcesDir() + xml);
+        KC_GUI_WLABEL label(1, xml, entry.attribute("texture").value(), u"Az");
+        label.LoadResources();
+        EXPECT_TRUE(label.loaded) << xml;
+        EXPECT_EQ(label.textObject.Table(), font->Table()) << xml;
+        EXPECT_FALSE(Record(xml)->loaded) << xml;
+        label.ReleaseResources();
+        ++checked;
+    }
+    EXPECT_GE(checked, 6);
+    registry.ReleaseResources();
 }
 
 TEST_F(Kinds, ImageAnchorsBatchKeyAndTextureSwap) {
