@@ -11,8 +11,12 @@
 //
 // Time: the engine's clock is a manual clock during the run, advanced only
 // by the frame limiter's own sleeps, so each frame's step is the limiter's
-// slot (1/60 s) whatever the machine's speed. A benchmark that measures the
-// game in real time asks for the system clock before Run.
+// slot (1/60 s) whatever the machine's speed. The game also runs in
+// lock-step with the script: a frame passes only while a script call waits
+// for it, so a busy machine that is slow to schedule the script's thread
+// cannot let the game run on between two calls. A benchmark that measures
+// the game in real time asks for the system clock before Run (the game then
+// runs freely).
 //
 // Canvas points are window pixels here: the window is 1024 x 768 and not
 // full screen, so the two agree.

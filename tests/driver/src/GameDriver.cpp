@@ -43,6 +43,12 @@ struct KCGameDriver::Shared {
     bool stepOk = false;
     bool programEnded = false;
     bool systemClock = false;
+    // With the driver's clock the game runs in lock-step with the script:
+    // between two script calls no frame passes, so what a script sees never
+    // depends on how soon the machine schedules its thread. Off once the
+    // script has returned, and with the system clock (a benchmark lets the
+    // game run on while it measures).
+    bool lockStep = false;
     std::atomic<int> frames{0};
     std::vector<float> steps;
     KCCallback* gameRender = nullptr;
@@ -55,6 +61,7 @@ struct KCGameDriver::Shared {
         frames.fetch_add(1);
         std::unique_lock<std::mutex> hold(lock);
         steps.push_back(g_EngineHooks.frameStep.load());
+        if (lockStep) changed.wait(hold, [this] { return step || !lockStep; });
         if (!step) return;
         Step current = step;
         hold.unlock();
@@ -236,6 +243,7 @@ int32_t KCGameDriver::Run(const std::function<void(KCGameDriver&)>& script, cons
     // As the program entry does, before the script's thread starts: a
     // SIGTERM or SIGINT to the test process then reaches the game's watcher.
     InstallCloseSignals();
+    m_shared->lockStep = !m_shared->systemClock;
     std::thread scriptThread([this, &script] {
         // The script starts with the first frame.
         if (Until([] { return true; }, 1 << 30)) {
@@ -247,6 +255,10 @@ int32_t KCGameDriver::Run(const std::function<void(KCGameDriver&)>& script, cons
             }
             if (!ended) Close();
         }
+        // The game runs on by itself to its end.
+        std::lock_guard<std::mutex> hold(m_shared->lock);
+        m_shared->lockStep = false;
+        m_shared->changed.notify_all();
     });
 
     std::vector<std::string> argvText = {"nonogram"};
@@ -287,6 +299,7 @@ bool KCGameDriver::Until(const Step& step, int maxFrames) {
     m_shared->step = step;
     m_shared->framesLeft = maxFrames;
     m_shared->stepDone = false;
+    m_shared->changed.notify_all();  // the frame loop waits for it in lock-step
     m_shared->changed.wait(hold, [this] { return m_shared->stepDone; });
     return m_shared->stepOk;
 }
