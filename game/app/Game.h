@@ -126,6 +126,7 @@ public:
     // Services of other libraries (not owned; may stay null).
     void SetPacks(gcGamePacks* packs) { m_packs = packs; }
     void SetTutorial(gcGameTutorial* tutorial) { m_tutorial = tutorial; }
+    gcGameTutorial* Tutorial() const { return m_tutorial; }
     // The purchase layer and advertising registry (process-wide by default).
     void SetStore(KCIgpStore* store) { m_store = store; }
     void SetAdRegistry(KCAdRegistry* ads) { m_ads = ads; }

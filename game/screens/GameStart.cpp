@@ -43,10 +43,10 @@ int32_t gcWindow_GameStart::TipIndex(uint32_t seed) const {
     // The tips are the entries "0", "1", ... up to the first key missing.
     uint32_t n = 0;
     while (settings.Has(UIntToString(n))) ++n;
+    GameRandomSeed(seed);
     if (n == 0) return -1;
     if (n == 1) return 0;
-    seed = seed * 1664525u + 1013904223u;
-    return static_cast<int32_t>(seed % n);
+    return static_cast<int32_t>(GameRandomNext() % n);
 }
 
 void gcWindow_GameStart::OnShowBegin() {
@@ -60,16 +60,19 @@ void gcWindow_GameStart::OnShowBegin() {
     if (auto* tip = dynamic_cast<KEL::KC_GUI_WLABEL*>(FindWidget(kTipLabel))) {
         // The seed the hint shares, from the clock at the latest frame.
         const uint32_t seed = g_pFrameTimer ? g_pFrameTimer->lastTime : TimeMilliseconds();
-        GameRandomSeed(seed);
         const int32_t index = TipIndex(seed);
         if (index >= 0) tip->text = gcScreens().Text(settings.GetString(IntToString(index)));
     }
 }
 
 void gcWindow_GameStart::OnHidden() {
-    // The level goes on however the screen was hidden. A tutorial level
-    // starts its steps itself and is never introduced by this screen.
-    if (gcGame* game = gcScreens().Game()) game->OnCommand("gameplay::resume");
+    // The level goes on however the screen was hidden, and its tutorial
+    // steps begin (a level without steps shows none).
+    gcGame* game = gcScreens().Game();
+    if (!game) return;
+    game->OnCommand("gameplay::resume");
+    KCPropertyMap* level = game->CurrentLevel();
+    if (gcGameTutorial* tutorial = game->Tutorial(); tutorial && level) tutorial->ShowStep(level->GetString("name"), 0);
 }
 
 void gcWindow_GameStart::OnCommand(int32_t id) {

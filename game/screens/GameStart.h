@@ -17,8 +17,10 @@ public:
     // The tips: string-table keys under "0", "1", ...
     KCPropertyMap settings;
 
-    // The tip for a seed among the tips "0" .. "n-1" (every one can be
-    // drawn); -1 without tips.
+    // The tip drawn when the clock gives seed, among the tips "0" .. "n-1"
+    // (every one can be drawn); -1 without tips. The draw comes from the
+    // game generator, which the hint shares: it is seeded with seed and,
+    // with more than one tip, left one step on.
     int32_t TipIndex(uint32_t seed) const;
 
 protected:

@@ -9,7 +9,10 @@
 #include "engine/gui/Buttons.h"
 #include "engine/gui/Image.h"
 #include "engine/gui/Label.h"
+#include "engine/core/Globals.h"
 #include "engine/core/TextUtils.h"
+#include "engine/runtime/FrameTimer.h"
+#include "game/gameplay/Random.h"
 #include "game/screens/Bars.h"
 #include "game/screens/Finish.h"
 #include "game/screens/GameMenu.h"
@@ -90,6 +93,7 @@ protected:
         WriteFile(editions, text);
 
         fs::remove_all(userHome);
+        withTutorial = true;
         ASSERT_TRUE(Start());
         gcScreens().app = app.get();
         gcScreens().game = game;
@@ -151,16 +155,32 @@ TEST_F(LevelScreens, StartShowsNumberAndEveryTipAndPlayResumes) {
     for (uint32_t seed = 0; seed < 200; ++seed) drawn.insert(start->TipIndex(seed * 7919u));
     EXPECT_EQ(drawn, (std::set<int32_t>{0, 1, 2, 3, 4}));
 
+    // The tip is drawn from the generator the hint shares, seeded from the
+    // clock of the latest frame: the first hint after it draws the next
+    // number, not the tip's again.
     packs.levels["g1"].properties.SetUInt("number", 7);
-    StartLevelBehindStart("g1");
+    KCFrameTimer clock;
+    clock.lastTime = 777u;
+    KCFrameTimer* const before = g_pFrameTimer;
+    g_pFrameTimer = &clock;
+    const bool started = game->StartLevel("g1");
+    g_pFrameTimer = before;
+    ASSERT_TRUE(started);
+    const uint32_t tipDraw = 777u * 1664525u + 1013904223u;
+    EXPECT_EQ(GameRandomSeedValue(), tipDraw);
+    EXPECT_NE(GameRandomNext(), tipDraw);
+    Settle("GP_Start");
     EXPECT_TRUE(game->Gameplay().Paused());
     KCWindow* shown = Windows().FindShown("GP_Start");
     EXPECT_EQ(LabelText(shown, 2), "Level 7");
     EXPECT_EQ(LabelText(shown, 3).rfind("gp_start", 0), std::string::npos) << "the tip is localised";
+    tutorial.calls.clear();
     ClickWidget("GP_Start", gcWindow_GameStart::kPlay);
     Frames(60);
     EXPECT_EQ(Windows().FindShown("GP_Start"), nullptr);
     EXPECT_FALSE(game->Gameplay().Paused());
+    // Once hidden, the level's tutorial steps begin.
+    EXPECT_EQ(tutorial.calls, (std::vector<std::string>{"step:g1:0"}));
 
     // The next show formats the kept template, not the shown text.
     packs.levels["g2"].properties.SetUInt("number", 12);
