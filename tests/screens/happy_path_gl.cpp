@@ -31,6 +31,7 @@
 #include "game/screens/AppEntry.h"
 #include "game/app/GameHooks.h"
 #include "game/app/PackCatalogue.h"
+#include "game/app/TextKeys.h"
 #include "game/app/Trophies.h"
 #include "game/app/Pack.h"
 #include "game/gameplay/ControlSet.h"
@@ -675,6 +676,79 @@ TEST_F(HappyBranch, LockedPackIsBoughtOnlyWithEnoughMoney) {
 
 // Focus lost while the level runs: the pause menu opens over the paused
 // level; the menu's continue goes on.
+// Ten levels of the first pack won in a row without an error or a hint,
+// through the real data: the streak counters' "_max" companions rise from
+// play, so both streak trophies are earned; the money trophies read
+// "money_max", which rises with every win; and once every other trophy is
+// earned, the all-trophies trophy follows and pays its bonus.
+TEST_F(HappyBranch, TenFaultlessLevelsEarnTheStreakTrophies) {
+    struct Read {
+        int errorStreak = -1, errorStreakMax = -1, hintStreakMax = -1, money = -1, moneyMax = -1;
+        bool noErrors = false, noHints = false, money1 = false;
+    } after;
+    bool all = false, allPaid = false;
+    int levelsWon = 0;
+    const auto achieved = [](const char* name) {
+        KCTrophyManager* trophies = gcApplication::Instance().Context()->trophies.get();
+        KEL::G_TROPHY* trophy = trophies ? trophies->Find(name) : nullptr;
+        return trophy && trophy->achieved;
+    };
+    const int32_t result = driver.Run([&](KCGameDriver& d) {
+        ASSERT_TRUE(ToFirstLevel(d));
+        for (int i = 1; i <= 10; ++i) {
+            char number[8];
+            std::snprintf(number, sizeof number, "%02d", i);
+            if (i > 1) {
+                d.ClickWidget(gcWindowName::GameFinish, 1);
+                ASSERT_TRUE(BeginLevel(d)) << number << d.StateJson();
+            }
+            std::string level;
+            d.OnMain([&] { level = CurrentLevelName(); });
+            ASSERT_EQ(level, std::string("pack01.") + number);
+            ASSERT_TRUE(Solve(d, Solution("pack01", number))) << number;
+            bool shown = false;
+            CloseTrophiesUntilFinish(d, shown);
+            ASSERT_TRUE(shown) << number;
+            d.OnMain([&] { levelsWon += gcTheGame()->Gameplay().Errors() == 0 ? 1 : 0; });
+        }
+        d.OnMain([&] {
+            const KCPropertyMap& stats = Player()->statistic;
+            after = {stats.GetInt("without_error_in_row"), stats.GetInt("without_error_in_row_max"),
+                     stats.GetInt("without_hint_in_row_max"), stats.GetInt("money"), stats.GetInt("money_max"),
+                     achieved(gcTrophyName::NoErrorStreak), achieved(gcTrophyName::NoHintStreak),
+                     achieved(gcTrophyName::Money1)};
+            // The trophies ten small levels cannot reach (the tutorial, a
+            // whole pack, bought lives, many stars and coins) are given;
+            // awarding the last of them brings the all-trophies trophy.
+            KCTrophyManager* trophies = gcApplication::Instance().Context()->trophies.get();
+            std::string last;
+            for (const auto& trophy : trophies->Trophies())
+                if (!trophy->achieved && trophy->name != gcTrophyName::AllTrophies) {
+                    trophy->achieved = true;
+                    last = trophy->name;
+                }
+            const int moneyBefore = Money();
+            if (!last.empty()) gcTheGame()->AwardTrophy(last);
+            all = achieved(gcTrophyName::AllTrophies);
+            KEL::G_TROPHY* lastTrophy = trophies->Find(last);
+            allPaid = lastTrophy && Money() == moneyBefore + lastTrophy->bonus + trophies->Find(gcTrophyName::AllTrophies)->bonus &&
+                      Player()->statistic.GetInt("money_max") == Money();
+        });
+    });
+    EXPECT_EQ(result, KEL::kRunEnded);
+    EXPECT_EQ(levelsWon, 10);
+    EXPECT_EQ(after.errorStreak, 10);
+    EXPECT_EQ(after.errorStreakMax, 10);
+    EXPECT_EQ(after.hintStreakMax, 10);
+    EXPECT_TRUE(after.noErrors);
+    EXPECT_TRUE(after.noHints);
+    EXPECT_GE(after.moneyMax, after.money);
+    EXPECT_GT(after.money, 0);
+    EXPECT_EQ(after.money1, after.moneyMax >= 500) << after.moneyMax;
+    EXPECT_TRUE(all);
+    EXPECT_TRUE(allPaid);
+}
+
 TEST_F(HappyBranch, FocusLossDuringALevelOpensThePauseMenu) {
     bool menu = false, paused = false, stillPaused = false, resumed = false;
     const int32_t result = driver.Run([&](KCGameDriver& d) {
