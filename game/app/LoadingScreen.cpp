@@ -135,6 +135,10 @@ void gcLoaderScreen::ReleaseResources() {
     background.ReleaseResources();
     logo.ReleaseResources();
     animation.ReleaseResources();
+    // What only this screen drew (its logo, its spinner) goes now: nothing
+    // else would collect it before some window closes, and a level played
+    // meanwhile would hold it on top of its own pictures.
+    if (g_pResourceManager) g_pResourceManager->CollectGarbage();
 }
 
 void gcLoaderScreen::Start() {

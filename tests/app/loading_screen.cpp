@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "engine/core/Hooks.h"
@@ -124,6 +127,32 @@ TEST_F(LoadingScreenTest, ReadsPicturesAsResourcesAndTheBackColour) {
     empty->Start();
     empty->WaitForWork();
     EXPECT_TRUE(empty->CheckFinished());  // no splashes and no "Fade_Transition"
+}
+
+// The shipped screen: once it lets go, the pictures only it drew are freed
+// at once, while the paper the first screen also holds stays loaded.
+TEST_F(LoadingScreenTest, ReleasingFreesWhatOnlyTheScreenDrew) {
+    const std::string shipped = VANTOR_SOURCE_DIR "/Resources/data/share/main/";
+    std::filesystem::create_directories(gfxtest::ResourcesDir() + "data/share/main/loading");
+    for (const char* f : {"loading/loading_background.png", "loading/loading_logo.png", "loading/loading_spinner.png"})
+        std::filesystem::copy_file(shipped + f, gfxtest::ResourcesDir() + "data/share/main/" + f,
+                                   std::filesystem::copy_options::overwrite_existing);
+    KCResourceManager::Mount("data/share/main/loading");
+    std::ifstream file(shipped + "other/screen_loading.xml");
+    WriteScreen(std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()));
+    auto screen = Make();
+    screen->LoadResources();
+    KCTexture* paper = g_pResourceManager->AcquireTexture("loading_background.png");
+    ASSERT_NE(paper, nullptr);
+    for (const char* f : {"loading_background.png", "loading_logo.png", "loading_spinner.png"}) {
+        ASSERT_NE(Record(f), nullptr) << f;
+        EXPECT_TRUE(Record(f)->loaded) << f;
+    }
+    screen->ReleaseResources();
+    EXPECT_TRUE(Record("loading_background.png")->loaded);
+    EXPECT_FALSE(Record("loading_logo.png")->loaded);
+    EXPECT_FALSE(Record("loading_spinner.png")->loaded);
+    g_pResourceManager->ReleaseTexture(paper);
 }
 
 TEST_F(LoadingScreenTest, TheLoaderThreadRunsBothStepsAndHandsWorkToTheMainThread) {
