@@ -1,10 +1,12 @@
 #include "engine/platform/MainWindow.h"
 
-#include <SDL.h>
-
 #include <cstdlib>
 
 #include "engine/core/TextUtils.h"
+
+#include <SDL.h>
+// Last: with X11 it brings Xlib's macros (None, True, Bool, ...).
+#include <SDL_syswm.h>
 
 int32_t g_DesktopWidth = 0;
 int32_t g_DesktopHeight = 0;
@@ -51,6 +53,7 @@ KCMainWindow::KCMainWindow(int width, int height) : m_width(width), m_height(hei
 }
 
 KCMainWindow::~KCMainWindow() {
+    SDL_DelEventWatch(&KCMainWindow::OnEvent, this);
     if (m_window) {
         SDL_StopTextInput();
         SDL_DestroyWindow(static_cast<SDL_Window*>(m_window));
@@ -81,6 +84,7 @@ bool KCMainWindow::Create(const std::string& title) {
     m_lastError.clear();
     m_window = window;
     m_windowId = SDL_GetWindowID(window);
+    SDL_AddEventWatch(&KCMainWindow::OnEvent, this);
     SDL_StartTextInput();
     ApplyStyle();
     SetMode(m_width, m_height, m_fullscreen, m_fitToDesktop);
@@ -128,9 +132,85 @@ void KCMainWindow::SetMode(int width, int height, bool fullscreen, bool fitToDes
     UpdateLetterbox();
 }
 
+int KCMainWindow::OnEvent(void* self, SDL_Event* event) {
+    auto* w = static_cast<KCMainWindow*>(self);
+    if (event->type != SDL_WINDOWEVENT || event->window.windowID != w->m_windowId) return 0;
+    switch (event->window.event) {
+    case SDL_WINDOWEVENT_MOVED:
+    case SDL_WINDOWEVENT_ENTER:
+    case SDL_WINDOWEVENT_LEAVE:
+    case SDL_WINDOWEVENT_CLOSE:
+    case SDL_WINDOWEVENT_TAKE_FOCUS:
+    case SDL_WINDOWEVENT_HIT_TEST:
+        break;
+    default:
+        // Sizes, exposure, showing, hiding and focus.
+        w->m_sizeChanged.store(true);
+        w->m_contentLost.store(true);
+        break;
+    }
+    return 0;
+}
+
+// SDL's own idea of the window's size follows what it asked for: with no
+// window manager to grant full screen, SDL reports the desktop's size while
+// the window stays as it was. The GLX server knows the drawable's real size;
+// other window systems are taken at SDL's word.
+void KCMainWindow::QueryDrawableSize() {
+    m_pointerScaleX = m_pointerScaleY = 1.0f;
+    SDL_Window* window = static_cast<SDL_Window*>(m_window);
+    if (!window) {
+        const bool desktop = m_fullscreen && m_fitToDesktop;
+        m_drawableWidth = desktop ? g_DesktopWidth : m_width;
+        m_drawableHeight = desktop ? g_DesktopHeight : m_height;
+        return;
+    }
+#if defined(SDL_VIDEO_DRIVER_X11)
+    // Asked only while a GLX context is current on this window: the server
+    // knows the window as a GLX drawable from then on (before, the query
+    // is an X error, which ends the process).
+    using CurrentDisplay = Display* (*)();
+    using CurrentDrawable = unsigned long (*)();
+    using QueryDrawable = void (*)(Display*, unsigned long, int, unsigned int*);
+    constexpr int kGlxWidth = 0x801D, kGlxHeight = 0x801E;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    auto display = reinterpret_cast<CurrentDisplay>(SDL_GL_GetProcAddress("glXGetCurrentDisplay"));
+    auto drawable = reinterpret_cast<CurrentDrawable>(SDL_GL_GetProcAddress("glXGetCurrentDrawable"));
+    auto query = reinterpret_cast<QueryDrawable>(SDL_GL_GetProcAddress("glXQueryDrawable"));
+    if (display && drawable && query && SDL_GL_GetCurrentWindow() == window && SDL_GetWindowWMInfo(window, &info) &&
+        info.subsystem == SDL_SYSWM_X11 && display() && drawable() == info.info.x11.window) {
+        unsigned int w = 0, h = 0;
+        query(display(), drawable(), kGlxWidth, &w);
+        query(display(), drawable(), kGlxHeight, &h);
+        if (w > 0 && h > 0) {
+            // X reports the pointer in the window's pixels.
+            m_drawableWidth = static_cast<int>(w);
+            m_drawableHeight = static_cast<int>(h);
+            return;
+        }
+    }
+#endif
+    int w = 0, h = 0, pw = 0, ph = 0;
+    SDL_GL_GetDrawableSize(window, &w, &h);
+    SDL_GetWindowSize(window, &pw, &ph);
+    m_drawableWidth = w > 0 ? w : m_width;
+    m_drawableHeight = h > 0 ? h : m_height;
+    if (pw > 0 && ph > 0) {
+        m_pointerScaleX = static_cast<float>(m_drawableWidth) / static_cast<float>(pw);
+        m_pointerScaleY = static_cast<float>(m_drawableHeight) / static_cast<float>(ph);
+    }
+}
+
 void KCMainWindow::UpdateLetterbox() {
-    if (!m_fullscreen) return;
-    m_letterbox = KCLetterbox::Compute(g_DesktopWidth, g_DesktopHeight, m_width, m_height);
+    m_sizeChanged.store(true);
+    RefreshSize();
+}
+
+void KCMainWindow::RefreshSize() {
+    if (!m_sizeChanged.exchange(false)) return;
+    QueryDrawableSize();
+    m_letterbox = KCLetterbox::Compute(m_drawableWidth, m_drawableHeight, m_width, m_height);
     if (m_letterbox.scale == 1.0f && m_window) SDL_SetWindowGrab(static_cast<SDL_Window*>(m_window), SDL_FALSE);
 }
 
@@ -151,13 +231,13 @@ std::string KCMainWindow::GetTitle() const {
     return m_window ? std::string(SDL_GetWindowTitle(static_cast<SDL_Window*>(m_window))) : std::string();
 }
 
-void KCMainWindow::MapPointer(int x, int y, int& outX, int& outY) const {
-    if (m_fullscreen && m_fitToDesktop) {
-        m_letterbox.ToCanvas(x, y, outX, outY);
-    } else {
-        outX = x;
-        outY = y;
+void KCMainWindow::MapPointer(int x, int y, int& outX, int& outY) {
+    RefreshSize();
+    if (m_pointerScaleX != 1.0f || m_pointerScaleY != 1.0f) {
+        x = static_cast<int>(static_cast<float>(x) * m_pointerScaleX);
+        y = static_cast<int>(static_cast<float>(y) * m_pointerScaleY);
     }
+    m_letterbox.ToCanvas(x, y, outX, outY);
 }
 
 int ShowSystemCursor(bool show) {

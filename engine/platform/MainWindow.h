@@ -1,16 +1,23 @@
 #pragma once
 // KCMainWindow: the one main window, an SDL window made for OpenGL 3.3 core
 // (24-bit depth, 8-bit stencil, double buffer; the renderer creates its
-// context on it). Windowed and full-screen modes; full screen fitted to the
-// desktop keeps the design canvas's aspect ratio with letterbox bars, and
-// pointer positions are mapped back to canvas pixels.
+// context on it). Windowed and full-screen modes. The window system may
+// refuse or change the size asked for (no window manager grants full screen,
+// the user resizes the window), so the window keeps its real drawable size,
+// read from the window system whenever a window event may have changed it;
+// where that differs from the design canvas, the canvas keeps its aspect
+// ratio with letterbox bars, and pointer positions are mapped back to canvas
+// pixels through the same letterbox.
 //
 // The handle is an opaque SDL_Window*; nothing above engine/platform needs
 // SDL. Main thread only.
+#include <atomic>
 #include <cstdint>
 #include <string>
 
 #include "engine/core/Globals.h"
+
+union SDL_Event;
 
 // The desktop size measured by the main window's constructor.
 extern int32_t g_DesktopWidth;
@@ -53,7 +60,10 @@ public:
     // Stores the mode and applies it: full screen or a centred window of
     // width x height client pixels; then the letterbox.
     void SetMode(int width, int height, bool fullscreen, bool fitToDesktop);
+    // Reads the drawable size again and maps the canvas onto it.
     void UpdateLetterbox();
+    // The same, when a window event came since the last time.
+    void RefreshSize();
     // Windowed mode only: caption (border) and resizable frame. SDL cannot
     // switch the minimise and maximise buttons by themselves.
     void ApplyStyle();
@@ -62,9 +72,9 @@ public:
     void SetTitle(const std::u16string& title);
     std::string GetTitle() const;
 
-    // A position in window pixels to canvas pixels: mapped through the
-    // letterbox in full screen with fit to desktop, unchanged otherwise.
-    void MapPointer(int x, int y, int& outX, int& outY) const;
+    // A pointer position of the window's events to canvas pixels, through
+    // the letterbox (unchanged while the window is the canvas's size).
+    void MapPointer(int x, int y, int& outX, int& outY);
 
     void* GetHandle() const { return m_window; }
     // The window's id for SDL events (0 without a window).
@@ -73,8 +83,16 @@ public:
 
     int Width() const { return m_width; }
     int Height() const { return m_height; }
+    // The drawable size the window system really gives, in pixels. Without a
+    // window: the desktop in full screen fitted to it, else the mode size.
+    int DrawableWidth() const { return m_drawableWidth; }
+    int DrawableHeight() const { return m_drawableHeight; }
+    // True once after a window event that can change what the window shows
+    // without a draw (exposed, resized, shown, focus changed).
+    bool TakeContentLost() { return m_contentLost.exchange(false); }
     bool Fullscreen() const { return m_fullscreen; }
     bool FitToDesktop() const { return m_fitToDesktop; }
+    // The canvas on the drawable (scale and offsets in drawable pixels).
     const KCLetterbox& Letterbox() const { return m_letterbox; }
     // Times SetMode changed the window (for tests and diagnostics).
     int ModeChanges() const { return m_modeChanges; }
@@ -89,6 +107,9 @@ public:
     bool systemCursor = true;
 
 private:
+    static int OnEvent(void* self, SDL_Event* event);
+    void QueryDrawableSize();
+
     void* m_window = nullptr;
     uint32_t m_windowId = 0;
     bool m_videoStarted = false;
@@ -99,7 +120,16 @@ private:
     bool m_fullscreen = false;
     bool m_fitToDesktop = false;
     KCLetterbox m_letterbox;
+    int m_drawableWidth = 1024;
+    int m_drawableHeight = 768;
+    // Window pixels per pointer unit (more than 1 where the window system
+    // scales windows, as on high-density displays).
+    float m_pointerScaleX = 1.0f;
+    float m_pointerScaleY = 1.0f;
     int m_modeChanges = 0;
+    // Set by the event watch (which runs where events are queued).
+    std::atomic<bool> m_sizeChanged{true};
+    std::atomic<bool> m_contentLost{false};
 };
 
 // The system cursor's display counter, as the window system keeps it: show

@@ -14,6 +14,7 @@
 #include "engine/core/Globals.h"
 #include "engine/core/Hooks.h"
 #include "engine/core/Results.h"
+#include "engine/platform/MainWindow.h"
 #include "engine/platform/MessageBox.h"
 #include "engine/platform/render/GlDevice.h"
 #include "engine/platform/render/Image.h"
@@ -247,7 +248,12 @@ void KCRender::SetMode(int width, int height, bool fullscreen, bool fit) {
     m_present.backBufferWidth = width;
     m_present.backBufferHeight = height;
     m_present.windowed = !fullscreen;
-    if (fullscreen && fit && m_device) {
+    if (KCMainWindow* window = Window()) {
+        // Drawn into the window's own buffer: the size it really has.
+        window->RefreshSize();
+        m_present.backBufferWidth = window->DrawableWidth();
+        m_present.backBufferHeight = window->DrawableHeight();
+    } else if (fullscreen && fit && m_device) {
         int dw = 0, dh = 0;
         m_device->DesktopSize(dw, dh);
         if (dw > 0 && dh > 0) {
@@ -256,6 +262,23 @@ void KCRender::SetMode(int width, int height, bool fullscreen, bool fit) {
         }
     }
     ResetDevice();
+}
+
+KCMainWindow* KCRender::Window() const {
+    return m_window && g_pMainWindow && g_pMainWindow->GetHandle() == m_window ? g_pMainWindow : nullptr;
+}
+
+bool KCRender::FollowWindow() {
+    KCMainWindow* window = Window();
+    if (!window) return false;
+    window->RefreshSize();
+    if (window->TakeContentLost()) m_device->Invalidate();
+    const int w = window->DrawableWidth(), h = window->DrawableHeight();
+    if (w <= 0 || h <= 0 || (w == m_present.backBufferWidth && h == m_present.backBufferHeight)) return false;
+    m_present.backBufferWidth = w;
+    m_present.backBufferHeight = h;
+    ResetDevice();
+    return true;
 }
 
 bool KCRender::CreateDevice() {
@@ -310,7 +333,7 @@ void KCRender::ResetDevice() {
 
 void KCRender::UpdateLetterbox() {
     m_letterbox.SetIdentity();
-    if (!m_fullscreen || !m_fit || m_modeWidth <= 0 || m_modeHeight <= 0) return;
+    if (m_modeWidth <= 0 || m_modeHeight <= 0) return;
     const int bw = m_present.backBufferWidth, bh = m_present.backBufferHeight;
     if (bw == m_modeWidth && bh == m_modeHeight) return;
     const float rx = static_cast<float>(bw) / static_cast<float>(m_modeWidth);
@@ -364,6 +387,8 @@ int KCRender::BeginFrame() {
         ResetDevice();
         return m_buffersReady ? KEL::kResultRepeated : -1;
     }
+    // The window changed size: drawn from now on at its new size.
+    if (FollowWindow()) return m_buffersReady ? KEL::kResultRepeated : -1;
     if (!m_device->BeginScene()) return 0;
     if (!Clear()) {
         m_device->EndScene();

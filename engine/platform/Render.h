@@ -1,8 +1,11 @@
 #pragma once
 // KCRender draws everything. The scene is the 1024 x 768 design canvas in
 // pixels (origin upper left, y downwards) seen through a perspective camera
-// placed so that the plane z = 0 maps pixel for pixel onto the canvas; in full
-// screen fitted to the desktop a letterbox matrix keeps the aspect ratio.
+// placed so that the plane z = 0 maps pixel for pixel onto the canvas; where
+// the back buffer (the window's real drawable, or the desktop in full screen
+// fitted to it when there is no window) differs from the canvas, a letterbox
+// matrix keeps the aspect ratio. The back buffer follows the window's size
+// (KCMainWindow) at the start of every frame.
 //
 // Geometry from meshes, sprites, fonts and particles is batched: every draw
 // carries a state word (KCRenderState) and a texture, and draws with the same
@@ -34,6 +37,8 @@
 #include "engine/platform/render/BatchQueue.h"
 #include "engine/platform/render/RenderDevice.h"
 #include "engine/platform/render/Texture.h"
+
+class KCMainWindow;
 
 // The render-state word passed with every draw.
 struct KCRenderState {
@@ -231,6 +236,12 @@ private:
     void DrawPointChunk();
 
     bool CreateDevice();
+    // The main window when the device draws into it, else null.
+    KCMainWindow* Window() const;
+    // Takes the window's news: content lost (the next frame is drawn) and
+    // its drawable size (the back buffer follows it, the device is reset);
+    // true when the device was reset.
+    bool FollowWindow();
     void SetProjection();
     void UpdateLetterbox();
     void SelectCamera(bool cameraB);

@@ -68,8 +68,9 @@ void DrawBars() {
     if (!app.gameSettings.GetBool("fullscreen") && !app.IsMobilePlatform()) return;
     const float W = g_pAppSettings ? static_cast<float>(g_pAppSettings->width) : 1024.0f;
     const float H = g_pAppSettings ? static_cast<float>(g_pAppSettings->height) : 768.0f;
-    const float DW = static_cast<float>(g_DesktopWidth);
-    const float DH = static_cast<float>(g_DesktopHeight);
+    // The bars fill what the window really shows beside the canvas.
+    const float DW = static_cast<float>(g_pRender ? g_pRender->BackBufferWidth() : g_DesktopWidth);
+    const float DH = static_cast<float>(g_pRender ? g_pRender->BackBufferHeight() : g_DesktopHeight);
     if (DW <= 0.0f || DH <= 0.0f) return;
     if (app.BarFlags() & gcApplication::BarsSide) {
         const int wide = static_cast<int>(DW / DH * H);

@@ -22,9 +22,8 @@ using KEL::KS_VERTEX;
 
 namespace {
 
-constexpr uint32_t kUntextured =
-    KCRenderState::AlphaBlend | (KCRenderState::Triangles << KCRenderState::PrimitiveShift) | KCRenderState::CameraB;
-constexpr uint32_t kTextured = kUntextured | KCRenderState::Textured;
+using rendertest::kTextured;
+using rendertest::kUntextured;
 using rendertest::kQuadIndices;
 
 void Quad(KCRender& r, float x, float y, float w, float h, uint32_t color, KCTexture* t, uint32_t state) {

@@ -12,6 +12,11 @@ namespace rendertest {
 
 inline const uint16_t kQuadIndices[6] = {0, 1, 2, 0, 2, 3};
 
+// Blended triangles under camera B, without and with a texture.
+constexpr uint32_t kUntextured =
+    KCRenderState::AlphaBlend | (KCRenderState::Triangles << KCRenderState::PrimitiveShift) | KCRenderState::CameraB;
+constexpr uint32_t kTextured = kUntextured | KCRenderState::Textured;
+
 // Corners clockwise from the upper left, the texture spread over them.
 inline void MakeQuad(KEL::KS_VERTEX (&q)[4], float x, float y, float w, float h, uint32_t color = 0xFFFFFFFFu,
                      float z = 0.0f) {

@@ -50,6 +50,7 @@ struct Observed {
     std::string wmClass, wmName;
     bool fullscreenFlag = false;
     KCLetterbox letterbox;
+    int realWidth = 0, realHeight = 0;  // the X window's own size in full screen
     int renders = 0;
     int loopEnds = 0;
     std::vector<Fired> fired;
@@ -196,12 +197,19 @@ int32_t OnUpdate(std::intptr_t) {
         SendXKey(XK_k, false, ShiftMask);
         SendXKey(XK_Shift_L, false, ShiftMask);
     } else if (g_updates == 3) {
-        // Full screen fitted to the desktop: moves arrive in desktop pixels.
+        // Full screen fitted to the desktop: moves are mapped by the window the system gives.
         EngineSetFullscreen(true);
         SDL_Window* window = static_cast<SDL_Window*>(g_pMainWindow->GetHandle());
         g_seen.fullscreenFlag =
             (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
         g_seen.letterbox = g_pMainWindow->Letterbox();
+        Display* display = nullptr;
+        Window x11 = 0;
+        XWindowAttributes attributes{};
+        if (X11Target(display, x11) && XGetWindowAttributes(display, x11, &attributes)) {
+            g_seen.realWidth = attributes.width;
+            g_seen.realHeight = attributes.height;
+        }
         PushMotion(1200, 540);
         // The close button: one close request, so KCHookId::Close exactly once.
         SendXClose();
@@ -323,10 +331,14 @@ TEST(Program, RunsTheWindowAndDeliversInputUntilClosed) {
         {KCHookId::Close, 0, 0, 0, 0},
     };
     EXPECT_EQ(ours, expected);
-    if (g_DesktopWidth == 1920 && g_DesktopHeight == 1080) {
-        EXPECT_EQ(mappedX, 682);
-        EXPECT_EQ(mappedY, 384);
-    }
+    // Moves are mapped by the window the system really gave, not by the
+    // desktop: without a window manager Xvfb grants no full screen and the
+    // window stays 1024 x 768, so nothing is mapped.
+    ASSERT_GT(g_seen.realWidth, 0);
+    int realX = 0, realY = 0;
+    KCLetterbox::Compute(g_seen.realWidth, g_seen.realHeight, 1024, 768).ToCanvas(1200, 540, realX, realY);
+    EXPECT_EQ(mappedX, realX);
+    EXPECT_EQ(mappedY, realY);
     // Engine shutdown ran inside the loop-end hook.
     EXPECT_EQ(g_pInput, nullptr);
     EXPECT_EQ(g_pMainWindow, nullptr);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/platform/Clock.h"
+#include "engine/platform/render/FrameCache.h"
 #include "engine/platform/render/Texture.h"
 
 using KEL::KS_MATRIX;
@@ -80,16 +81,7 @@ namespace {
     X(PFNGLUNIFORMMATRIX4FVPROC, UniformMatrix4fv)              \
     X(PFNGLDRAWARRAYSPROC, DrawArrays)                          \
     X(PFNGLDRAWELEMENTSPROC, DrawElements)                      \
-    X(PFNGLGENFRAMEBUFFERSPROC, GenFramebuffers)                \
-    X(PFNGLDELETEFRAMEBUFFERSPROC, DeleteFramebuffers)          \
     X(PFNGLBINDFRAMEBUFFERPROC, BindFramebuffer)                \
-    X(PFNGLFRAMEBUFFERRENDERBUFFERPROC, FramebufferRenderbuffer) \
-    X(PFNGLCHECKFRAMEBUFFERSTATUSPROC, CheckFramebufferStatus)  \
-    X(PFNGLGENRENDERBUFFERSPROC, GenRenderbuffers)              \
-    X(PFNGLDELETERENDERBUFFERSPROC, DeleteRenderbuffers)        \
-    X(PFNGLBINDRENDERBUFFERPROC, BindRenderbuffer)              \
-    X(PFNGLRENDERBUFFERSTORAGEPROC, RenderbufferStorage)        \
-    X(PFNGLBLITFRAMEBUFFERPROC, BlitFramebuffer)                \
     X(PFNGLREADBUFFERPROC, ReadBuffer)                          \
     X(PFNGLREADPIXELSPROC, ReadPixels)                          \
     X(PFNGLFINISHPROC, Finish)
@@ -249,6 +241,7 @@ public:
     bool EndScene() override;
     bool Clear(uint32_t argb, float depth, uint32_t stencil) override;
     bool Present() override;
+    void WaitForRefresh() override;
     bool PresentSolid(uint32_t argb) override;
     void Draw(KCPrimitive primitive, int primitiveCount, const KS_VERTEX* vertices, int vertexCount,
               const uint16_t* indices, int indexCount, uint32_t stateWord) override;
@@ -269,8 +262,12 @@ private:
     bool BuildProgram(unsigned variant);
     unsigned Variant() const;
     bool MakeBackBuffer(const KCPresentParams& params);
-    void AttachDepth(int width, int height);
     void Upload(KCTexture* texture);
+    // Sleeps to the next 1/60 s boundary when the swap did not wait for the display.
+    void Pace(std::chrono::steady_clock::duration swapTime);
+    // Whether blending can be left out of this draw: source-over blending of
+    // fragments that all come out with alpha 1 shows just the fragments.
+    bool OpaqueDraw(const KS_VERTEX* vertices, int vertexCount) const;
     void BindSecondUnit(GLuint name);
     bool PrepareDraw();
     void Destroy();
@@ -282,12 +279,6 @@ private:
     KCPresentParams m_params;
     GLuint m_vao = 0, m_vbo = 0, m_ibo = 0, m_pointVao = 0, m_pointVbo = 0, m_sampler = 0;
     GLuint m_anisoSampler = 0;  // unit 1: anisotropic, for minified fragments
-    GLuint m_fbo = 0, m_colorRb = 0, m_depthRb = 0;
-    // The depth-stencil buffer is made when a draw first turns the depth test
-    // on: a 2-D game that never does saves a canvas-sized buffer.
-    bool m_depthAttached = false;
-    float m_clearDepth = 1.0f;
-    uint32_t m_clearStencil = 0;
     GLuint m_vertexShader = 0;
     std::array<Program, kVariants> m_programs{};
     unsigned m_usedVariant = kVariants;  // none yet
@@ -463,48 +454,17 @@ unsigned KCGlDevice::Variant() const {
     return variant;
 }
 
-// The back buffer is an off-screen colour and depth-stencil target of the
-// present size; Present stretches it onto the window when the back buffer
-// and the window differ.
+// The back buffer is the window's own: frames are drawn straight into it
+// (a letterboxed canvas by the projection, not by stretching a picture), so
+// the present size is the window's drawable size and no off-screen copy of
+// the canvas is kept or blitted.
 bool KCGlDevice::MakeBackBuffer(const KCPresentParams& params) {
     if (!m_context) return false;
     if (params.backBufferWidth <= 0 || params.backBufferHeight <= 0) return false;
-    if (!m_fbo) {
-        gl.GenFramebuffers(1, &m_fbo);
-        gl.GenRenderbuffers(1, &m_colorRb);
-        gl.GenRenderbuffers(1, &m_depthRb);
-    }
-    gl.BindRenderbuffer(GL_RENDERBUFFER, m_colorRb);
-    gl.RenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, params.backBufferWidth, params.backBufferHeight);
-    gl.BindRenderbuffer(GL_RENDERBUFFER, 0);
-    gl.BindFramebuffer(GL_FRAMEBUFFER, m_fbo);
-    gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_colorRb);
-    if (m_depthAttached) AttachDepth(params.backBufferWidth, params.backBufferHeight);
-    if (gl.CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-        std::fprintf(stderr, "renderer: the back buffer %dx%d cannot be made\n", params.backBufferWidth,
-                     params.backBufferHeight);
-        return false;
-    }
+    gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
     gl.Viewport(0, 0, params.backBufferWidth, params.backBufferHeight);
     m_params = params;
     return true;
-}
-
-// Makes (or remakes at a new size) the depth-stencil buffer of the bound
-// back buffer and clears it to the frame's clear values: nothing drawn before
-// could have written depth, so the buffer holds what a clear at the frame's
-// start would have left.
-void KCGlDevice::AttachDepth(int width, int height) {
-    gl.BindRenderbuffer(GL_RENDERBUFFER, m_depthRb);
-    gl.RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width, height);
-    gl.BindRenderbuffer(GL_RENDERBUFFER, 0);
-    gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, m_depthRb);
-    m_depthAttached = true;
-    gl.ClearDepth(m_clearDepth);
-    gl.ClearStencil(static_cast<GLint>(m_clearStencil));
-    gl.DepthMask(GL_TRUE);
-    gl.Clear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-    gl.DepthMask(m_states[static_cast<size_t>(KCDeviceRenderState::DepthTest)] ? GL_TRUE : GL_FALSE);
 }
 
 void KCGlDevice::DesktopSize(int& width, int& height) const {
@@ -533,10 +493,6 @@ void KCGlDevice::SetRenderState(KCDeviceRenderState state, uint32_t value) {
             break;
         }
         case KCDeviceRenderState::DepthTest:
-            if (value && !m_depthAttached && m_fbo) {
-                gl.BindFramebuffer(GL_FRAMEBUFFER, m_fbo);
-                AttachDepth(m_params.backBufferWidth, m_params.backBufferHeight);
-            }
             toggle(GL_DEPTH_TEST);
             gl.DepthMask(value ? GL_TRUE : GL_FALSE);
             break;
@@ -591,6 +547,12 @@ static bool AlphaOfWhitePicture(const std::vector<uint8_t>& rgba, std::vector<ui
     return true;
 }
 
+static bool EveryTexelOpaque(const std::vector<uint8_t>& rgba) {
+    for (size_t i = 3; i < rgba.size(); i += 4)
+        if (rgba[i] != 0xFF) return false;
+    return !rgba.empty();
+}
+
 void KCGlDevice::Upload(KCTexture* t) {
     if (!t->deviceHandle) {
         GLuint name = 0;
@@ -606,6 +568,7 @@ void KCGlDevice::Upload(KCTexture* t) {
         const std::vector<uint8_t>& rgba = t->PixelsForUpload();
         std::vector<uint8_t> alpha;
         const bool white = AlphaOfWhitePicture(rgba, alpha);
+        t->deviceOpaque = EveryTexelOpaque(rgba);
         if (white) {
             // A white picture (a font page, a glow) differs only in alpha: the
             // driver keeps one byte a texel instead of four.
@@ -653,7 +616,7 @@ void KCGlDevice::ReleaseTexture(KCTexture* texture) {
 
 bool KCGlDevice::BeginScene() {
     if (!m_context || m_inScene) return false;
-    gl.BindFramebuffer(GL_FRAMEBUFFER, m_fbo);
+    gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
     gl.Viewport(0, 0, m_params.backBufferWidth, m_params.backBufferHeight);
     m_inScene = true;
     return true;
@@ -676,10 +639,8 @@ bool KCGlDevice::Clear(uint32_t argb, float depth, uint32_t stencil) {
         std::fprintf(stderr, "renderer: OpenGL error 0x%04x in the last frame\n", e);
         ++m_errors;
     }
-    gl.BindFramebuffer(GL_FRAMEBUFFER, m_fbo);
+    gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
     gl.ClearColor(Channel(argb, 16), Channel(argb, 8), Channel(argb, 0), Channel(argb, 24));
-    m_clearDepth = depth;
-    m_clearStencil = stencil;
     gl.ClearDepth(depth);
     gl.ClearStencil(static_cast<GLint>(stencil));
     // A clear writes depth even while the depth test is off.
@@ -693,39 +654,36 @@ bool KCGlDevice::Clear(uint32_t argb, float depth, uint32_t stencil) {
 
 bool KCGlDevice::Present() {
     if (!m_context) return false;
-    int w = 0, h = 0;
-    SDL_GL_GetDrawableSize(m_window, &w, &h);
-    gl.BindFramebuffer(GL_READ_FRAMEBUFFER, m_fbo);
-    gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    gl.BlitFramebuffer(0, 0, m_params.backBufferWidth, m_params.backBufferHeight, 0, 0, w, h, GL_COLOR_BUFFER_BIT,
-                       GL_LINEAR);
-    gl.BindFramebuffer(GL_FRAMEBUFFER, m_fbo);
-    using clock = std::chrono::steady_clock;
-    const auto before = clock::now();
+    const auto before = std::chrono::steady_clock::now();
     SDL_GL_SwapWindow(m_window);
-    const auto after = clock::now();
+    Pace(std::chrono::steady_clock::now() - before);
+    return true;
+}
+
+void KCGlDevice::WaitForRefresh() { Pace(std::chrono::steady_clock::duration::zero()); }
+
+void KCGlDevice::Pace(std::chrono::steady_clock::duration swapTime) {
     // A swap that did not wait for the display (no vertical sync, as under
     // Xvfb) is followed by a wait for the next 1/60 s boundary. Under a test
     // clock time moves only by the engine's own sleeps, so the frames run as
     // fast as they are drawn.
+    using clock = std::chrono::steady_clock;
     const auto period = std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(1.0 / 60.0));
-    if (after - before < period / 4 && UsingSystemClock()) {
-        const auto sinceBase = after - m_paceBase;
+    if (swapTime < period / 4 && UsingSystemClock()) {
+        const auto sinceBase = clock::now() - m_paceBase;
         const auto next = m_paceBase + period * (sinceBase / period + 1);
         std::this_thread::sleep_until(next);
     }
-    return true;
 }
 
 bool KCGlDevice::PresentSolid(uint32_t argb) {
     if (!m_context || m_inScene) return false;
-    // The window's own buffer, cleared: no blit, so nothing waits for the
-    // driver to build the blit's shaders before the window shows the colour.
+    // A clear and a swap: nothing waits for the driver to build shaders
+    // before the window shows the colour.
     gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
     gl.ClearColor(Channel(argb, 16), Channel(argb, 8), Channel(argb, 0), 1.0f);
     gl.Clear(GL_COLOR_BUFFER_BIT);
     SDL_GL_SwapWindow(m_window);
-    gl.BindFramebuffer(GL_FRAMEBUFFER, m_fbo);
     return true;
 }
 
@@ -759,10 +717,25 @@ bool KCGlDevice::PrepareDraw() {
     return true;
 }
 
+bool KCGlDevice::OpaqueDraw(const KS_VERTEX* vertices, int vertexCount) const {
+    auto state = [this](KCDeviceRenderState s) { return m_states[static_cast<size_t>(s)]; };
+    if (!state(KCDeviceRenderState::AlphaBlend)) return false;
+    const uint32_t src = state(KCDeviceRenderState::SrcBlend), dst = state(KCDeviceRenderState::DestBlend);
+    if ((src && src != KCBlendSrcAlpha) || (dst && dst != KCBlendInvSrcAlpha)) return false;
+    if (m_textured && (!m_bound || m_bound->IsDirty() || !m_bound->deviceOpaque)) return false;
+    for (int i = 0; i < vertexCount; ++i)
+        if ((vertices[i].color >> 24) != 0xFFu) return false;
+    return true;
+}
+
 void KCGlDevice::Draw(KCPrimitive primitive, int primitiveCount, const KS_VERTEX* vertices, int vertexCount,
                       const uint16_t* indices, int indexCount, uint32_t) {
     if (!m_context || primitiveCount <= 0 || vertexCount <= 0) return;
     if (!PrepareDraw()) return;
+    // Blending an opaque fragment over the target gives the fragment, but
+    // costs the rasteriser a read and a blend of every pixel it covers.
+    const bool unblended = OpaqueDraw(vertices, vertexCount);
+    if (unblended) gl.Disable(GL_BLEND);
     gl.BindVertexArray(m_vao);
     gl.BindBuffer(GL_ARRAY_BUFFER, m_vbo);
     gl.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertexCount) * static_cast<GLsizeiptr>(sizeof(KS_VERTEX)),
@@ -775,6 +748,7 @@ void KCGlDevice::Draw(KCPrimitive primitive, int primitiveCount, const KS_VERTEX
         gl.DrawArrays(GlPrimitive(primitive), 0, count < vertexCount ? count : vertexCount);
     }
     gl.BindVertexArray(0);
+    if (unblended) gl.Enable(GL_BLEND);
 }
 
 void KCGlDevice::DrawPoints(const KS_POINT_VERTEX* points, int count, uint32_t) {
@@ -789,14 +763,13 @@ void KCGlDevice::DrawPoints(const KS_POINT_VERTEX* points, int count, uint32_t) 
 }
 
 bool KCGlDevice::ReadBack(int& width, int& height, std::vector<uint32_t>& pixels) {
-    if (!m_context || !m_fbo) return false;
+    if (!m_context) return false;
     width = m_params.backBufferWidth;
     height = m_params.backBufferHeight;
     std::vector<uint8_t> rgba(static_cast<size_t>(width) * static_cast<size_t>(height) * 4u);
-    gl.BindFramebuffer(GL_READ_FRAMEBUFFER, m_fbo);
-    gl.ReadBuffer(GL_COLOR_ATTACHMENT0);
+    gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+    gl.ReadBuffer(GL_BACK);
     gl.ReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-    gl.BindFramebuffer(GL_FRAMEBUFFER, m_fbo);
     if (gl.GetError() != GL_NO_ERROR) {
         ++m_errors;
         return false;
@@ -831,11 +804,6 @@ void KCGlDevice::Destroy() {
         }
         if (gl.DeleteSamplers && m_sampler) gl.DeleteSamplers(1, &m_sampler);
         if (gl.DeleteSamplers && m_anisoSampler) gl.DeleteSamplers(1, &m_anisoSampler);
-        if (gl.DeleteFramebuffers && m_fbo) gl.DeleteFramebuffers(1, &m_fbo);
-        if (gl.DeleteRenderbuffers) {
-            const GLuint rbs[2] = {m_colorRb, m_depthRb};
-            gl.DeleteRenderbuffers(2, rbs);
-        }
         SDL_GL_DeleteContext(m_context);
     }
     m_context = nullptr;
@@ -844,8 +812,7 @@ void KCGlDevice::Destroy() {
     m_usedVariant = kVariants;
     m_textured = m_anisotropic = m_pointSprite = m_lighting = false;
     m_matrixDirty = true;
-    m_vao = m_vbo = m_ibo = m_pointVao = m_pointVbo = m_sampler = m_fbo = m_colorRb = m_depthRb = 0;
-    m_depthAttached = false;
+    m_vao = m_vbo = m_ibo = m_pointVao = m_pointVbo = m_sampler = 0;
     m_anisoSampler = 0;
     m_bound = nullptr;
     m_inScene = false;
@@ -853,4 +820,6 @@ void KCGlDevice::Destroy() {
 
 }  // namespace
 
-std::unique_ptr<KIRenderDevice> CreateGlDevice() { return std::make_unique<KCGlDevice>(); }
+std::unique_ptr<KIRenderDevice> CreateGlDevice() {
+    return std::make_unique<KCFrameCache>(std::make_unique<KCGlDevice>());
+}

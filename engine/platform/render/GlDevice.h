@@ -1,10 +1,12 @@
 #pragma once
 // The OpenGL 3.3 core device. The window handle given to Create is an
 // SDL_Window* made with SDL_WINDOW_OPENGL; the device makes its GL context on
-// it and draws into an off-screen back buffer of the present size (colour
-// RGBA8, depth 24 / stencil 8), which Present stretches onto the window and
-// swaps with vertical sync (waiting for the next 1/60 s boundary when the
-// swap returns early). The anisotropic filter is used only where a fragment
+// it and draws straight into the window's own back buffer, whose size the
+// present size must be (the window's drawable size), and swaps with vertical
+// sync (waiting for the next 1/60 s boundary when the swap returns early).
+// CreateGlDevice puts a KCFrameCache in front of it, so a frame that would
+// show what the window already shows is not drawn again. Opaque draws (an
+// opaque texture or none, vertex alpha 255) are drawn without blending. The anisotropic filter is used only where a fragment
 // covers more than one texel; one texel per pixel and magnification are
 // bilinear, so 1:1 sprites and text stay exact. A software rasteriser
 // offers no anisotropic filter unless VANTOR_SOFTWARE_ANISOTROPY=1 is set.

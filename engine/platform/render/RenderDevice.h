@@ -84,6 +84,12 @@ public:
     virtual bool EndScene() = 0;
     virtual bool Clear(uint32_t argb, float depth, uint32_t stencil) = 0;
     virtual bool Present() = 0;
+    // A frame that shows nothing new: waits as Present would (until the next
+    // refresh boundary) without presenting.
+    virtual void WaitForRefresh() {}
+    // The window's content changed without a draw (exposed, resized, focus):
+    // the next frame must be drawn and presented.
+    virtual void Invalidate() {}
     // Shows one solid colour in the window at once, outside any scene and
     // without drawing (the window's own buffer is cleared and presented):
     // the first thing a starting program shows. False when not supported.

@@ -62,6 +62,9 @@ public:
     // Device side, used by the device implementations only, on the main
     // thread (the only one that uploads or deletes).
     uint32_t deviceHandle = 0;             // e.g. the GL texture name; 0 = not uploaded
+    // Set by the device at each upload: every texel's alpha is 255. Holds
+    // for the device's copy, so only while the texture is not dirty.
+    bool deviceOpaque = false;
     bool TakeDirty() { return dirty.exchange(false, std::memory_order_acq_rel); }
     bool IsDirty() const { return dirty.load(std::memory_order_acquire); }
     // The pixels to upload (transparent black after DropPixels).

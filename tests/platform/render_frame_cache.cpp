@@ -1,0 +1,216 @@
+// The frame cache in front of the recording device, through the renderer:
+// a frame that asks for what the last presented one asked for is not drawn
+// or presented again; every kind of change is; what an opaque draw over the
+// whole target hides is not played; read-backs play what they read.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/platform/Render.h"
+#include "engine/platform/render/FrameCache.h"
+#include "engine/platform/render/RecordingDevice.h"
+#include "tests/platform/render_test_support.h"
+
+using KEL::KS_POINT_VERTEX;
+using KEL::KS_VERTEX;
+using rendertest::kQuadIndices;
+
+namespace {
+
+using rendertest::kTextured;
+using rendertest::kUntextured;
+
+class FrameCacheTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        auto recording = std::make_unique<KCRecordingDevice>();
+        dev = recording.get();
+        auto cached = std::make_unique<KCFrameCache>(std::move(recording));
+        cache = cached.get();
+        render.UseDevice(std::move(cached));
+        ASSERT_EQ(render.Init(nullptr, 0.1f, 0.0f), 1);
+        picture = render.CreateTexture(4, 4);
+        picture->Fill(0xFF336699u);
+        Uploaded(picture);
+    }
+
+    // What a device's upload does to a texture: its pixels are on the
+    // device now, and it knows whether they are opaque.
+    static void Uploaded(KCTexture* t) {
+        t->TakeDirty();
+        t->deviceOpaque = true;
+        for (int y = 0; y < t->height; ++y)
+            for (int x = 0; x < t->width; ++x) t->deviceOpaque = t->deviceOpaque && (t->GetPixel(x, y) >> 24) == 0xFF;
+    }
+
+    void Quad(float x, float y, float w, float h, uint32_t color = 0xFFFFFFFFu, KCTexture* t = nullptr) {
+        KS_VERTEX q[4];
+        rendertest::MakeQuad(q, x, y, w, h, color);
+        ASSERT_TRUE(render.DrawBatch(q, t, t ? kTextured : kUntextured, 4, kQuadIndices, 6));
+    }
+
+    // The scene of the tests: a picture, a panel and a cursor at (cx, cy).
+    void Scene() {
+        Quad(100, 100, 200, 150, 0xFFFFFFFFu, picture);
+        Quad(400, 300, 100, 100, 0x80FF0000u);
+        Quad(cursorX, cursorY, 16, 16, 0xFF000000u);
+    }
+
+    // Frames of the scene; answers how many the device behind presented.
+    int Frames(int n, const std::function<void()>& before = nullptr) {
+        const int presents = dev->presentCount;
+        for (int i = 0; i < n; ++i) {
+            if (before) before();
+            EXPECT_EQ(render.BeginFrame(), 1);
+            Scene();
+            EXPECT_EQ(render.EndFrame(), 0);
+        }
+        return dev->presentCount - presents;
+    }
+
+    KCRender render;
+    KCRecordingDevice* dev = nullptr;
+    KCFrameCache* cache = nullptr;
+    KCTexture* picture = nullptr;
+    float cursorX = 500, cursorY = 400;
+};
+
+}  // namespace
+
+TEST_F(FrameCacheTest, IdleFramesAreNeitherDrawnNorPresentedAgain) {
+    EXPECT_EQ(Frames(1), 1);
+    const long long draws = dev->drawCount;
+    const int clears = dev->clearCount;
+    EXPECT_EQ(Frames(30), 0);
+    EXPECT_EQ(dev->drawCount, draws);
+    EXPECT_EQ(dev->clearCount, clears);
+    EXPECT_EQ(cache->SkippedFrames(), 30);
+    EXPECT_EQ(cache->PresentedFrames(), 1);
+}
+
+TEST_F(FrameCacheTest, EveryChangeIsDrawnOnceThenRestsAgain) {
+    const struct Case {
+        const char* what;
+        std::function<void()> change;
+    } cases[] = {
+        {"the cursor moved", [this] { cursorX += 1; }},
+        {"the picture's pixels were written", [this] { picture->SetPixel(1, 1, 0xFF000000u); }},
+        {"the window was exposed", [this] { render.Device()->Invalidate(); }},
+        {"the clear colour changed", [this] { render.SetClearColor(0xFF000000u | (render.GetClearColor() + 1)); }},
+        {"the canvas mapping changed", [this] { render.SetMode(1024, 768, !render.Fullscreen(), true); }},
+        {"a picture was read back", [this] {
+             int w = 0, h = 0;
+             std::vector<uint32_t> pixels;
+             render.Device()->ReadBack(w, h, pixels);
+         }},
+    };
+    Frames(1);
+    for (const Case& c : cases) {
+        ASSERT_EQ(Frames(3), 0) << c.what;
+        bool once = true;
+        EXPECT_EQ(Frames(1, [&] {
+                      if (once) c.change();
+                      once = false;
+                  }),
+                  1)
+            << c.what;
+        // The device took the written pixels with the frame that showed them.
+        if (picture->IsDirty()) Uploaded(picture);
+        EXPECT_EQ(Frames(3), 0) << "after " << c.what;
+    }
+}
+
+TEST_F(FrameCacheTest, PointSpritesAndTheirTextureAreCompared) {
+    KS_POINT_VERTEX points[2];
+    points[0].x = 10, points[1].x = 20;
+    auto frame = [&] {
+        ASSERT_EQ(render.BeginFrame(), 1);
+        render.DrawPointSprites(points, 2, picture,
+                                KCRenderState::AlphaBlend | KCRenderState::Textured | KCRenderState::CameraB |
+                                    (KCRenderState::PointSprites << KCRenderState::PrimitiveShift));
+        render.EndFrame();
+    };
+    frame();
+    const int presents = dev->presentCount;
+    frame();
+    EXPECT_EQ(dev->presentCount, presents);
+    points[1].size = 4.0f;
+    frame();
+    EXPECT_EQ(dev->presentCount, presents + 1);
+}
+
+TEST_F(FrameCacheTest, WhatAnOpaqueFullCanvasDrawHidesIsNotPlayed) {
+    // The paper under a full-canvas opaque picture (a screen's background),
+    // then what lies on the screen.
+    KCTexture* paper = render.CreateTexture(8, 8);
+    paper->Fill(0xFFEEDDCCu);
+    Uploaded(paper);
+    KCTexture* glass = render.CreateTexture(8, 8);
+    glass->Fill(0x80EEDDCCu);
+    Uploaded(glass);
+    const struct Case {
+        const char* what;
+        KCTexture* cover;
+        uint32_t color;
+        float x, y, w, h;
+        bool hides;
+    } cases[] = {
+        {"an opaque picture", paper, 0xFFFFFFFFu, 0, 0, 1024, 768, true},
+        {"an opaque colour, larger than the canvas", nullptr, 0xFF202020u, -50, -50, 1200, 900, true},
+        {"a translucent picture", glass, 0xFFFFFFFFu, 0, 0, 1024, 768, false},
+        {"an opaque picture faded", paper, 0xFEFFFFFFu, 0, 0, 1024, 768, false},
+        {"an opaque picture a pixel short", paper, 0xFFFFFFFFu, 1, 0, 1023, 768, false},
+    };
+    for (const Case& c : cases) {
+        dev->ClearRecords();
+        const int clears = dev->clearCount;
+        ASSERT_EQ(render.BeginFrame(), 1);
+        Quad(0, 0, 1024, 768, 0x80FFFFFFu, picture);  // below: a translucent layer
+        Quad(c.x, c.y, c.w, c.h, c.color, c.cover);
+        Quad(300, 300, 50, 50, 0xFFFFFFFFu, picture);
+        render.EndFrame();
+        EXPECT_EQ(dev->drawCount, c.hides ? 2 : 3) << c.what;
+        EXPECT_EQ(dev->clearCount - clears, c.hides ? 0 : 1) << c.what;
+        ASSERT_FALSE(dev->draws.empty());
+        EXPECT_EQ(dev->draws.back().vertices[0].x, 300.0f) << c.what;
+    }
+}
+
+TEST_F(FrameCacheTest, ReadBackAfterThePresentPlaysTheLastFrameWithoutPresenting) {
+    dev->ClearRecords();
+    Frames(1);
+    const std::vector<KCRecordedDraw> presented = dev->draws;
+    ASSERT_FALSE(presented.empty());
+    dev->ClearRecords();
+    const int presents = dev->presentCount;
+    int w = 0, h = 0;
+    std::vector<uint32_t> pixels;
+    render.Device()->ReadBack(w, h, pixels);
+    EXPECT_EQ(dev->presentCount, presents);
+    // Played again with the frame's own state and texture, and put back.
+    ASSERT_EQ(dev->draws.size(), presented.size());
+    for (size_t i = 0; i < presented.size(); ++i) {
+        EXPECT_EQ(dev->draws[i].texture, presented[i].texture);
+        EXPECT_EQ(dev->draws[i].vertices[0].x, presented[i].vertices[0].x);
+    }
+    EXPECT_EQ(dev->draws[0].texture, picture);
+    EXPECT_EQ(dev->texture, render.CurrentTexture());
+}
+
+TEST_F(FrameCacheTest, ATextureReleasedInTheFrameIsDrawnWhileItExists) {
+    KCTexture* doomed = render.CreateTexture(4, 4);
+    ASSERT_EQ(render.BeginFrame(), 1);
+    Quad(10, 10, 20, 20, 0xFFFFFFFFu, doomed);
+    dev->ClearRecords();
+    ASSERT_EQ(render.ReleaseTexture(doomed), 1);
+    Quad(40, 40, 20, 20);  // the next draw frees the released texture first
+    // The quad drawn with it reached the device before the device let go of it.
+    ASSERT_EQ(dev->releasedTextures.size(), 1u);
+    ASSERT_GE(dev->draws.size(), 1u);
+    EXPECT_EQ(dev->draws[0].texture, doomed);
+    render.EndFrame();
+    EXPECT_EQ(dev->draws.back().vertices[0].x, 40.0f);
+}
