@@ -191,7 +191,7 @@ BENCHMARK(BM_LevelScreen)->Unit(benchmark::kMicrosecond);
 // As a click on a level tile: the menu screens go and the level starts; its
 // start screen is dismissed and the two bars are shown over the level.
 bool EnterLevel(Game& g) {
-    g.game->HideMenuForLevel(0, nullptr);
+    g.game->HideMenuForLevel(Closure<>());
     if (!g.game->StartLevel(kLevel)) return false;
     g.Frames(60);
     if (KCWindow* start = g.game->Windows().FindShown("GP_Start")) start->Hide(KCShowMode::Immediate);
@@ -264,7 +264,7 @@ void BM_LoadAndShowLevel20x20(benchmark::State& state) {
     Game* made = Game::Get();
     if (!made) return state.SkipWithError("set-up failed");
     Game& g = *made;
-    g.game->HideMenuForLevel(0, nullptr);
+    g.game->HideMenuForLevel(Closure<>());
     g.Frames(30);
     for (auto _ : state) {
         if (!g.game->StartLevel("pack04.01")) return state.SkipWithError("pack04.01 did not start");

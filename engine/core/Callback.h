@@ -4,6 +4,8 @@
 // widgets' scripts hold these records; a record belongs to whoever made it.
 #include <cstdint>
 #include <string>
+#include <type_traits>
+#include <utility>
 
 class KCCallback {
 public:
@@ -30,3 +32,40 @@ public:
     // The record can be fired (it has a function).
     bool HasFunction() const { return function != nullptr; }
 };
+
+// The engine's callbacks are (user value, plain function) pairs. These make
+// the plain function for one member of one class, so the game binds typed
+// members instead of writing static functions that cast the user value back.
+template <class Fn>
+struct KCMemberThunk;
+
+template <class R, class... A>
+struct KCMemberThunk<R (*)(std::intptr_t, A...)> {
+    template <auto Method, class T>
+    static R Call(std::intptr_t self, A... args) {
+        if constexpr (std::is_void_v<R>)
+            (reinterpret_cast<T*>(self)->*Method)(args...);
+        else
+            return (reinterpret_cast<T*>(self)->*Method)(args...);
+    }
+};
+
+template <class M>
+struct KCMemberClass;
+template <class T, class R, class... A>
+struct KCMemberClass<R (T::*)(A...)> {
+    using type = T;
+};
+template <class T, class R, class... A>
+struct KCMemberClass<R (T::*)(A...) const> {
+    using type = T;
+};
+
+// object->Method as the (user value, function) pair of a callback of type Fn.
+//   auto [user, fn] = KCBindMember<KCWindowNotifyFn, &gcGame::OnFadeShown>(this);
+template <class Fn, auto Method, class T>
+std::pair<std::intptr_t, Fn> KCBindMember(T* object) {
+    using C = typename KCMemberClass<decltype(Method)>::type;
+    C* typed = object;
+    return {reinterpret_cast<std::intptr_t>(typed), &KCMemberThunk<Fn>::template Call<Method, C>};
+}

@@ -35,6 +35,7 @@ struct Closure {
     void operator()(Args... args) const {
         if (function) function(object, args...);
     }
+    explicit operator bool() const { return function != nullptr; }
 };
 
 namespace KEL {
@@ -70,6 +71,20 @@ struct ForwardFor<Method, T, Closure<A...>> {
 
 }  // namespace detail
 
+// object->Method as a closure of the member's own signature; the same form a
+// listener's handlers take.
+//   Closure<> work = BindClosure<&gcGame::ShowTitle>(this);
+template <auto Method, typename T>
+auto BindClosure(T* object) {
+    using Traits = detail::HandlerTraits<decltype(Method)>;
+    static_assert(std::is_base_of_v<typename Traits::Object, T>, "the handler must be a member of the object");
+    using C = typename Traits::ClosureType;
+    C closure;
+    closure.object = static_cast<typename Traits::Object*>(object);
+    closure.function = detail::ForwardFor<Method, typename Traits::Object, C>::value;
+    return closure;
+}
+
 // The listener part a game object inherits. A listener receives posts while
 // it is joined to a bus (KCEventBus::AddListener); its destructor leaves.
 class gListener {
@@ -85,13 +100,7 @@ public:
     //   RegisterHandler<&gcGame::OnMusicVolume>(gcEventId::MusicVolumeChanged, this);
     template <auto Method, typename T, typename Id>
     void RegisterHandler(Id id, T* object) {
-        using Traits = detail::HandlerTraits<decltype(Method)>;
-        static_assert(std::is_base_of_v<typename Traits::Object, T>, "the handler must be a member of the object");
-        using C = typename Traits::ClosureType;
-        C closure;
-        closure.object = static_cast<typename Traits::Object*>(object);
-        closure.function = detail::ForwardFor<Method, typename Traits::Object, C>::value;
-        RegisterClosure(static_cast<int32_t>(id), closure);
+        RegisterClosure(static_cast<int32_t>(id), BindClosure<Method>(object));
     }
 
     // Same for a ready-made closure.

@@ -78,7 +78,15 @@ struct KCWindowHandler {
         user = u;
         function = f;
     }
+    // Calls object->Method (a member taking the handler's other arguments).
+    template <auto Method, class T>
+    void Bind(T* object) {
+        const auto bound = KCBindMember<Fn, Method>(object);
+        Set(bound.first, bound.second);
+    }
     void Reset() { *this = KCWindowHandler(); }
+    // Set with this object as its user value.
+    bool BoundTo(const void* object) const { return function && user == reinterpret_cast<std::intptr_t>(object); }
     explicit operator bool() const { return function != nullptr; }
 };
 

@@ -104,6 +104,12 @@ public:
     // Opens a confirm window and sets its answer callback; a window of that
     // name that is no confirm window is left alone (null).
     KCWindow_Confirm* OpenConfirm(const std::string& name, std::intptr_t context, AnswerFn answer);
+    // The same with object->Method(answer) as the answer.
+    template <auto Method, class T>
+    KCWindow_Confirm* OpenConfirm(const std::string& name, T* object) {
+        const auto bound = KCBindMember<AnswerFn, Method>(object);
+        return OpenConfirm(name, bound.first, bound.second);
+    }
     KCWindow* Enqueue(const std::string& name);
     // Releases a window's resources (after its hide when it is animating);
     // neither hides it nor takes it off the stack.

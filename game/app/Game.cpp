@@ -88,7 +88,8 @@ gcGame::gcGame(gcApplication& app, KCGameContext& context)
       m_players(&InstallPlayerManager(context)),
       m_store(&KCIgpStore::Instance()),
       m_ads(&KCAdRegistry::Instance()),
-      m_gameplay(MakeServices(app, context, this)) {
+      m_gameplay(MakeServices(app, context, this)),
+      m_fade(*m_windows) {
     gcInstallShopServices(context);
     context.game = this;
     RegisterHandler<&gcGame::OnCursorModeChanged>(gcEventId::CursorModeChanged, this);

@@ -21,6 +21,7 @@
 #include "engine/graphics/Sprite.h"
 #include "engine/windows/Window.h"
 #include "game/app/Advertising.h"
+#include "game/app/FadeTransition.h"
 #include "game/app/GamePlayer.h"
 #include "game/app/InApp.h"
 #include "game/app/PlayerManager.h"
@@ -108,8 +109,6 @@ class gcGame : public KEL::KC_IGP_DELEGATE,
                public gcGameplayHost,
                public KEL::gListener {
 public:
-    using HiddenFn = void (*)(std::intptr_t user);
-
     static constexpr const char* kSoundFile = "data/share/main/other sound.xml";
     static constexpr const char* kFontsFile = "data/share/font fonts.xml";
     static constexpr const char* kCursorFile = "data/share/main/other gCursor.xml";
@@ -170,13 +169,16 @@ public:
     void LeaveLevelToMenu();
     void HideListScreensExcept(const std::string& name);
     void HideMenuBars();
-    void HideMenuForLevel(std::intptr_t user, HiddenFn function);
+    // Hides the menu windows at once; then runs once the first bar has
+    // hidden (at once when none was shown).
+    void HideMenuForLevel(Closure<> then);
     bool StartLevel(const std::string& level);
     bool ShouldOfferTutorial() const;
     void OnTutorialQuestionAnswer(int32_t answer);
     // Runs work behind "Fade_Transition" (when it is fully shown; at once
-    // without that window).
-    void RunFadeTransition(std::function<void()> work);
+    // without that window). The fade hides after the work, or, with
+    // gcFadeEnd::ByWork, when the work (or what it started) hides it.
+    void RunFadeTransition(Closure<> work, gcFadeEnd end = gcFadeEnd::AfterWork) { m_fade.Run(work, end); }
 
     // ---- players, lives and trophies ----
     gcPlayer* AddPlayer(const std::u16string& name);
@@ -305,10 +307,10 @@ private:
     KIAdWrapper* Provider(int32_t id) const;
     void Shuffle(std::vector<int32_t>& ids);
     void ReportWrongType(const std::string& name) const;
-    static void OnConfirmAnswer(std::intptr_t self, int32_t answer);
-    static void OnConfirmShown(std::intptr_t self);
-    static void OnFadeShown(std::intptr_t self);
-    static void OnTutorialAnswer(std::intptr_t self, int32_t answer);
+    void OnConfirmAnswer(int32_t answer);
+    void OnConfirmShown();
+    void ShowLevelsBehindFade();
+    void ShowLevelsAndShopBehindFade();
     static void OnStatistic(void* self, const std::string& key, KCProperty* property);
 
     gcApplication& m_app;
@@ -349,12 +351,10 @@ private:
     gcConfirmRequest m_confirm;
     // The hidden callback of the bar that HideMenuForLevel hides; it fires
     // once, and a new request or its firing takes it off the bar.
-    std::intptr_t m_levelStartUser = 0;
-    HiddenFn m_levelStartFn = nullptr;
+    Closure<> m_levelStart;
     KCWindow* m_levelStartBar = nullptr;
-    static void OnMenuBarHidden(std::intptr_t self);
-    // The work waiting for "Fade_Transition" to be fully shown.
-    std::function<void()> m_fadeWork;
+    void OnMenuBarHidden();
+    gcFadeTransition m_fade;
 
     std::vector<std::pair<std::string, uint32_t>> m_leaderboardValues;
     int32_t m_offerwallValue = 0;

@@ -170,36 +170,32 @@ void gcGame::HideMenuBars() {
     for (const char* name : kMenuBars) HideIfShown(name, KCShowMode::Immediate);
 }
 
-void gcGame::HideMenuForLevel(std::intptr_t user, HiddenFn function) {
+void gcGame::HideMenuForLevel(Closure<> then) {
     for (const char* name : {"Back", "Level_Title", "Levels"}) HideIfShown(name, KCShowMode::Immediate);
     // A new request replaces any earlier one that has not fired yet.
     if (m_levelStartBar) m_levelStartBar->onHidden.Reset();
     m_levelStartBar = nullptr;
-    m_levelStartUser = user;
-    m_levelStartFn = function;
+    m_levelStart = then;
     for (const char* name : {"Sumie", "Stars", "Heart", "Sidebar"}) {
         KCWindow* w = m_windows->FindShown(name);
         if (!w) continue;
         w->Hide(KCShowMode::Immediate);
         if (!m_levelStartBar) {
             m_levelStartBar = w;
-            w->onHidden.Set(reinterpret_cast<std::intptr_t>(this), &gcGame::OnMenuBarHidden);
+            w->onHidden.Bind<&gcGame::OnMenuBarHidden>(this);
         }
     }
     // No bar was shown, so none will report its hide: the level starts now.
-    if (!m_levelStartBar) OnMenuBarHidden(reinterpret_cast<std::intptr_t>(this));
+    if (!m_levelStartBar) OnMenuBarHidden();
 }
 
-void gcGame::OnMenuBarHidden(std::intptr_t self) {
-    auto* game = reinterpret_cast<gcGame*>(self);
-    if (game->m_levelStartBar) game->m_levelStartBar->onHidden.Reset();
-    game->m_levelStartBar = nullptr;
+void gcGame::OnMenuBarHidden() {
+    if (m_levelStartBar) m_levelStartBar->onHidden.Reset();
+    m_levelStartBar = nullptr;
     // Fires once: a later hide of the same bar finds nothing to start.
-    HiddenFn function = game->m_levelStartFn;
-    std::intptr_t user = game->m_levelStartUser;
-    game->m_levelStartFn = nullptr;
-    game->m_levelStartUser = 0;
-    if (function) function(user);
+    const Closure<> start = m_levelStart;
+    m_levelStart = Closure<>();
+    start();
 }
 
 bool gcGame::StartLevel(const std::string& level) {
@@ -212,7 +208,7 @@ bool gcGame::StartLevel(const std::string& level) {
     m_windows->queue.clear();
     if (ShouldOfferTutorial() && FindWindow("GP_Tutorial_Question")) {
         OnCommand("gameplay::pause");
-        m_windows->OpenConfirm("GP_Tutorial_Question", reinterpret_cast<std::intptr_t>(this), &gcGame::OnTutorialAnswer);
+        m_windows->OpenConfirm<&gcGame::OnTutorialQuestionAnswer>("GP_Tutorial_Question", this);
         return true;
     }
     if (IsTutorialPack() && m_tutorial) {
@@ -237,10 +233,6 @@ bool gcGame::ShouldOfferTutorial() const {
     return anyTutorial;
 }
 
-void gcGame::OnTutorialAnswer(std::intptr_t self, int32_t answer) {
-    reinterpret_cast<gcGame*>(self)->OnTutorialQuestionAnswer(answer);
-}
-
 void gcGame::OnTutorialQuestionAnswer(int32_t answer) {
     if (answer == 1) {
         ShowTutorials();
@@ -248,33 +240,6 @@ void gcGame::OnTutorialQuestionAnswer(int32_t answer) {
     }
     m_windows->Enqueue("GP_Start");
     m_context.soundBank->PlaySound(gcSoundName::LevelShown);
-}
-
-void gcGame::RunFadeTransition(std::function<void()> work) {
-    KCWindow* fade = FindWindow("Fade_Transition");
-    if (!fade) {
-        // Without the fade the screens change at once.
-        if (work) work();
-        return;
-    }
-    m_fadeWork = std::move(work);
-    fade->onShown.Set(reinterpret_cast<std::intptr_t>(this), &gcGame::OnFadeShown);
-    const bool fullyShown = m_windows->FindShown("Fade_Transition") && !fade->Showing() && !fade->Hiding();
-    // Already covering the screen: it would not report being shown again.
-    if (fullyShown)
-        OnFadeShown(reinterpret_cast<std::intptr_t>(this));
-    else
-        m_windows->Open("Fade_Transition", KCShowMode::Animated);
-}
-
-void gcGame::OnFadeShown(std::intptr_t self) {
-    auto* game = reinterpret_cast<gcGame*>(self);
-    KCWindow* fade = game->FindWindow("Fade_Transition");
-    if (fade) fade->onShown.Reset();
-    std::function<void()> work = std::move(game->m_fadeWork);
-    game->m_fadeWork = nullptr;
-    if (work) work();
-    if (fade) fade->Hide(KCShowMode::Animated);
 }
 
 // ---- settings events ------------------------------------------------------------

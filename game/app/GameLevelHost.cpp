@@ -31,30 +31,34 @@ bool gcGame::AskConfirm(const gcConfirmRequest& request) {
     m_confirm = request;
     if (!request.messageValue.empty()) confirm->SetMessageValue(0, request.messageValue);
     confirm->showDelay = request.showDelay;
-    confirm->onShown.Set(reinterpret_cast<std::intptr_t>(this), &gcGame::OnConfirmShown);
-    return m_windows->OpenConfirm(request.window, reinterpret_cast<std::intptr_t>(this), &gcGame::OnConfirmAnswer) !=
-           nullptr;
+    confirm->onShown.Bind<&gcGame::OnConfirmShown>(this);
+    return m_windows->OpenConfirm<&gcGame::OnConfirmAnswer>(request.window, this) != nullptr;
 }
 
-void gcGame::OnConfirmShown(std::intptr_t self) {
-    auto* game = reinterpret_cast<gcGame*>(self);
-    if (KCWindow* w = game->FindWindow(game->m_confirm.window)) w->onShown.Reset();
-    if (game->m_confirm.onShown) game->m_confirm.onShown();
+void gcGame::OnConfirmShown() {
+    if (KCWindow* w = FindWindow(m_confirm.window)) w->onShown.Reset();
+    if (m_confirm.onShown) m_confirm.onShown();
 }
 
-void gcGame::OnConfirmAnswer(std::intptr_t self, int32_t answer) {
-    auto* game = reinterpret_cast<gcGame*>(self);
+void gcGame::OnConfirmAnswer(int32_t answer) {
     // The answer may ask the next question, which replaces this one.
-    std::function<void(int32_t)> onAnswer = std::move(game->m_confirm.onAnswer);
-    game->m_confirm.onAnswer = nullptr;
+    std::function<void(int32_t)> onAnswer = std::move(m_confirm.onAnswer);
+    m_confirm.onAnswer = nullptr;
     if (onAnswer) onAnswer(answer);
 }
 
 void gcGame::LeaveToLevels(bool toShop) {
-    RunFadeTransition([this, toShop] {
-        ShowLevels(1);
-        if (toShop) m_windows->Open("Shop", KCShowMode::Animated);
-    });
+    if (toShop)
+        RunFadeTransition(KEL::BindClosure<&gcGame::ShowLevelsAndShopBehindFade>(this));
+    else
+        RunFadeTransition(KEL::BindClosure<&gcGame::ShowLevelsBehindFade>(this));
+}
+
+void gcGame::ShowLevelsBehindFade() { ShowLevels(1); }
+
+void gcGame::ShowLevelsAndShopBehindFade() {
+    ShowLevels(1);
+    m_windows->Open("Shop", KCShowMode::Animated);
 }
 
 void gcGame::TutorialLevelClosed() {

@@ -162,17 +162,10 @@ void gcWindow_GameFinish::OnCommand(int32_t id) {
         break;
     case kRestart:
         if (manager)
-            manager->OpenConfirm(gcWindowName::ConfirmRestartInFinish, reinterpret_cast<std::intptr_t>(this),
-                                 &gcWindow_GameFinish::OnRestartAnswer);
+            manager->OpenConfirm<&gcWindow_GameFinish::OnRestartAnswer>(gcWindowName::ConfirmRestartInFinish, this);
         break;
     case kBack:
-        game->RunFadeTransition([this, game] {
-            gcHideShown(*this);
-            if (game->IsTutorialPack())
-                game->ShowTutorials();
-            else
-                game->ShowPacks();
-        });
+        game->RunFadeTransition(KEL::BindClosure<&gcWindow_GameFinish::ListsBehindFade>(this));
         break;
     default:
         break;
@@ -185,32 +178,40 @@ void gcWindow_GameFinish::Next() {
     const PackPlace place = CurrentPackPlace(level ? level->GetString("name") : std::string());
     const bool last = !level || !place.known || level->GetUInt("number") >= place.levelCount || place.next.empty();
     if (last || !place.nextOpen) {
-        game->RunFadeTransition([this, game] {
-            gcHideShown(*this);
-            game->ShowLevels(1);
-        });
+        game->RunFadeTransition(KEL::BindClosure<&gcWindow_GameFinish::LevelsBehindFade>(this));
         return;
     }
     // The level list's rule: outside the tutorial a level needs a life.
     if (!game->IsTutorialPack() && game->PlayerLives() < 1) {
         if (manager)
-            manager->OpenConfirm(gcWindowName::ConfirmHealthIsEmpty, reinterpret_cast<std::intptr_t>(this),
-                                 &gcWindow_GameFinish::OnHealthAnswer);
+            manager->OpenConfirm<&gcWindow_GameFinish::OnHealthAnswer>(gcWindowName::ConfirmHealthIsEmpty, this);
         return;
     }
     game->StartLevel(place.next);
     gcHideShown(*this);
 }
 
-void gcWindow_GameFinish::OnRestartAnswer(std::intptr_t self, int32_t answer) {
-    if (answer != KCWindow_Confirm::kAnswerYes) return;
-    auto* finish = reinterpret_cast<gcWindow_GameFinish*>(self);
-    if (gcGame* game = gcScreens().Game()) game->OnCommand("gameplay::restart");
-    gcHideShown(*finish);
+void gcWindow_GameFinish::ListsBehindFade() {
+    gcHideShown(*this);
+    gcGame* game = gcScreens().Game();
+    if (!game) return;
+    if (game->IsTutorialPack())
+        game->ShowTutorials();
+    else
+        game->ShowPacks();
 }
 
-void gcWindow_GameFinish::OnHealthAnswer(std::intptr_t self, int32_t answer) {
-    auto* finish = reinterpret_cast<gcWindow_GameFinish*>(self);
-    if (answer == KCWindow_Confirm::kAnswerYes && finish->manager)
-        finish->manager->Open(gcWindowName::Shop, KCShowMode::Animated);
+void gcWindow_GameFinish::LevelsBehindFade() {
+    gcHideShown(*this);
+    if (gcGame* game = gcScreens().Game()) game->ShowLevels(1);
+}
+
+void gcWindow_GameFinish::OnRestartAnswer(int32_t answer) {
+    if (answer != KCWindow_Confirm::kAnswerYes) return;
+    if (gcGame* game = gcScreens().Game()) game->OnCommand("gameplay::restart");
+    gcHideShown(*this);
+}
+
+void gcWindow_GameFinish::OnHealthAnswer(int32_t answer) {
+    if (answer == KCWindow_Confirm::kAnswerYes && manager) manager->Open(gcWindowName::Shop, KCShowMode::Animated);
 }

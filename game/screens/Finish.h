@@ -46,6 +46,8 @@ protected:
 private:
     void Next();
     void FillMoney();
-    static void OnRestartAnswer(std::intptr_t self, int32_t answer);
-    static void OnHealthAnswer(std::intptr_t self, int32_t answer);
+    void OnRestartAnswer(int32_t answer);
+    void OnHealthAnswer(int32_t answer);
+    void ListsBehindFade();
+    void LevelsBehindFade();
 };

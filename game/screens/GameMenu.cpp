@@ -27,7 +27,6 @@ void gcWindow_GameMenu::OnShowStarted() {
 void gcWindow_GameMenu::OnCommand(int32_t id) {
     gcGame* game = gcScreens().Game();
     const bool tutorial = game && game->IsTutorialPack();
-    const auto self = reinterpret_cast<std::intptr_t>(this);
     switch (id) {
     case kContinue:
         gcHideShown(*this);
@@ -35,13 +34,13 @@ void gcWindow_GameMenu::OnCommand(int32_t id) {
         break;
     case kRestart:
         if (manager)
-            manager->OpenConfirm(tutorial ? gcWindowName::ConfirmRestartLevelTutor : gcWindowName::ConfirmRestartLevel,
-                                 self, &gcWindow_GameMenu::OnRestartAnswer);
+            manager->OpenConfirm<&gcWindow_GameMenu::OnRestartAnswer>(
+                tutorial ? gcWindowName::ConfirmRestartLevelTutor : gcWindowName::ConfirmRestartLevel, this);
         break;
     case kLeave:
         if (manager)
-            manager->OpenConfirm(tutorial ? gcWindowName::ConfirmCloseLvlTutor : gcWindowName::ConfirmCloseLvl, self,
-                                 &gcWindow_GameMenu::OnCloseAnswer);
+            manager->OpenConfirm<&gcWindow_GameMenu::OnCloseAnswer>(
+                tutorial ? gcWindowName::ConfirmCloseLvlTutor : gcWindowName::ConfirmCloseLvl, this);
         break;
     case kOptions:
         if (manager) manager->Open(gcWindowName::Options, KCShowMode::Animated);
@@ -54,27 +53,27 @@ void gcWindow_GameMenu::OnCommand(int32_t id) {
     }
 }
 
-void gcWindow_GameMenu::OnRestartAnswer(std::intptr_t self, int32_t answer) {
-    auto* menu = reinterpret_cast<gcWindow_GameMenu*>(self);
+void gcWindow_GameMenu::OnRestartAnswer(int32_t answer) {
     if (answer != KCWindow_Confirm::kAnswerYes) return;
     if (gcGame* game = gcScreens().Game()) {
         game->SpendLife();
         game->OnCommand("gameplay::restart");
     }
-    gcHideShown(*menu);
+    gcHideShown(*this);
 }
 
-void gcWindow_GameMenu::OnCloseAnswer(std::intptr_t self, int32_t answer) {
-    auto* menu = reinterpret_cast<gcWindow_GameMenu*>(self);
+void gcWindow_GameMenu::OnCloseAnswer(int32_t answer) {
     if (answer != KCWindow_Confirm::kAnswerYes) return;
     gcGame* game = gcScreens().Game();
     if (!game) return;
     // The life is spent before the fade starts; the level list shows once
     // the fade covers the screen (at once without the fade window).
     game->SpendLife();
-    game->RunFadeTransition([menu, game] {
-        gcHideShown(*menu);
-        game->ShowLevels(1);
-    });
+    game->RunFadeTransition(KEL::BindClosure<&gcWindow_GameMenu::LevelsBehindFade>(this));
     game->ShowInterstitial("from_game_to_menu");
+}
+
+void gcWindow_GameMenu::LevelsBehindFade() {
+    gcHideShown(*this);
+    if (gcGame* game = gcScreens().Game()) game->ShowLevels(1);
 }

@@ -16,6 +16,7 @@ protected:
     void OnCommand(int32_t id) override;
 
 private:
-    static void OnRestartAnswer(std::intptr_t self, int32_t answer);
-    static void OnCloseAnswer(std::intptr_t self, int32_t answer);
+    void OnRestartAnswer(int32_t answer);
+    void OnCloseAnswer(int32_t answer);
+    void LevelsBehindFade();
 };

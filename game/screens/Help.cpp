@@ -56,28 +56,14 @@ void gcWindow_HelpEx::OnCommand(int32_t id) {
 
 void gcWindow_HelpEx::OnItemClicked(KCPagesItem*) {
     if (name != gcWindowName::HelpSolving) return;
-    KCWindow* fade = manager ? manager->Open(gcWindowName::FadeTransition) : nullptr;
-    // Without the fade window the tutorial starts at once.
-    if (!fade) {
-        StartTutorial();
-        return;
-    }
-    fade->onShown.Set(reinterpret_cast<std::intptr_t>(this), &gcWindow_HelpEx::OnFadeShown);
+    gcTheScreenHost().RunFadeTransition(KEL::BindClosure<&gcWindow_HelpEx::StartTutorial>(this), gcFadeEnd::AfterWork);
 }
 
-void gcWindow_HelpEx::OnFadeShown(std::intptr_t self) { reinterpret_cast<gcWindow_HelpEx*>(self)->StartTutorial(); }
-
 void gcWindow_HelpEx::StartTutorial() {
-    KCWindow* fade = manager ? manager->Find(gcWindowName::FadeTransition) : nullptr;
-    // One-shot: a later show of the fade must not start the tutorial again.
-    if (fade) fade->onShown.Reset();
     if (manager) {
         for (const char* menu : {gcWindowName::GameMenu, gcWindowName::Title})
             if (KCWindow* w = manager->FindShown(menu)) w->Hide(KCShowMode::Immediate);
     }
     HideSelf();
     gcTheScreenHost().ShowTutorials();
-    if (manager) {
-        if (KCWindow* shown = manager->FindShown(gcWindowName::FadeTransition)) shown->Hide(KCShowMode::Animated);
-    }
 }

@@ -46,6 +46,5 @@ protected:
     void OnCommand(int32_t id) override;
 
 private:
-    static void OnFadeShown(std::intptr_t self);
     void StartTutorial();
 };

@@ -123,40 +123,25 @@ void gcWindow_Level::OnItemClicked(KCPagesItem* item) {
     const bool tutorial = packs && packs->CurrentPackGroup() == kTutorialGroup;
     if (!tutorial && host.PlayerLives() < 1) {
         if (manager)
-            manager->OpenConfirm(gcWindowName::ConfirmHealthIsEmpty, reinterpret_cast<std::intptr_t>(this),
-                                 &gcWindow_Level::OnHealthAnswer);
+            manager->OpenConfirm<&gcWindow_Level::OnHealthAnswer>(gcWindowName::ConfirmHealthIsEmpty, this);
         return;
     }
     if (!item->properties.GetBool("is_open")) return;
     levelName = item->properties.GetString("name");
-    KCWindow* fade = manager ? manager->Open(gcWindowName::FadeTransition) : nullptr;
-    // Without the fade window the level starts at once.
-    if (!fade) {
-        StartChosenLevel();
-        return;
-    }
-    fade->onShown.Set(reinterpret_cast<std::intptr_t>(this), &gcWindow_Level::OnFadeShown);
+    // The level start hides the fade itself, once the menus are gone.
+    host.RunFadeTransition(KEL::BindClosure<&gcWindow_Level::StartChosenLevel>(this), gcFadeEnd::ByWork);
 }
 
-void gcWindow_Level::OnHealthAnswer(std::intptr_t self, int32_t answer) {
-    auto* level = reinterpret_cast<gcWindow_Level*>(self);
-    if (answer == KCWindow_Confirm::kAnswerYes && level->manager) level->manager->Open(gcWindowName::Shop);
+void gcWindow_Level::OnHealthAnswer(int32_t answer) {
+    if (answer == KCWindow_Confirm::kAnswerYes && manager) manager->Open(gcWindowName::Shop);
 }
 
-void gcWindow_Level::OnFadeShown(std::intptr_t self) {
-    auto* level = reinterpret_cast<gcWindow_Level*>(self);
-    if (level->manager) {
-        if (KCWindow* fade = level->manager->Find(gcWindowName::FadeTransition)) fade->onShown.Reset();
-    }
-    level->StartChosenLevel();
+void gcWindow_Level::StartChosenLevel() {
+    gcTheScreenHost().HideMenuForLevel(KEL::BindClosure<&gcWindow_Level::OnMenuHidden>(this));
 }
 
-void gcWindow_Level::StartChosenLevel() { gcTheScreenHost().HideMenuForLevel(reinterpret_cast<std::intptr_t>(this), &OnMenuHidden); }
-
-void gcWindow_Level::OnMenuHidden(std::intptr_t self) {
-    auto* level = reinterpret_cast<gcWindow_Level*>(self);
-    gcTheScreenHost().StartLevel(level->levelName);
-    KCWindowManager* manager = level->manager;
+void gcWindow_Level::OnMenuHidden() {
+    gcTheScreenHost().StartLevel(levelName);
     if (!manager) return;
     if (KCWindow* fade = manager->FindShown(gcWindowName::FadeTransition)) fade->Hide(KCShowMode::Animated);
     // The menus are gone: free what they loaded, as the manager's close does.

@@ -32,9 +32,8 @@ protected:
     void OnCommand(int32_t) override {}
 
 private:
-    static void OnFadeShown(std::intptr_t self);
-    static void OnMenuHidden(std::intptr_t self);
-    static void OnHealthAnswer(std::intptr_t self, int32_t answer);
+    void OnMenuHidden();
+    void OnHealthAnswer(int32_t answer);
     void StartChosenLevel();
     void Borrow();
     void GiveBack();

@@ -28,11 +28,17 @@ public:
     void StartLevel(const std::string& level) override {
         if (gcGame* g = gcTheGame()) g->StartLevel(level);
     }
-    void HideMenuForLevel(std::intptr_t user, HiddenFn function) override {
+    void HideMenuForLevel(Closure<> then) override {
         if (gcGame* g = gcTheGame())
-            g->HideMenuForLevel(user, function);
-        else if (function)
-            function(user);
+            g->HideMenuForLevel(then);
+        else
+            then();
+    }
+    void RunFadeTransition(Closure<> work, gcFadeEnd end) override {
+        if (gcGame* g = gcTheGame())
+            g->RunFadeTransition(work, end);
+        else
+            work();
     }
     gcPlayer* CurrentPlayer() override {
         gcGame* g = gcTheGame();

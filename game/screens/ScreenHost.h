@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "game/app/FadeTransition.h"
+
 #include "game/app/PackCatalogueView.h"
 
 class KCPages;
@@ -19,15 +21,16 @@ class KCEventBus;
 
 class gcScreenHost {
 public:
-    using HiddenFn = void (*)(std::intptr_t user);
     virtual ~gcScreenHost() = default;
 
     virtual void ShowLevels(int32_t mode) = 0;
     virtual void ShowTutorials() = 0;
     virtual void StartLevel(const std::string& level) = 0;
-    // Hides the menu windows at once; function runs once the first bar has
+    // Hides the menu windows at once; then runs once the first bar has
     // hidden (at once when none was shown).
-    virtual void HideMenuForLevel(std::intptr_t user, HiddenFn function) = 0;
+    virtual void HideMenuForLevel(Closure<> then) = 0;
+    // Work that replaces the whole screen, behind "Fade_Transition".
+    virtual void RunFadeTransition(Closure<> work, gcFadeEnd end) = 0;
     virtual gcPlayer* CurrentPlayer() = 0;
     virtual int32_t PlayerLives() = 0;
     virtual void SaveAll() = 0;

@@ -29,8 +29,8 @@ void gcWindow_Sidebar::OnPrepared() {
     // first still works from the first show on.
     if (m_hooked || !manager) return;
     if (KCWindow* levels = manager->Find(gcWindowName::Levels)) {
-        levels->onShowStarted.Set(reinterpret_cast<std::intptr_t>(this), &gcWindow_Sidebar::OnLevelsShowStarted);
-        levels->onHideStarted.Set(reinterpret_cast<std::intptr_t>(this), &gcWindow_Sidebar::OnLevelsHideStarted);
+        levels->onShowStarted.Bind<&gcWindow_Sidebar::OnLevelsShowStarted>(this);
+        levels->onHideStarted.Bind<&gcWindow_Sidebar::OnLevelsHideStarted>(this);
         m_hooked = true;
     }
 }
@@ -47,14 +47,18 @@ void gcWindow_Sidebar::SetBackShown(bool shown) {
     }
 }
 
-void gcWindow_Sidebar::OnLevelsShowStarted(std::intptr_t self) {
-    auto* bar = reinterpret_cast<gcWindow_Sidebar*>(self);
-    if (bar->Mobile()) bar->SetBackShown(true);
+void gcWindow_Sidebar::OnLevelsShowStarted() {
+    if (Mobile()) SetBackShown(true);
 }
 
-void gcWindow_Sidebar::OnLevelsHideStarted(std::intptr_t self) {
-    auto* bar = reinterpret_cast<gcWindow_Sidebar*>(self);
-    if (bar->Mobile()) bar->SetBackShown(false);
+void gcWindow_Sidebar::OnLevelsHideStarted() {
+    if (Mobile()) SetBackShown(false);
+}
+
+void gcWindow_Sidebar::BackToTitleBehindFade() {
+    HideLists(KCShowMode::Immediate);
+    if (gcGame* game = gcScreens().Game()) game->HideMenuBars();
+    if (manager) manager->Open(gcWindowName::Title, KCShowMode::Animated);
 }
 
 void gcWindow_Sidebar::OnCommand(int32_t id) {
@@ -91,12 +95,7 @@ void gcWindow_Sidebar::OnCommand(int32_t id) {
             const bool tutorial = game && game->IsTutorialPack();
             manager->Open(tutorial ? gcWindowName::Tutorial : gcWindowName::Packs, KCShowMode::Animated);
         } else if (!Mobile() && game) {
-            KCWindowManager* windows = manager;
-            game->RunFadeTransition([this, windows, game] {
-                HideLists(KCShowMode::Immediate);
-                game->HideMenuBars();
-                windows->Open(gcWindowName::Title, KCShowMode::Animated);
-            });
+            game->RunFadeTransition(KEL::BindClosure<&gcWindow_Sidebar::BackToTitleBehindFade>(this));
         }
         break;
     default:

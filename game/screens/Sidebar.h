@@ -22,7 +22,8 @@ private:
     bool Mobile() const;
     bool ShownNow(const char* name) const;
     void SetBackShown(bool shown);
-    static void OnLevelsShowStarted(std::intptr_t self);
-    static void OnLevelsHideStarted(std::intptr_t self);
+    void OnLevelsShowStarted();
+    void OnLevelsHideStarted();
+    void BackToTitleBehindFade();
     bool m_hooked = false;
 };

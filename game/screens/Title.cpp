@@ -44,24 +44,28 @@ void gcWindow_Title::OnCommand(int32_t id) {
     gcGame* game = gcScreens().Game();
     if (!manager) return;
     const bool hasPlayer = game && game->CurrentPlayer();
-    const auto self = reinterpret_cast<std::intptr_t>(this);
+    using NameFn = KCWindow_Editbox::ResultFn;
     switch (id) {
     case kPlay:
-        if (hasPlayer)
+        if (hasPlayer) {
             GoToPacks();
-        else
-            gcOpenNameEntry(*manager, self, &gcWindow_Title::OnCreateAndPlay);
+        } else {
+            const auto entry = KCBindMember<NameFn, &gcWindow_Title::OnCreateAndPlay>(this);
+            gcOpenNameEntry(*manager, entry.first, entry.second);
+        }
         break;
     case kOptions:
-        if (hasPlayer)
+        if (hasPlayer) {
             manager->Open(gcWindowName::Options, KCShowMode::Animated);
-        else
-            gcOpenNameEntry(*manager, self, &gcWindow_Title::OnCreateAndOptions);
+        } else {
+            const auto entry = KCBindMember<NameFn, &gcWindow_Title::OnCreateAndOptions>(this);
+            gcOpenNameEntry(*manager, entry.first, entry.second);
+        }
         break;
     case kExit:
         if (auto* confirm = dynamic_cast<KCWindow_Confirm*>(manager->Find(gcWindowName::ConfirmExit))) {
             manager->Open(gcWindowName::ConfirmExit, KCShowMode::Animated);
-            confirm->onResult.Set(self, &gcWindow_Title::OnExitAnswer);
+            confirm->onResult.Bind<&gcWindow_Title::OnExitAnswer>(this);
         }
         break;
     default:
@@ -72,24 +76,24 @@ void gcWindow_Title::OnCommand(int32_t id) {
 void gcWindow_Title::GoToPacks() {
     gcGame* game = gcScreens().Game();
     if (!game) return;
-    KCWindowManager* windows = manager;
-    game->RunFadeTransition([windows, game] {
-        if (KCWindow* title = windows->Find(gcWindowName::Title)) title->Hide(KCShowMode::Immediate);
-        game->ShowPacks();
-    });
+    game->RunFadeTransition(KEL::BindClosure<&gcWindow_Title::PacksBehindFade>(this));
 }
 
-void gcWindow_Title::OnCreateAndPlay(std::intptr_t self, bool ok, const std::u16string& name) {
-    if (ok && gcCreateCurrentPlayer(name)) reinterpret_cast<gcWindow_Title*>(self)->GoToPacks();
+void gcWindow_Title::PacksBehindFade() {
+    if (manager)
+        if (KCWindow* title = manager->Find(gcWindowName::Title)) title->Hide(KCShowMode::Immediate);
+    if (gcGame* game = gcScreens().Game()) game->ShowPacks();
 }
 
-void gcWindow_Title::OnCreateAndOptions(std::intptr_t self, bool ok, const std::u16string& name) {
-    auto* title = reinterpret_cast<gcWindow_Title*>(self);
-    if (ok && gcCreateCurrentPlayer(name) && title->manager)
-        title->manager->Open(gcWindowName::Options, KCShowMode::Animated);
+void gcWindow_Title::OnCreateAndPlay(bool ok, const std::u16string& name) {
+    if (ok && gcCreateCurrentPlayer(name)) GoToPacks();
 }
 
-void gcWindow_Title::OnExitAnswer(std::intptr_t, bool yes) {
+void gcWindow_Title::OnCreateAndOptions(bool ok, const std::u16string& name) {
+    if (ok && gcCreateCurrentPlayer(name) && manager) manager->Open(gcWindowName::Options, KCShowMode::Animated);
+}
+
+void gcWindow_Title::OnExitAnswer(bool yes) {
     if (yes && g_pAppSettings) g_pAppSettings->running = false;
 }
 

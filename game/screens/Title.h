@@ -21,9 +21,10 @@ protected:
 
 private:
     void GoToPacks();
-    static void OnCreateAndPlay(std::intptr_t self, bool ok, const std::u16string& name);
-    static void OnCreateAndOptions(std::intptr_t self, bool ok, const std::u16string& name);
-    static void OnExitAnswer(std::intptr_t self, bool yes);
+    void PacksBehindFade();
+    void OnCreateAndPlay(bool ok, const std::u16string& name);
+    void OnCreateAndOptions(bool ok, const std::u16string& name);
+    void OnExitAnswer(bool yes);
 };
 
 class gcWindow_TitleTop : public KCWindow {

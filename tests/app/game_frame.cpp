@@ -99,20 +99,23 @@ TEST_F(GameInputTest, FocusLossPausesTheLevelAndSavesOnce) {
 }
 
 int g_started = 0;
-void CountStart(std::intptr_t user) { g_started += static_cast<int>(user); }
+struct StartCounter {
+    void Count() { ++g_started; }
+} g_counter;
+Closure<> CountStart() { return KEL::BindClosure<&StartCounter::Count>(&g_counter); }
 
 TEST_F(GameTest, LevelStartsOnceTheFirstShownBarHasHidden) {
     StartAndSetUp();
     g_started = 0;
     // No bar on the stack: nothing would ever report a hide, so it starts now.
-    game->HideMenuForLevel(1, &CountStart);
+    game->HideMenuForLevel(CountStart());
     EXPECT_EQ(g_started, 1);
 
     game->LeaveLevelToMenu();
     Frames(1);
     ASSERT_TRUE(Shown("Sumie"));
     ASSERT_TRUE(Shown("Sidebar"));
-    game->HideMenuForLevel(1, &CountStart);
+    game->HideMenuForLevel(CountStart());
     EXPECT_EQ(g_started, 1);
     for (int i = 0; i < 60 && Shown("Sumie"); ++i) Frames(1);
     EXPECT_FALSE(Shown("Sumie"));

@@ -32,6 +32,41 @@ bool Visible(KCPagesItem& item, int32_t id) {
 
 // ---- help -------------------------------------------------------------------
 
+// The one "fade, then act" every screen change goes through.
+struct FadeWork {
+    int runs = 0;
+    void Run() { ++runs; }
+};
+
+TEST_F(ListsTest, FadeRunsTheWorkOnceCoveredAndHidesAsAsked) {
+    FadeWork work;
+    const Closure<> run = KEL::BindClosure<&FadeWork::Run>(&work);
+    // Without the fade window: at once.
+    host.fade->Run(run);
+    EXPECT_EQ(work.runs, 1);
+
+    KCWindow* fade = Simple(gcWindowName::FadeTransition, "_modal=\"1\" layer=\"100\"");
+    host.fade->Run(run);
+    EXPECT_EQ(work.runs, 1);
+    ASSERT_TRUE(RunUntil([&] { return work.runs == 2; }));
+    EXPECT_FALSE(fade->onShown);
+    EXPECT_TRUE(Gone(gcWindowName::FadeTransition));
+
+    // The work hides the fade itself: it stays up, and a second request
+    // while it covers the screen runs at once (no second show would report).
+    host.fade->Run(run, gcFadeEnd::ByWork);
+    ASSERT_TRUE(Settled(gcWindowName::FadeTransition));
+    EXPECT_EQ(work.runs, 3);
+    host.fade->Run(run, gcFadeEnd::ByWork);
+    EXPECT_EQ(work.runs, 4);
+    fade->Hide(KCShowMode::Animated);
+    ASSERT_TRUE(Gone(gcWindowName::FadeTransition));
+    // Shown again for another reason: nothing runs twice.
+    manager->Open(gcWindowName::FadeTransition);
+    ASSERT_TRUE(Settled(gcWindowName::FadeTransition));
+    EXPECT_EQ(work.runs, 4);
+}
+
 class HelpScreens : public ListsTest {
 protected:
     void SetUp() override {

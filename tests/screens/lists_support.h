@@ -36,9 +36,14 @@ public:
     void ShowLevels(int32_t mode) override { calls.push_back("levels:" + std::to_string(mode)); }
     void ShowTutorials() override { calls.push_back("tutorials"); }
     void StartLevel(const std::string& level) override { calls.push_back("start:" + level); }
-    void HideMenuForLevel(std::intptr_t user, HiddenFn function) override {
+    void HideMenuForLevel(Closure<> then) override {
         calls.push_back("hideMenu");
-        function(user);
+        then();
+    }
+    // The fade over the test's own window manager, as the game runs it.
+    std::unique_ptr<gcFadeTransition> fade;
+    void RunFadeTransition(Closure<> work, gcFadeEnd end) override {
+        if (fade) fade->Run(work, end);
     }
     gcPlayer* CurrentPlayer() override { return hasPlayer ? &player : nullptr; }
     int32_t PlayerLives() override { return lives; }
@@ -82,10 +87,12 @@ protected:
         host.strings = &table;
         host.bus = &bus;
         gcSetScreenHost(&host);
+        host.fade = std::make_unique<gcFadeTransition>(*manager);
         gcGameWindows();
         manager->SetWindowFactory(&gcTheGameWindowFactory());
     }
     void TearDown() override {
+        host.fade.reset();
         manager.reset();
         gcSetScreenHost(nullptr);
         WindowTest::TearDown();
