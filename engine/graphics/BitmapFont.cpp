@@ -223,10 +223,10 @@ std::shared_ptr<const KCBitmapGlyphTable> KCBitmapGlyphTable::AcquireNamed(const
         }
     }
     // Read without the lock: the resource manager takes its own.
-    pugi::xml_document* doc = GfxAcquireDocument(description);
+    KCDocumentRef doc = GfxHoldDocument(description);
     if (!doc) return nullptr;
     std::shared_ptr<const KCBitmapGlyphTable> table = Acquire(doc->document_element(), tex);
-    GfxDropDocument(doc);
+    doc.ResetAndFree();
     std::lock_guard<std::mutex> lock(named.mutex);
     // Two threads reading the same description at once: the first one kept wins.
     std::weak_ptr<const KCBitmapGlyphTable>& slot = named.tables[key];

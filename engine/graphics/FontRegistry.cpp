@@ -7,16 +7,12 @@
 using namespace KEL;
 
 bool KCFontRegistry::Load(const std::string& resourceName) {
-    pugi::xml_document* doc = GfxAcquireDocument(resourceName);
+    KCDocumentRef doc = GfxHoldDocument(resourceName);
     if (!doc) return false;
     pugi::xml_node element = doc->child("fonts");
     if (!element) element = doc->document_element().child("fonts");
-    if (!element) {
-        GfxReleaseDocument(doc);
-        return false;
-    }
+    if (!element) return false;
     ReadFonts(element);
-    GfxReleaseDocument(doc);
     return true;
 }
 

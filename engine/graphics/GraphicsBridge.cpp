@@ -43,6 +43,10 @@ void GfxDrawParticles(const KSParticle* live, KCTexture* tex, uint32_t state) {
     g_pRender->DrawPointSprites(live, tex ? tex : g_pRender->GetDefaultTexture(), KCRenderState(state));
 }
 
+KCTextureRef GfxHoldTexture(const std::string& name) {
+    return ResourceTexture(name);
+}
+
 KCTexture* GfxAcquireTexture(const std::string& name) {
     // The default texture stands for a failed load; no reference is kept on it.
     return g_pResourceManager ? g_pResourceManager->AcquireTexture(name) : nullptr;
@@ -52,19 +56,8 @@ void GfxReleaseTexture(KCTexture* tex) {
     if (g_pResourceManager && tex) g_pResourceManager->ReleaseTexture(tex);
 }
 
-pugi::xml_document* GfxAcquireDocument(const std::string& name) {
-    return g_pResourceManager ? g_pResourceManager->AcquireDocument(name) : nullptr;
-}
-
-void GfxReleaseDocument(pugi::xml_document* doc) {
-    if (g_pResourceManager && doc) g_pResourceManager->ReleaseDocument(doc);
-}
-
-void GfxDropDocument(pugi::xml_document* doc) {
-    if (!g_pResourceManager || !doc) return;
-    std::lock_guard<KCResourceManager::Mutex> hold(KCResourceManager::Lock());
-    KCResourceFile* file = g_pResourceManager->FindByData(doc);
-    if (file && g_pResourceManager->ReleaseDocument(doc)) file->Free();
+KCDocumentRef GfxHoldDocument(const std::string& name) {
+    return ResourceDocument(name);
 }
 
 int GfxCollectGarbage() { return g_pResourceManager ? g_pResourceManager->CollectGarbage() : 0; }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/core/Values.h"
+#include "engine/resources/ResourceRef.h"
 
 class KCTexture;
 namespace pugi {
@@ -31,21 +32,17 @@ int GfxMaxBatchVertices();
 // point sprites; a null texture draws with the default texture.
 void GfxDrawParticles(const KSParticle* live, KCTexture* tex, uint32_t state);
 
-// Acquires a texture resource by name: looks it up, loads it when needed and
-// adds one reference. Null when the name is unknown or the image could not be
-// had (no reference is then held).
+// A texture resource by name: looked up, loaded when needed, one reference
+// held until the holder goes. Empty when the name is unknown or the image
+// could not be had (no reference is then held).
+KCTextureRef GfxHoldTexture(const std::string& name);
+// The same by hand: GfxReleaseTexture drops the reference.
 KCTexture* GfxAcquireTexture(const std::string& name);
-// Drops the reference taken by GfxAcquireTexture.
 void GfxReleaseTexture(KCTexture* tex);
 
-// Acquires an XML document by name (loaded when needed, one reference added);
-// null when the name is unknown or the file is not XML.
-pugi::xml_document* GfxAcquireDocument(const std::string& name);
-void GfxReleaseDocument(pugi::xml_document* doc);
-// Drops the reference and, when nobody else holds the document, frees the
-// parsed tree at once instead of at the next collection: for a document
-// read only for what is built from it.
-void GfxDropDocument(pugi::xml_document* doc);
+// An XML document by name (loaded when needed, one reference held); empty
+// when the name is unknown or the file is not XML.
+KCDocumentRef GfxHoldDocument(const std::string& name);
 // The resource manager's garbage collection; 0 without a manager.
 int GfxCollectGarbage();
 

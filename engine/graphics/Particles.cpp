@@ -314,7 +314,7 @@ G_PARTICLES::G_PARTICLES(const G_PARTICLES& other) : textureName(other.textureNa
     // A texture the source holds a reference to gets a reference of the
     // copy's own, so either may release first; any other texture (the
     // default one, or one set by hand) is shared as it is.
-    if (other.m_holdsTexture) {
+    if (other.m_texture) {
         system.SetTexture(GfxDefaultTexture());
         LoadResources();
     }
@@ -332,18 +332,15 @@ bool G_PARTICLES::LoadXml(const pugi::xml_node& node) {
 }
 
 void G_PARTICLES::LoadResources() {
-    if (m_holdsTexture || textureName.empty()) return;
+    if (m_texture || textureName.empty()) return;
     if (system.texture && system.texture != GfxDefaultTexture()) return;
-    KCTexture* tex = GfxAcquireTexture(textureName);
-    if (!tex) return;
-    system.SetTexture(tex);
-    m_holdsTexture = true;
+    m_texture = GfxHoldTexture(textureName);
+    if (m_texture) system.SetTexture(m_texture.get());
 }
 
 void G_PARTICLES::ReleaseResources() {
-    if (!m_holdsTexture) return;
-    GfxReleaseTexture(system.texture);
-    m_holdsTexture = false;
+    if (!m_texture) return;
+    m_texture.Reset();
     system.SetTexture(GfxDefaultTexture());
 }
 

@@ -13,6 +13,7 @@
 #include <pugixml.hpp>
 
 #include "engine/core/Values.h"
+#include "engine/resources/ResourceRef.h"
 
 class KCTexture;
 
@@ -155,10 +156,10 @@ public:
     void LoadResources();
     // Drops the reference and returns to the default texture.
     void ReleaseResources();
-    bool HasTexture() const { return m_holdsTexture; }
+    bool HasTexture() const { return static_cast<bool>(m_texture); }
 
 private:
-    bool m_holdsTexture = false;
+    KCTextureRef m_texture;
 };
 
 }  // namespace KEL

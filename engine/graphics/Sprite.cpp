@@ -49,7 +49,7 @@ void G_SPRITE::CopyFrom(const G_SPRITE& other) {
     width = other.width;
     height = other.height;
     hotSpot = other.hotSpot;
-    m_holdsTexture = false;
+    m_texture.Reset();
     if (other.ownsTransform && other.mesh.transform) {
         mesh.transform = new KS_TRANSFORM3(*other.mesh.transform);
         ownsTransform = true;
@@ -59,7 +59,7 @@ void G_SPRITE::CopyFrom(const G_SPRITE& other) {
     }
     if (mesh.vertexCount < 4) SetTexture(GfxDefaultTexture());
     // The copy takes a reference of its own; it never shares the source's.
-    if (other.m_holdsTexture) G_SPRITE::LoadResources();
+    if (other.m_texture) G_SPRITE::LoadResources();
 }
 
 void G_SPRITE::Assign(const G_SPRITE& other) {
@@ -111,22 +111,20 @@ void G_SPRITE::SetSize(float w, float h) {
 }
 
 void G_SPRITE::LoadResources() {
-    if (m_holdsTexture || textureName.empty()) return;
-    KCTexture* tex = GfxAcquireTexture(textureName);
-    if (!tex) return;  // unknown name or undecodable image: keep the default texture
-    m_holdsTexture = true;
-    SetTexture(tex);
+    if (m_texture || textureName.empty()) return;
+    m_texture = GfxHoldTexture(textureName);
+    if (!m_texture) return;  // unknown name or undecodable image: keep the default texture
+    SetTexture(m_texture.get());
 }
 
 void G_SPRITE::ReleaseResources() {
-    if (!m_holdsTexture) return;
-    GfxReleaseTexture(mesh.texture);
-    m_holdsTexture = false;
+    if (!m_texture) return;
+    m_texture.Reset();
     SetTexture(GfxDefaultTexture());
 }
 
 void G_SPRITE::SetTextureName(const std::string& name) {
-    if (m_holdsTexture) {
+    if (m_texture) {
         G_SPRITE::ReleaseResources();
         textureName = name;
         G_SPRITE::LoadResources();
@@ -138,7 +136,7 @@ void G_SPRITE::SetTextureName(const std::string& name) {
 void G_SPRITE::Draw() {
     // A sprite made before the renderer existed has no default texture yet;
     // it must not draw as an untextured (white) quad.
-    if (!m_holdsTexture && !mesh.texture) SetTexture(GfxDefaultTexture());
+    if (!m_texture && !mesh.texture) SetTexture(GfxDefaultTexture());
     mesh.Draw();
 }
 
@@ -210,7 +208,7 @@ using namespace KEL;
 KCSpriteHolder::~KCSpriteHolder() { delete m_sprite; }
 
 bool KCSpriteHolder::Load(const std::string& resourceName) {
-    pugi::xml_document* doc = GfxAcquireDocument(resourceName);
+    KCDocumentRef doc = GfxHoldDocument(resourceName);
     if (!doc) return false;
     const std::string name = doc->document_element().child("file").text().as_string();
     if (!m_sprite)
@@ -219,7 +217,6 @@ bool KCSpriteHolder::Load(const std::string& resourceName) {
         m_sprite->SetTextureName(name);
     m_sprite->hotSpot = 0;  // HS_UL
     m_sprite->ApplyHotSpot();
-    GfxReleaseDocument(doc);
     return true;
 }
 

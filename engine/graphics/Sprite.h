@@ -11,6 +11,7 @@
 
 #include "engine/core/Values.h"
 #include "engine/graphics/Mesh.h"
+#include "engine/resources/ResourceRef.h"
 
 class KCTexture;
 
@@ -57,7 +58,7 @@ public:
     bool HitTestPoint(float x, float y) const;
 
     // True while a loaded texture (with its reference) is shown.
-    bool HasTexture() const { return m_holdsTexture; }
+    bool HasTexture() const { return static_cast<bool>(m_texture); }
     KCTexture* Texture() const { return mesh.texture; }
     KS_TRANSFORM3* Transform() const { return mesh.transform; }
     // Borrows a transform (the owned one is freed); null makes a new owned one.
@@ -68,7 +69,7 @@ protected:
     void FreeOwned();
 
 private:
-    bool m_holdsTexture = false;
+    KCTextureRef m_texture;
 };
 
 }  // namespace KEL

@@ -224,7 +224,7 @@ void KC_GUI_LINEBOX::LoadResources() {
     }
     KCTexture* bg = TakeWidgetTexture(backgroundName);
     KCTexture* glyphs = TakeWidgetTexture(fontTextureName);
-    pugi::xml_document* doc = GfxAcquireDocument(fontName);
+    KCDocumentRef doc = GfxHoldDocument(fontName);
     meshesMade = true;
     if (doc) {
         font = std::make_unique<KCGuiFont>(doc->child("font"), glyphs);
@@ -250,7 +250,7 @@ void KC_GUI_LINEBOX::LoadResources() {
     textTransform.parent = inputAreaTransform.get();
     alignment = 3;
     ApplyInsets();
-    if (doc) GfxDropDocument(doc);
+    doc.ResetAndFree();
     SetAlpha(alpha);
 }
 

@@ -174,7 +174,7 @@ void KC_GUI_LISTBOX::LoadResources() {
     KCTexture* rowTex = rowTextureName.empty() ? nullptr : TakeWidgetTexture(rowTextureName);
     KCTexture* glyphs = TakeWidgetTexture(fontTextureName);
     panel->LoadResourcesTree();
-    pugi::xml_document* doc = GfxAcquireDocument(fontName);
+    KCDocumentRef doc = GfxHoldDocument(fontName);
     meshesMade = true;
     UpdateRowHeight(panel->mesh ? panel->mesh->Height() : 0.0f);
     if (doc) {
@@ -195,7 +195,7 @@ void KC_GUI_LISTBOX::LoadResources() {
     hotSpot->a = panel->mesh ? panel->mesh->Width() : 0.0f;
     hotSpot->b = panel->mesh ? panel->mesh->Height() : 0.0f;
     hotSpot->transform = panel->transform;
-    if (doc) GfxDropDocument(doc);
+    doc.ResetAndFree();
 }
 
 void KC_GUI_LISTBOX::ReleaseResources() {

@@ -6,6 +6,7 @@
 
 #include <pugixml.hpp>
 
+#include "engine/core/Assert.h"
 #include "engine/core/Globals.h"
 #include "engine/platform/Render.h"
 #include "engine/platform/Sound.h"
@@ -176,6 +177,75 @@ void KCResourceFile::FreeBytes() {
     if (std::holds_alternative<KCResourceBytes>(data)) data = std::monostate{};
 }
 
+// ---- holders -------------------------------------------------------------------
+
+KCResourceRefBase::KCResourceRefBase(KCResourceManager* owner, KCResourceFile* file, void* data)
+    : m_data(data), m_owner(owner), m_file(file) {
+    Guard guard(KCResourceManager::Lock());
+    owner->m_holders.insert(this);
+}
+
+KCResourceRefBase& KCResourceRefBase::operator=(KCResourceRefBase&& other) noexcept {
+    if (this != &other) {
+        Reset();
+        TakeFrom(other);
+    }
+    return *this;
+}
+
+void KCResourceRefBase::TakeFrom(KCResourceRefBase& other) noexcept {
+    if (!other.m_owner) return;
+    Guard guard(KCResourceManager::Lock());
+    // Emptied by the manager meanwhile: nothing to take.
+    if (!other.m_owner) return;
+    other.m_owner->m_holders.erase(&other);
+    other.m_owner->m_holders.insert(this);
+    m_owner = other.m_owner;
+    m_file = other.m_file;
+    m_data = other.m_data;
+    other.m_owner = nullptr;
+    other.m_file = nullptr;
+    other.m_data = nullptr;
+}
+
+void KCResourceRefBase::Reset() {
+    if (!m_owner) {
+        m_data = nullptr;
+        return;
+    }
+    Guard guard(KCResourceManager::Lock());
+    if (m_owner) {
+        m_owner->m_holders.erase(this);
+        // A record keeps its data while it is used (Free refuses), and
+        // ReleaseAll empties the holders before it frees anything.
+        VANTOR_ASSERT(m_file->Data() == m_data, "a held resource keeps its data");
+        if (m_file->Data() == m_data) --m_file->useCount;
+    }
+    m_owner = nullptr;
+    m_file = nullptr;
+    m_data = nullptr;
+}
+
+void KCResourceRefBase::ResetAndFree() {
+    if (!m_owner) return Reset();
+    Guard guard(KCResourceManager::Lock());
+    KCResourceFile* file = m_file;
+    Reset();
+    if (file && file->useCount <= 0) file->Free();
+}
+
+void* KCResourceRefBase::Detach() {
+    void* data = m_data;
+    if (m_owner) {
+        Guard guard(KCResourceManager::Lock());
+        m_owner->m_holders.erase(this);
+    }
+    m_owner = nullptr;
+    m_file = nullptr;
+    m_data = nullptr;
+    return data;
+}
+
 // ---- manager: lookup ---------------------------------------------------------------
 
 KCResourceManager::~KCResourceManager() {
@@ -207,24 +277,42 @@ int32_t KCResourceManager::ReleaseAll() {
     for (KCRepository* repo : repositories)
         for (auto& entry : repo->entries) release(entry.second);
     pendingFree = 0;
+    // Their data are gone and their records may go next: holders still
+    // alive let go of their records, so they drop nothing later. (They keep
+    // answering what they held, as the raw pointers of old did; their
+    // owners put the default texture back when they release.)
+    for (KCResourceRefBase* holder : m_holders) {
+        holder->m_owner = nullptr;
+        holder->m_file = nullptr;
+    }
+    m_holders.clear();
     return count;
 }
 
-pugi::xml_document* KCResourceManager::AcquireDocument(const std::string& name) {
+KCDocumentRef KCResourceManager::HoldDocument(const std::string& name) {
     Guard guard(Lock());
     KCResourceFile* file = name.empty() ? nullptr : Get(name);
     pugi::xml_document* doc = file ? file->LoadXml() : nullptr;
-    if (doc) ++file->useCount;
-    return doc;
+    if (!doc) return {};
+    ++file->useCount;
+    return KCDocumentRef(this, file, doc);
 }
 
-KCTexture* KCResourceManager::AcquireTexture(const std::string& name) {
+KCTextureRef KCResourceManager::HoldTexture(const std::string& name) {
     Guard guard(Lock());
     KCResourceFile* file = name.empty() ? nullptr : Get(name);
     KCTexture* texture = file ? file->LoadTexture() : nullptr;
-    if (!texture || (g_pRender && texture == g_pRender->GetDefaultTexture())) return nullptr;
+    if (!texture || (g_pRender && texture == g_pRender->GetDefaultTexture())) return {};
     ++file->useCount;
-    return texture;
+    return KCTextureRef(this, file, texture);
+}
+
+pugi::xml_document* KCResourceManager::AcquireDocument(const std::string& name) {
+    return static_cast<pugi::xml_document*>(HoldDocument(name).Detach());
+}
+
+KCTexture* KCResourceManager::AcquireTexture(const std::string& name) {
+    return static_cast<KCTexture*>(HoldTexture(name).Detach());
 }
 
 KCSound* KCResourceManager::AcquireSound(const std::string& name, int bufferCount, bool streamed) {
@@ -455,6 +543,14 @@ int32_t KCResourceManager::CollectMain() {
         }
     }
     return count;
+}
+
+KCDocumentRef ResourceDocument(const std::string& name) {
+    return g_pResourceManager ? g_pResourceManager->HoldDocument(name) : KCDocumentRef();
+}
+
+KCTextureRef ResourceTexture(const std::string& name) {
+    return g_pResourceManager ? g_pResourceManager->HoldTexture(name) : KCTextureRef();
 }
 
 int ReleaseResourceData(void* data) {

@@ -32,8 +32,11 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_set>
 #include <variant>
 #include <vector>
+
+#include "engine/resources/ResourceRef.h"
 
 namespace pugi {
 class xml_document;
@@ -135,9 +138,13 @@ public:
     static Mutex& Lock();
 
     // Looks name up, loads it as that kind and takes one reference, in one
-    // step under the lock; null when it is missing or cannot be loaded. A
-    // texture that fails to decode answers null (no reference is kept on the
-    // renderer's default texture).
+    // step under the lock; empty when it is missing or cannot be loaded. A
+    // texture that fails to decode answers empty (no reference is kept on
+    // the renderer's default texture). The holder drops the reference.
+    KCDocumentRef HoldDocument(const std::string& name);
+    KCTextureRef HoldTexture(const std::string& name);
+    // The same, for callers that release by hand (ReleaseDocument,
+    // ReleaseTexture); null for empty.
     pugi::xml_document* AcquireDocument(const std::string& name);
     KCTexture* AcquireTexture(const std::string& name);
     KCSound* AcquireSound(const std::string& name, int bufferCount, bool streamed);
@@ -182,7 +189,16 @@ public:
     // Repositories whose unmount was pending go once nothing is loaded.
     int32_t CollectGarbage();
     int32_t CollectMain();
+
+private:
+    friend class KCResourceRefBase;
+    // The holders alive, emptied when everything is freed (ReleaseAll).
+    std::unordered_set<KCResourceRefBase*> m_holders;
 };
+
+// The global manager's HoldDocument and HoldTexture; empty without a manager.
+KCDocumentRef ResourceDocument(const std::string& name);
+KCTextureRef ResourceTexture(const std::string& name);
 
 // The resource-release hook's work (KCHookId::ReleaseResource): drops one reference of the
 // resource whose loaded data is data.

@@ -142,8 +142,8 @@ pugi::xml_document* KCLanguageManager::SelectLanguage(const std::string& languag
         UnmountLanguage();
         MountLanguage(wanted);
     }
-    if (!document && g_pResourceManager) document = g_pResourceManager->AcquireDocument("strings.xml");
-    return document;
+    if (!document) document = ResourceDocument("strings.xml");
+    return document.get();
 }
 
 void KCLanguageManager::MountLanguage(const std::string& language) {
@@ -165,11 +165,8 @@ bool KCLanguageManager::TryMount(const std::string& language) {
 
 void KCLanguageManager::UnmountLanguage() {
     if (currentLanguage.empty()) return;
-    if (g_pResourceManager) {
-        if (document) g_pResourceManager->ReleaseDocument(document);
-        g_pResourceManager->CollectGarbage();
-    }
+    document.Reset();
+    if (g_pResourceManager) g_pResourceManager->CollectGarbage();
     KCResourceManager::Unmount(LanguagePath(currentLanguage));
     currentLanguage.clear();
-    document = nullptr;
 }

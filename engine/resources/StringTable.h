@@ -8,6 +8,8 @@
 
 #include <pugixml.hpp>
 
+#include "engine/resources/ResourceRef.h"
+
 struct KCStringEntry {
     int32_t id = 0;  // the row's number, from 1
     std::string key = "Value not loaded";
@@ -49,7 +51,7 @@ public:
     std::string currentLanguage;  // empty while none is mounted
     std::string folderPrefix;     // the game sets "data/"
     std::string productId;
-    pugi::xml_document* document = nullptr;  // the cached "strings.xml", one reference held
+    KCDocumentRef document;  // the cached "strings.xml"
 
     KCLanguageManager() = default;
     ~KCLanguageManager();

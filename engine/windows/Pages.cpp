@@ -153,10 +153,9 @@ int32_t KCPages::OnPointerUp(int32_t button) {
 }
 
 void KCPages::LoadFile(const std::string& resourceName) {
-    pugi::xml_document* doc = g_pResourceManager ? g_pResourceManager->AcquireDocument(resourceName) : nullptr;
+    KCDocumentRef doc = ResourceDocument(resourceName);
     if (!doc) FatalLoadError(resourceName);
     LoadNode(doc->document_element(), nullptr);
-    g_pResourceManager->ReleaseDocument(doc);
 }
 
 namespace {

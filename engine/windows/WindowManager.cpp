@@ -42,24 +42,22 @@ KCWindowManager::~KCWindowManager() { DestroyAll(); }
 
 int32_t KCWindowManager::LoadScenes(const std::string& name) {
     if (!m_factory) return 0;
-    pugi::xml_document* doc = g_pResourceManager ? g_pResourceManager->AcquireDocument(name) : nullptr;
+    KCDocumentRef doc = ResourceDocument(name);
     if (!doc) FatalLoadError(name);
     // The names first: creating windows loads other documents.
     std::vector<std::string> files;
     for (pugi::xml_node child : doc->document_element().children()) {
         if (pugi::xml_attribute file = child.attribute("file")) files.push_back(file.value());
     }
-    g_pResourceManager->ReleaseDocument(doc);
+    doc.Reset();
     for (const std::string& file : files) CreateFromFile(file);
     return 1;
 }
 
 KCWindow* KCWindowManager::CreateFromFile(const std::string& name) {
-    pugi::xml_document* doc = g_pResourceManager ? g_pResourceManager->AcquireDocument(name) : nullptr;
+    KCDocumentRef doc = ResourceDocument(name);
     if (!doc) FatalLoadError(name);
-    KCWindow* w = CreateFromDocument(*doc, name);
-    g_pResourceManager->ReleaseDocument(doc);
-    return w;
+    return CreateFromDocument(*doc, name);
 }
 
 KCWindow* KCWindowManager::CreateFromDocument(const pugi::xml_document& document, const std::string& fileName) {

@@ -26,11 +26,9 @@ namespace {
 // Acquires the document through the global manager, hands its element to
 // read and drops the reference again; false when it is missing or broken.
 bool ReadDocument(const std::string& name, const std::function<void(const pugi::xml_document&)>& read) {
-    if (!g_pResourceManager) return false;
-    pugi::xml_document* doc = g_pResourceManager->AcquireDocument(name);
+    KCDocumentRef doc = ResourceDocument(name);
     if (!doc) return false;
     read(*doc);
-    g_pResourceManager->ReleaseDocument(doc);
     return true;
 }
 

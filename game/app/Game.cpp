@@ -73,10 +73,9 @@ KCWindowManager& InstallWindowManager(KCGameContext& context) {
 // Takes the named document, hands it to read and drops it; a missing or
 // broken document is the fatal loading error.
 void ReadRequired(const std::string& name, const std::function<void(const pugi::xml_document&)>& read) {
-    pugi::xml_document* doc = g_pResourceManager ? g_pResourceManager->AcquireDocument(name) : nullptr;
+    KCDocumentRef doc = ResourceDocument(name);
     if (!doc) FatalLoadError(name);
     read(*doc);
-    g_pResourceManager->ReleaseDocument(doc);
 }
 
 }  // namespace

@@ -24,19 +24,15 @@ bool StartsWith(const std::string& text, const char* prefix) { return text.rfind
 
 bool gcGame::LoadPurchaseOverlay() {
     if (m_app.editionSettings.GetString("inapp").empty()) return true;
-    pugi::xml_document* doc = g_pResourceManager ? g_pResourceManager->AcquireDocument(kDataFile) : nullptr;
+    KCDocumentRef doc = ResourceDocument(kDataFile);
     if (!doc) return false;
     const pugi::xml_node purchase = doc->document_element().child("purchase");
-    if (!purchase) {
-        g_pResourceManager->ReleaseDocument(doc);
-        return false;
-    }
+    if (!purchase) return false;
     m_overlayAnimation.LoadXml(purchase.child("animation"));
     m_overlayBackground.LoadXml(purchase.child("background"));
     m_overlayBackground.LoadResources();
     m_overlayAnimation.LoadResources();
     m_overlayLoaded = true;
-    g_pResourceManager->ReleaseDocument(doc);
     return true;
 }
 

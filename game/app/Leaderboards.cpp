@@ -4,11 +4,10 @@
 #include "game/app/Store.h"
 
 bool KCLeaderboards::Load(const std::string& fileName) {
-    pugi::xml_document* document = AcquireXmlDocument(fileName);
+    // The identifiers are copied out, so the document need not stay loaded.
+    KCDocumentRef document = AcquireXmlDocument(fileName);
     if (!document) FatalLoadError(fileName);
     Read(*document);
-    // The identifiers are copied out, so the document need not stay loaded.
-    ReleaseXmlDocument(document);
     return true;
 }
 

@@ -39,8 +39,7 @@ void DrawWithHotSpot(KEL::G_SPRITE& sprite, int code, float x, float y) {
 }  // namespace
 
 bool LoadBars() {
-    if (!g_pResourceManager) return false;
-    pugi::xml_document* doc = g_pResourceManager->AcquireDocument("data data.xml");
+    KCDocumentRef doc = ResourceDocument("data data.xml");
     if (!doc) return false;
     const pugi::xml_node ear = doc->document_element().child("ear");
     g_barTile = std::make_unique<KEL::G_SPRITE>();
@@ -51,7 +50,6 @@ bool LoadBars() {
         bar->mesh.renderState |= KEL::kStateAddressMask;
         bar->LoadResources();
     }
-    g_pResourceManager->ReleaseDocument(doc);
     return true;
 }
 

@@ -63,8 +63,7 @@ gcLoaderScreen::gcLoaderScreen(KCWindowManager* windows, Step setup, Step prepar
 }
 
 void gcLoaderScreen::ReadFile() {
-    if (!g_pResourceManager) return;
-    pugi::xml_document* doc = g_pResourceManager->AcquireDocument(kFile);
+    KCDocumentRef doc = ResourceDocument(kFile);
     if (!doc) return;
     const pugi::xml_node root = doc->document_element();
     if (pugi::xml_node n = root.child("background")) background.LoadXml(n);
@@ -93,12 +92,12 @@ void gcLoaderScreen::ReadFile() {
         if (file.empty()) continue;
         // A resource name: the manager resolves it inside the Resources
         // folder, so no name from data becomes a path of its own.
-        KCTexture* texture = g_pResourceManager->AcquireTexture(file);
+        KCTextureRef texture = ResourceTexture(file);
         if (!texture) continue;
         Splash splash;
-        splash.texture = texture;
         splash.quad = std::make_unique<KCQuad>();
-        splash.quad->SetTexture(texture, nullptr);
+        splash.quad->SetTexture(texture.get(), nullptr);
+        splash.texture = std::move(texture);
         if (pugi::xml_node pos = child.child("POS")) {
             KEL::KS_VECTOR2 p;
             p.Parse(pos.text().get());
@@ -107,7 +106,6 @@ void gcLoaderScreen::ReadFile() {
         if (child.child("HOT_SPOT")) splash.quad->SetHotSpot(0.0f, 0.0f, 4);
         splashes.push_back(std::move(splash));
     }
-    g_pResourceManager->ReleaseDocument(doc);
 }
 
 gcLoaderScreen::~gcLoaderScreen() {
@@ -119,7 +117,7 @@ gcLoaderScreen::~gcLoaderScreen() {
     }
     for (Splash& splash : splashes) {
         splash.quad.reset();
-        if (splash.texture && g_pResourceManager) g_pResourceManager->ReleaseTexture(splash.texture);
+        splash.texture.Reset();
     }
     splashes.clear();
     fadeTasks.Clear();

@@ -26,6 +26,7 @@
 #include "engine/graphics/Animation.h"
 #include "engine/graphics/Mesh.h"
 #include "engine/graphics/Sprite.h"
+#include "engine/resources/ResourceRef.h"
 #include "engine/tasks/Task.h"
 
 class KCTexture;
@@ -47,7 +48,7 @@ public:
     KEL::G_SPRITE backSprite;  // canvas-sized, textured with the back colour when the file gives one
     struct Splash {
         std::unique_ptr<KCQuad> quad;
-        KCTexture* texture = nullptr;  // one resource reference, dropped with the screen
+        KCTextureRef texture;  // dropped with the screen
     };
     std::vector<Splash> splashes;
     bool transitionDone = false;

@@ -39,10 +39,10 @@ bool KCPack::Load(const std::string& folder, const KCStringTable* table, int32_t
     properties.SetString(kName, folder);
 
     const std::string description = folder + "/main " + packItem;
-    pugi::xml_document* doc = g_pResourceManager ? g_pResourceManager->AcquireDocument(description) : nullptr;
+    KCDocumentRef doc = ResourceDocument(description);
     if (!doc) FatalLoadError(description);
     LoadXml(doc->document_element(), Index(), table);
-    g_pResourceManager->ReleaseDocument(doc);
+    doc.Reset();
     // The folder names the pack: progress records and level names hang on it.
     properties.SetString(kName, folder);
     describedLock = properties.GetString(kIsLock);

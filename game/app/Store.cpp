@@ -6,13 +6,7 @@
 #include "engine/core/TextUtils.h"
 #include "engine/resources/ResourceManager.h"
 
-pugi::xml_document* AcquireXmlDocument(const std::string& resourceName) {
-    return g_pResourceManager ? g_pResourceManager->AcquireDocument(resourceName) : nullptr;
-}
-
-void ReleaseXmlDocument(pugi::xml_document* document) {
-    if (document && g_pResourceManager) g_pResourceManager->ReleaseDocument(document);
-}
+KCDocumentRef AcquireXmlDocument(const std::string& resourceName) { return ResourceDocument(resourceName); }
 
 namespace {
 
@@ -49,13 +43,12 @@ void LoadStoreItems(KCStoreCatalogue& catalogue, const pugi::xml_node& root) {
 }
 
 bool LoadStoreFile(KCStoreCatalogue& catalogue, const std::string& fileName) {
-    pugi::xml_document* document = AcquireXmlDocument(fileName);
+    KCDocumentRef document = AcquireXmlDocument(fileName);
     if (!document) {
         std::fprintf(stderr, "store: \"%s\" is missing or is not XML\n", fileName.c_str());
         return false;
     }
     LoadStoreItems(catalogue, document->document_element());
-    ReleaseXmlDocument(document);
     return true;
 }
 

@@ -11,6 +11,7 @@
 
 #include <pugixml.hpp>
 
+#include "engine/resources/ResourceRef.h"
 #include "engine/engine/GameContext.h"
 #include "engine/core/Property.h"
 
@@ -48,11 +49,9 @@ public:
 
 using KCStoreCatalogue = std::vector<KCServicePtr<KCStoreItem>>;
 
-// The resource's XML document with one use counted (the caller releases it
-// with ReleaseXmlDocument), or null when there is no such resource or it is
-// not XML.
-pugi::xml_document* AcquireXmlDocument(const std::string& resourceName);
-void ReleaseXmlDocument(pugi::xml_document* document);
+// The resource's XML document with one use counted while the holder lives,
+// or empty when there is no such resource or it is not XML.
+KCDocumentRef AcquireXmlDocument(const std::string& resourceName);
 
 // Appends one entry per child of root, starting at its first "item" child.
 void LoadStoreItems(KCStoreCatalogue& catalogue, const pugi::xml_node& root);

@@ -129,13 +129,12 @@ bool G_TROPHY::Evaluate(const TrophyValue& value) {
 }  // namespace KEL
 
 bool KCTrophyManager::Load(const std::string& fileName) {
-    pugi::xml_document* document = AcquireXmlDocument(fileName);
+    KCDocumentRef document = AcquireXmlDocument(fileName);
     if (!document) {
         std::fprintf(stderr, "trophies: \"%s\" is missing or is not XML\n", fileName.c_str());
         return false;
     }
     const bool read = Read(*document);
-    ReleaseXmlDocument(document);
     if (!read) std::fprintf(stderr, "trophies: \"%s\" has no \"trophies\" element\n", fileName.c_str());
     return read;
 }
@@ -161,6 +160,7 @@ KEL::G_TROPHY* KCTrophyManager::Find(const std::string& name) const {
 bool KCTrophyManager::Update(const std::string& trophyName, const TrophyValue& value) {
     KEL::G_TROPHY* trophy = Find(trophyName);
     if (!trophy || !trophy->Evaluate(value)) return false;
+    // A manager without a bus (a catalogue read on its own) earns nothing.
     if (!m_bus) return false;
     // The bus applies the joins and leaves asked for meanwhile when it returns.
     m_bus->PostTrophy(gcEventId::TrophyEarned, trophy);

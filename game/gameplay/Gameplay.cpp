@@ -11,6 +11,7 @@
 #include "engine/core/TextUtils.h"
 #include "engine/graphics/FontRegistry.h"
 #include "engine/platform/Input.h"
+#include "engine/core/Assert.h"
 #include "engine/resources/ResourceManager.h"
 #include "engine/resources/SoundBank.h"
 #include "game/gameplay/Element.h"
@@ -53,7 +54,9 @@ gcGameplay::gcGameplay(const gcGameplayServices& services)
     RegisterHandler<&gcGameplay::OnOpenFinishedWrong>(gcEventId::OpenFinishedWrong, this);
     RegisterHandler<&gcGameplay::OnOpenUndone>(gcEventId::OpenUndone, this);
     // After the board and the frame: on cell events they react first.
-    if (m_services.bus) m_services.bus->AddListener(this);
+    // Required wiring: the board, the clues and the controls talk through it.
+    // The guards on the bus below only keep a release build going.
+    if (VANTOR_ASSERT(m_services.bus, "the level in play is given the event bus")) m_services.bus->AddListener(this);
 }
 
 gcGameplay::~gcGameplay() {
@@ -71,11 +74,9 @@ void gcGameplay::FatalLoading(const std::string& name) {
 
 bool gcGameplay::ReadGameplayFile(const std::string& key, const std::function<bool(const pugi::xml_node&)>& read) {
     const std::string name = m_services.gameplayFiles ? m_services.gameplayFiles->GetString(key) : std::string();
-    pugi::xml_document* doc = g_pResourceManager && !name.empty() ? g_pResourceManager->AcquireDocument(name) : nullptr;
+    KCDocumentRef doc = ResourceDocument(name);
     if (!doc) FatalLoading("gameplay." + key);
-    const bool ok = read(doc->document_element());
-    g_pResourceManager->ReleaseDocument(doc);
-    return ok;
+    return read(doc->document_element());
 }
 
 void gcGameplay::LoadSettings() {
@@ -153,7 +154,7 @@ bool gcGameplay::LoadLevel(const std::string& name) {
     SetInputLocked(false);
     if (!m_services.host || !m_services.host->PlayerItems()) return false;
 
-    pugi::xml_document* doc = g_pResourceManager ? g_pResourceManager->AcquireDocument(name) : nullptr;
+    KCDocumentRef doc = ResourceDocument(name);
     if (!doc) FatalLoading(name);
     m_levelName = name;
     m_level = m_base;
@@ -163,7 +164,6 @@ bool gcGameplay::LoadLevel(const std::string& name) {
                             return m_ambient.Load(node, m_services.fonts);
                         });
     if (!loaded) {
-        g_pResourceManager->ReleaseDocument(doc);
         m_board.Clear();
         m_levelName.clear();
         return false;
@@ -180,7 +180,7 @@ bool gcGameplay::LoadLevel(const std::string& name) {
         m_controls->OnCommand({control, "visible", "true"});
     m_running = true;
     m_paused = false;
-    g_pResourceManager->ReleaseDocument(doc);
+    doc.Reset();
 
     if (KCPropertyMap* level = m_services.host->CurrentLevel())
         level->SetInt("play_count", level->GetInt("play_count") + 1);

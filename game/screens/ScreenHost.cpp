@@ -114,10 +114,8 @@ bool gcLoadWindowPages(KCWindow& window, KCPages& pages, const pugi::xml_node& e
     const pugi::xml_node node = element.child("pages");
     if (!node) return false;
     const std::string file = node.attribute("file").value();
-    pugi::xml_document* doc = g_pResourceManager ? g_pResourceManager->AcquireDocument(file) : nullptr;
-    if (doc) {
+    if (KCDocumentRef doc = ResourceDocument(file)) {
         pages.LoadNode(doc->first_child(), gcTheScreenHost().Strings());
-        g_pResourceManager->ReleaseDocument(doc);
     } else {
         std::cerr << "window \"" << window.name << "\": pages file \"" << file << "\" could not be read\n";
     }

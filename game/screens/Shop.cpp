@@ -194,10 +194,8 @@ void gcWindow_Shop::OnLoad(const pugi::xml_node& element) {
     const std::string file = node.attribute("file").value();
     KCGameContext* context = gcScreens().App()->Context();
     const KCStringTable* table = context ? context->stringTable.get() : nullptr;
-    pugi::xml_document* doc = g_pResourceManager ? g_pResourceManager->AcquireDocument(file) : nullptr;
-    if (doc) {
+    if (KCDocumentRef doc = ResourceDocument(file)) {
         pages.LoadNode(doc->first_child(), table);
-        g_pResourceManager->ReleaseDocument(doc);
     } else {
         // An unreadable pages file gives an empty shop, not a failed start.
         std::fprintf(stderr, "window \"%s\": pages file \"%s\" could not be read\n", name.c_str(), file.c_str());

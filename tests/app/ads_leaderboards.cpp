@@ -109,12 +109,12 @@ class GameFiles : public ShopTest {};
 TEST_F(GameFiles, AdvertisingAndLeaderboards) {
     const std::string ad = GameFile("ad");
     ASSERT_FALSE(ad.empty());
-    pugi::xml_document* doc = AcquireXmlDocument(ad);
-    ASSERT_NE(doc, nullptr);
+    KCDocumentRef doc = AcquireXmlDocument(ad);
+    ASSERT_TRUE(doc);
     KCAdRegistry registry;
     ASSERT_TRUE(doc->child("ad"));  // the document's element "ad"
     registry.Load(doc->child("ad"));
-    ReleaseXmlDocument(doc);
+    doc.Reset();
     EXPECT_EQ(registry.Size(), 0u);
     EXPECT_EQ(registry.Find(kAdSponsorPay), nullptr);
 

@@ -218,12 +218,12 @@ TEST_F(InApp, GamesInAppFileIsEmpty) {
     std::filesystem::copy_file(source, gfxtest::ResourcesDir() + "inapp.xml",
                                std::filesystem::copy_options::overwrite_existing);
     MountMain();
-    pugi::xml_document* doc = AcquireXmlDocument("inapp.xml");
-    ASSERT_NE(doc, nullptr);
+    KCDocumentRef doc = AcquireXmlDocument("inapp.xml");
+    ASSERT_TRUE(doc);
     KCIgpStore store;
     WatchedProvider* provider = Watch(store);
     EXPECT_TRUE(store.Load(doc->document_element(), "", nullptr));
-    ReleaseXmlDocument(doc);
+    doc.Reset();
     EXPECT_TRUE(store.items.empty());
     EXPECT_EQ(provider->AppKey(), "");
 }

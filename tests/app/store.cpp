@@ -88,12 +88,12 @@ TEST_F(StoreFile, ReadThroughTheResourceManager) {
     gfxtest::WriteResource("deep.xml", deep + "</store>");
     MountMain();
 
-    pugi::xml_document* doc = AcquireXmlDocument("store.xml");
-    ASSERT_NE(doc, nullptr);
+    KCDocumentRef doc = AcquireXmlDocument("store.xml");
+    ASSERT_TRUE(doc);
     EXPECT_EQ(Record("store.xml")->useCount, 1);
-    ReleaseXmlDocument(doc);
+    doc.Reset();
     EXPECT_EQ(Record("store.xml")->useCount, 0);
-    EXPECT_EQ(AcquireXmlDocument("missing.xml"), nullptr);
+    EXPECT_FALSE(AcquireXmlDocument("missing.xml"));
 
     KCStoreCatalogue catalogue;
     ASSERT_TRUE(LoadStoreFile(catalogue, "store.xml"));

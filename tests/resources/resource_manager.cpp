@@ -207,6 +207,50 @@ TEST_F(ResourceManager, ReferenceCountsAndDeferredFreeing) {
     EXPECT_FALSE(rm().ReleaseByData(nullptr));
 }
 
+TEST_F(ResourceManager, HoldersDropTheirReferenceWhenTheyGo) {
+    WriteResource("doc.xml", "<doc/>");
+    WriteResource("broken.xml", "<doc>");
+    ASSERT_EQ(KCResourceManager::Mount(""), 1);
+    KCResourceFile* file = rm().Get("doc.xml");
+    {
+        KCDocumentRef first = rm().HoldDocument("doc.xml");
+        ASSERT_TRUE(first);
+        EXPECT_STREQ(first->document_element().name(), "doc");
+        EXPECT_EQ(file->useCount, 1);
+        KCDocumentRef moved = std::move(first);
+        EXPECT_FALSE(first);
+        EXPECT_EQ(file->useCount, 1) << "a move passes the reference on";
+        KCDocumentRef second = rm().HoldDocument("doc.xml");
+        EXPECT_EQ(second.get(), moved.get());
+        EXPECT_EQ(file->useCount, 2);
+        second = std::move(moved);
+        EXPECT_EQ(file->useCount, 1) << "the reference moved onto is dropped";
+        for (const char* name : {"", "missing.xml", "broken.xml"}) EXPECT_FALSE(rm().HoldDocument(name)) << name;
+    }
+    EXPECT_EQ(file->useCount, 0);
+    rm().CollectGarbage();
+    EXPECT_FALSE(file->loaded) << "nobody holds it any more";
+
+    // Everything freed while a holder lives: its record may go before it;
+    // it drops nothing later.
+    KCDocumentRef late = rm().HoldDocument("doc.xml");
+    ASSERT_TRUE(late);
+    rm().ReleaseAll();
+    EXPECT_EQ(file->useCount, 0);
+    EXPECT_TRUE(rm().UnmountMain()) << "the record is deleted";
+    late.Reset();
+    EXPECT_FALSE(late);
+    KCDocumentRef outlives = rm().HoldDocument("doc.xml");
+    EXPECT_FALSE(outlives);
+    ASSERT_EQ(KCResourceManager::Mount(""), 1);
+    outlives = rm().HoldDocument("doc.xml");
+    ASSERT_TRUE(outlives);
+    delete g_pResourceManager;  // the holder outlives its manager
+    g_pResourceManager = new KCResourceManager;
+    outlives.Reset();
+    EXPECT_FALSE(outlives);
+}
+
 TEST_F(ResourceManager, UnmountWaitsForLoadedResources) {
     WriteResource("lang/strings.xml", "<lang/>");
     WriteResource("lang/other.xml", "<other/>");
@@ -318,6 +362,14 @@ TEST_F(ResourceManager, TexturesThroughTheRecordingRenderer) {
     EXPECT_EQ(missing->LoadTexture(), fallback);
     EXPECT_FALSE(missing->loaded);
     delete missing;
+
+    {
+        KCTextureRef held = rm().HoldTexture("a.bmp");
+        EXPECT_EQ(held.get(), texture);
+        EXPECT_EQ(a->useCount, 1);
+        EXPECT_FALSE(rm().HoldTexture("junk.png")) << "no reference on the default texture";
+    }
+    EXPECT_EQ(a->useCount, 0);
 
     ++a->useCount;
     EXPECT_TRUE(rm().ReleaseTexture(texture));
