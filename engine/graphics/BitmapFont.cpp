@@ -289,15 +289,22 @@ const std::map<uint32_t, KCBitmapGlyph>& KCBitmapFont::Glyphs() const {
 void KCBitmapFont::Reserve(int n) {
     if (n < 0) n = 0;
     const std::size_t chars = static_cast<std::size_t>(n) + 1;
-    m_vertices.assign(chars * 4, KS_VERTEX{});
-    m_indices.resize(chars * 6);
-    for (std::size_t k = 0; k < chars; ++k) {
+    std::vector<KS_VERTEX>().swap(m_vertices);
+    std::vector<uint16_t>().swap(m_indices);
+    m_text.assign(chars, u'\0');
+}
+
+void KCBitmapFont::GrowBuffers(std::size_t quads) {
+    const std::size_t had = m_indices.size() / 6;
+    if (quads <= had) return;
+    m_vertices.resize(quads * 4, KS_VERTEX{});
+    m_indices.resize(quads * 6);
+    for (std::size_t k = had; k < quads; ++k) {
         const uint16_t b = static_cast<uint16_t>(4 * k);
         uint16_t* idx = &m_indices[6 * k];
         idx[0] = b, idx[1] = static_cast<uint16_t>(b + 1), idx[2] = static_cast<uint16_t>(b + 2);
         idx[3] = b, idx[4] = static_cast<uint16_t>(b + 2), idx[5] = static_cast<uint16_t>(b + 3);
     }
-    m_text.assign(chars, u'\0');
 }
 
 uint32_t KCBitmapFont::LineWidth(const char16_t* text, std::size_t length) const {
@@ -336,6 +343,7 @@ float KCBitmapFont::AlignY(const char16_t* text, std::size_t length) const {
 
 int KCBitmapFont::Layout(const char16_t* text, std::size_t length) {
     if (!loaded || length == 0 || length > Capacity()) return 0;
+    GrowBuffers(length);
     float penX = AlignX(text, length);
     float penY = AlignY(text, length);
     uint32_t previous = 0;

@@ -129,7 +129,9 @@ public:
     bool LoadTable(std::shared_ptr<const KCBitmapGlyphTable> table, KCTexture* tex, int maxChars);
     // Lets go of the glyph table.
     void Unload();
-    // Buffers for n + 1 characters.
+    // Room for texts of n characters; the vertex buffers grow to the
+    // longest text drawn, so a font that may draw 600 characters but draws
+    // ten holds ten.
     void Reserve(int n);
     // Characters a text may have to be drawn (the reserved size).
     std::size_t Capacity() const { return m_text.empty() ? 0 : m_text.size() - 1; }
@@ -169,6 +171,9 @@ public:
 
 private:
     std::shared_ptr<const KCBitmapGlyphTable> m_table;
+    // Vertices and indices for at least quads characters (within Capacity).
+    void GrowBuffers(std::size_t quads);
+
     std::vector<KEL::KS_VERTEX> m_vertices;
     std::vector<uint16_t> m_indices;
     std::vector<char16_t> m_text;

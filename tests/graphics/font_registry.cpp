@@ -128,6 +128,8 @@ TEST_F(FontRegistryTest, TextStylesLookTheirFontUp) {
     EXPECT_EQ(draws[0].vertices[0].color, 0xFF102030u);
     EXPECT_FLOAT_EQ(draws[0].vertices[0].x, 40);
     EXPECT_FLOAT_EQ(draws[0].vertices[4].x, 49);
+    // The font may draw 600 characters but holds vertices for what it drew.
+    EXPECT_EQ(reg.Find("main")->Vertices().size(), 8u);
 }
 
 }  // namespace
