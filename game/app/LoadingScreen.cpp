@@ -217,16 +217,14 @@ bool gcLoaderScreen::CheckFinished() {
             m_noTransition = true;
             return true;
         }
-        fade->onShown.Set(reinterpret_cast<std::intptr_t>(this), &gcLoaderScreen::OnTransitionShown);
+        fade->onShown.Bind<&gcLoaderScreen::OnTransitionShown>(this);
     }
     return IsFinished();
 }
 
-void gcLoaderScreen::OnTransitionShown(std::intptr_t self) {
-    auto* screen = reinterpret_cast<gcLoaderScreen*>(self);
-    if (!screen) return;
-    screen->transitionDone = true;
-    KCWindow* fade = screen->m_windows ? screen->m_windows->FindShown(kTransition) : nullptr;
+void gcLoaderScreen::OnTransitionShown() {
+    transitionDone = true;
+    KCWindow* fade = m_windows ? m_windows->FindShown(kTransition) : nullptr;
     if (fade) {
         fade->Hide(KCShowMode::Animated);
         fade->onShown.Reset();

@@ -83,7 +83,7 @@ public:
     // A press while loading: the current splash fades at once, the next one
     // starts counting from 0.
     void SkipSplash();
-    static void OnTransitionShown(std::intptr_t self);
+    void OnTransitionShown();
 
     std::size_t SplashCount() const { return splashes.size(); }
     bool AllSplashesShown() const { return splashIndex >= static_cast<int32_t>(splashes.size()); }

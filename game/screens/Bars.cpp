@@ -44,11 +44,10 @@ void gcWindow_BarHealth::OnTick() {
 void gcWindow_BarHealth::OnCommand(int32_t) {
     if (!manager) return;
     if (KCWindow* feedback = manager->Open(gcWindowName::FeedBackHeart, KCShowMode::Animated))
-        feedback->onShown.Set(reinterpret_cast<std::intptr_t>(this), &gcWindow_BarHealth::OnFeedbackShown);
+        feedback->onShown.Bind<&gcWindow_BarHealth::OnFeedbackShown>(this);
 }
 
-void gcWindow_BarHealth::OnFeedbackShown(std::intptr_t self) {
-    KCWindowManager* manager = reinterpret_cast<gcWindow_BarHealth*>(self)->manager;
+void gcWindow_BarHealth::OnFeedbackShown() {
     if (KCWindow* feedback = manager ? manager->FindShown(gcWindowName::FeedBackHeart) : nullptr) {
         feedback->onShown.Reset();
         feedback->Hide(KCShowMode::Animated);

@@ -33,7 +33,7 @@ protected:
     void OnCommand(int32_t id) override;
 
 private:
-    static void OnFeedbackShown(std::intptr_t self);
+    void OnFeedbackShown();
 };
 
 class gcWindow_BarMoney : public KCWindow, public KEL::gListener {

@@ -101,7 +101,7 @@ void gcWindow_Options::OnCommand(int32_t id) {
     case kCredits:
         if (!manager) return;
         if (KCWindow* credits = manager->Open(gcWindowName::Credits, KCShowMode::Animated))
-            credits->onClick.Set(reinterpret_cast<std::intptr_t>(this), &gcWindow_Options::OnCreditsClick);
+            credits->onClick.Bind<&gcWindow_Options::OnCreditsClick>(this);
         return;
     default:
         break;
@@ -163,8 +163,7 @@ bool gcWindow_Options::Checked(int32_t id) const {
     return c && c->IsChecked();
 }
 
-void gcWindow_Options::OnCreditsClick(std::intptr_t self, int32_t id) {
-    auto* options = reinterpret_cast<gcWindow_Options*>(self);
-    if (id != 1 || !options->manager) return;
-    if (KCWindow* credits = options->manager->FindShown(gcWindowName::Credits)) credits->Hide(KCShowMode::Animated);
+void gcWindow_Options::OnCreditsClick(int32_t id) {
+    if (id != 1 || !manager) return;
+    if (KCWindow* credits = manager->FindShown(gcWindowName::Credits)) credits->Hide(KCShowMode::Animated);
 }

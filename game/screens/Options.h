@@ -43,5 +43,5 @@ private:
     void Post(int32_t event) const;
     float SliderValue(int32_t id) const;
     bool Checked(int32_t id) const;
-    static void OnCreditsClick(std::intptr_t self, int32_t id);
+    void OnCreditsClick(int32_t id);
 };

@@ -144,13 +144,8 @@ void gcWindow_Pack::OnItemClicked(KCPagesItem* item) {
         return;
     }
     KCWindow_Confirm* confirm =
-        manager ? manager->OpenConfirm(gcWindowName::ConfirmPackBuy, reinterpret_cast<std::intptr_t>(this), &BuyAnswer)
-                : nullptr;
+        manager ? manager->OpenConfirm<&gcWindow_Pack::OnBuyAnswer>(gcWindowName::ConfirmPackBuy, this) : nullptr;
     if (confirm) confirm->SetMessageValue(0, IntToWString(pack->properties.GetInt("price")));
-}
-
-void gcWindow_Pack::BuyAnswer(std::intptr_t self, int32_t answer) {
-    reinterpret_cast<gcWindow_Pack*>(self)->OnBuyAnswer(answer);
 }
 
 void gcWindow_Pack::OnBuyAnswer(int32_t answer) {

@@ -53,7 +53,6 @@ protected:
     void OnShowBegin() override;
 
 private:
-    static void BuyAnswer(std::intptr_t self, int32_t answer);
 };
 
 class gcWindow_PackTutorial : public gcWindow_PackList {

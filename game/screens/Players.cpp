@@ -84,17 +84,19 @@ void gcWindow_Players::UpdateButtons() {
 
 void gcWindow_Players::OnCommand(int32_t id) {
     switch (id) {
-    case kNew:
+    case kNew: {
         // A full list takes no new name (the button shows it disabled).
         if (!list || !manager || list->rows.size() >= list->maxRows) return;
-        gcOpenNameEntry(*manager, reinterpret_cast<std::intptr_t>(this), &gcWindow_Players::OnCreate, kNameLength);
+        const auto entry = KCBindMember<KCWindow_Editbox::ResultFn, &gcWindow_Players::OnCreate>(this);
+        gcOpenNameEntry(*manager, entry.first, entry.second, kNameLength);
         break;
+    }
     case kDelete: {
         if (!list || !list->GetSelectedText() || !manager) return;
         auto* confirm = dynamic_cast<gcWindow_ConfirmEx*>(manager->Find(gcWindowName::PlayersConfirmDel));
         if (!confirm) return;
         manager->Open(gcWindowName::PlayersConfirmDel, KCShowMode::Animated);
-        confirm->onResult.Set(reinterpret_cast<std::intptr_t>(this), &gcWindow_Players::OnDelete);
+        confirm->onResult.Bind<&gcWindow_Players::OnDelete>(this);
         confirm->SetExtraText(*list->GetSelectedText());
         break;
     }
@@ -119,26 +121,24 @@ void gcWindow_Players::OnHidden() {
     if (manager) manager->Open(gcWindowName::Title, KCShowMode::Animated);
 }
 
-void gcWindow_Players::OnCreate(std::intptr_t self, bool ok, const std::u16string& name) {
-    auto* screen = reinterpret_cast<gcWindow_Players*>(self);
+void gcWindow_Players::OnCreate(bool ok, const std::u16string& name) {
     gcGame* game = gcScreens().Game();
     if (!ok || !game || !game->AddPlayer(name)) return;
-    screen->FillList();
-    if (screen->list) screen->list->SelectText(name);
-    screen->UpdateButtons();
+    FillList();
+    if (list) list->SelectText(name);
+    UpdateButtons();
     game->SaveAll();
 }
 
-void gcWindow_Players::OnDelete(std::intptr_t self, bool yes) {
-    auto* screen = reinterpret_cast<gcWindow_Players*>(self);
+void gcWindow_Players::OnDelete(bool yes) {
     gcGame* game = gcScreens().Game();
-    if (!yes || !game || !screen->list) return;
-    const std::u16string* selected = screen->list->GetSelectedText();
+    if (!yes || !game || !list) return;
+    const std::u16string* selected = list->GetSelectedText();
     if (!selected) return;
     const std::u16string name = *selected;
     if (!game->Players().RemovePlayer(name)) return;
-    screen->FillList();
-    screen->SelectCurrent();
-    screen->UpdateButtons();
+    FillList();
+    SelectCurrent();
+    UpdateButtons();
     game->SaveAll();
 }

@@ -52,6 +52,6 @@ private:
     void FillList();
     void SelectCurrent();
     void UpdateButtons();
-    static void OnCreate(std::intptr_t self, bool ok, const std::u16string& name);
-    static void OnDelete(std::intptr_t self, bool yes);
+    void OnCreate(bool ok, const std::u16string& name);
+    void OnDelete(bool yes);
 };

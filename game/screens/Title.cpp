@@ -205,12 +205,12 @@ void gcWindow_TitleTop::OnCommand(int32_t id) {
     gcGame* game = gcScreens().Game();
     if (game && game->CurrentPlayer())
         manager->Open(gcWindowName::Players, KCShowMode::Animated);
-    else
-        gcOpenNameEntry(*manager, reinterpret_cast<std::intptr_t>(this), &gcWindow_TitleTop::OnCreateAndPlayers);
+    else {
+        const auto entry = KCBindMember<KCWindow_Editbox::ResultFn, &gcWindow_TitleTop::OnCreateAndPlayers>(this);
+        gcOpenNameEntry(*manager, entry.first, entry.second);
+    }
 }
 
-void gcWindow_TitleTop::OnCreateAndPlayers(std::intptr_t self, bool ok, const std::u16string& name) {
-    auto* top = reinterpret_cast<gcWindow_TitleTop*>(self);
-    if (ok && gcCreateCurrentPlayer(name) && top->manager)
-        top->manager->Open(gcWindowName::Players, KCShowMode::Animated);
+void gcWindow_TitleTop::OnCreateAndPlayers(bool ok, const std::u16string& name) {
+    if (ok && gcCreateCurrentPlayer(name) && manager) manager->Open(gcWindowName::Players, KCShowMode::Animated);
 }

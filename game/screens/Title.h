@@ -60,6 +60,6 @@ protected:
 private:
     // Where the texts are drawn: the anchor's world position plus the shift.
     void TextOrigin(float& x, float& y);
-    static void OnCreateAndPlayers(std::intptr_t self, bool ok, const std::u16string& name);
+    void OnCreateAndPlayers(bool ok, const std::u16string& name);
     bool m_lit = false;
 };
