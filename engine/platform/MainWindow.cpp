@@ -70,6 +70,13 @@ KCMainWindow::~KCMainWindow() {
 
 bool KCMainWindow::Create(const std::string& title) {
     if (!m_videoStarted || m_window) return m_window != nullptr;
+    // Mesa's software rasteriser starts one thread per processor; for frames
+    // as light as the game's, waking them all costs more than they save (a
+    // frame dragged across the board: about 11 ms of processor time with one
+    // rasterising thread, 19 ms with fifteen, at the same frame rate). Read
+    // when the window's GL visual is chosen, so set before; a value the user
+    // set stays, and other drivers ignore it.
+    setenv("LP_NUM_THREADS", "1", 0);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
