@@ -24,30 +24,28 @@ void KCFontRegistry::ReadFonts(const pugi::xml_node& element) {
         if (!name || !textureName || !xmlName) continue;
         if (fonts.count(name.as_string())) continue;  // the first registration wins
 
-        KCTexture* tex = GfxAcquireTexture(textureName.as_string());
-        if (!tex) tex = GfxDefaultTexture();
+        KCTextureRef page = GfxHoldTexture(textureName.as_string());
+        KCTexture* tex = page ? page.get() : GfxDefaultTexture();
         // The description is parsed once for every font and label using it.
         std::shared_ptr<const KCBitmapGlyphTable> table = KCBitmapGlyphTable::AcquireNamed(xmlName.as_string(), tex);
         if (!table) {
-            if (tex && tex != GfxDefaultTexture()) GfxReleaseTexture(tex);
+            page.Reset();  // the fatal error below leaves without unwinding
             FatalLoadError(xmlName.as_string());
         }
         auto font = std::make_unique<KCBitmapFont>();
-        if (!font->LoadTable(std::move(table), tex, kMaxChars) && tex && tex != GfxDefaultTexture())
-            GfxReleaseTexture(tex);
+        // A font that could not read its table keeps no page reference.
+        if (font->LoadTable(std::move(table), tex, kMaxChars) && page) m_pages.emplace(name.as_string(), std::move(page));
         fonts.emplace(name.as_string(), std::move(font));
     }
 }
 
 int KCFontRegistry::ReleaseResources() {
-    for (auto& entry : fonts) {
-        KCBitmapFont& font = *entry.second;
-        if (font.texture && font.texture != GfxDefaultTexture()) {
-            GfxReleaseTexture(font.texture);
-            // The page may be freed by the collection below; never keep it.
-            font.SetTexture(GfxDefaultTexture());
-        }
+    for (auto& entry : m_pages) {
+        // The page may be freed by the collection below; never keep it.
+        auto it = fonts.find(entry.first);
+        if (it != fonts.end()) it->second->SetTexture(GfxDefaultTexture());
     }
+    m_pages.clear();
     return GfxCollectGarbage();
 }
 

@@ -11,6 +11,7 @@
 #include <pugixml.hpp>
 
 #include "engine/graphics/BitmapFont.h"
+#include "engine/resources/ResourceRef.h"
 
 class KCFontRegistry {
 public:
@@ -34,6 +35,11 @@ public:
     int ReleaseResources();
 
     KCBitmapFont* Find(const std::string& name) const;
+
+private:
+    // The page reference of each font showing a real page, by font name;
+    // dropped by ReleaseResources or with the registry.
+    std::map<std::string, KCTextureRef> m_pages;
 };
 
 class KCTextStyle {

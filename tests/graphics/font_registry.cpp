@@ -56,6 +56,13 @@ TEST_F(FontRegistryTest, LoadsCompleteEntriesOnceAndKeepsTheFirstOfAName) {
     EXPECT_GE(reg.ReleaseResources(), 1);
     EXPECT_EQ(Record("page.png")->useCount, 0);
     EXPECT_EQ(main->texture, render->GetDefaultTexture());
+
+    {  // a registry that goes drops its pages by itself
+        KCFontRegistry other;
+        ASSERT_TRUE(other.Load("fonts.xml"));
+        EXPECT_EQ(Record("page.png")->useCount, 1);
+    }
+    EXPECT_EQ(Record("page.png")->useCount, 0);
 }
 
 TEST_F(FontRegistryTest, RefusesMissingUnreadableOrFontlessFiles) {
