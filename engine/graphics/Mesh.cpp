@@ -38,6 +38,7 @@ KC_MESH& KC_MESH::operator=(const KC_MESH& other) {
     indices = other.indices;
     indexCount = other.indexCount;
     texture = other.texture;
+    heldTexture.Reset();  // the texture shown is the other's, kept by it
     renderState = other.renderState;
     transform = other.transform;
     return *this;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/core/Values.h"
+#include "engine/resources/ResourceRef.h"
 
 class KCTexture;
 
@@ -38,6 +39,9 @@ public:
     KCTexture* texture = nullptr;
     uint32_t renderState = 0;
     KS_TRANSFORM3* transform = nullptr;  // not owned by the mesh itself
+    // The reference kept on the texture when the mesh owns one (widget
+    // meshes); a copy shows the texture without keeping it.
+    KCTextureRef heldTexture;
 
     KC_MESH() = default;
     // Copies keep their own vertex storage; the transform pointer is shared

@@ -133,7 +133,9 @@ void KC_GUI_BUTTON5::LoadResources() {
     if (mesh) {
         ReloadMeshTexture(mesh.get(), textureName);
     } else {
-        CreateMesh(TakeWidgetTexture(textureName));
+        KCTextureRef tex = TakeWidgetTexture(textureName);
+        CreateMesh(ShownTexture(tex));
+        KeepMeshTexture(mesh.get(), std::move(tex));
     }
     SetAlpha(alpha);
 }
@@ -264,7 +266,9 @@ void KC_GUI_CHECKBOX5::LoadResources() {
     if (meshMade) {
         ReloadMeshTexture(mesh.get(), textureName);
     } else {
-        CreateMesh(TakeWidgetTexture(textureName));
+        KCTextureRef tex = TakeWidgetTexture(textureName);
+        CreateMesh(ShownTexture(tex));
+        KeepMeshTexture(mesh.get(), std::move(tex));
     }
 }
 
@@ -351,7 +355,10 @@ void KC_GUI_CHECKBOX_IOS::LoadResources() {
         ReloadMeshTexture(body.get(), bodyTextureName);
         ReloadMeshTexture(knob.get(), knobTextureName);
     } else {
-        CreateMeshes(TakeWidgetTexture(bodyTextureName), TakeWidgetTexture(knobTextureName));
+        KCTextureRef bodyTex = TakeWidgetTexture(bodyTextureName), knobTex = TakeWidgetTexture(knobTextureName);
+        CreateMeshes(ShownTexture(bodyTex), ShownTexture(knobTex));
+        KeepMeshTexture(body.get(), std::move(bodyTex));
+        KeepMeshTexture(knob.get(), std::move(knobTex));
     }
 }
 

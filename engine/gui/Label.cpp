@@ -35,10 +35,14 @@ void KC_GUI_WLABEL::Draw() {
 
 void KC_GUI_WLABEL::LoadResources() {
     if (loaded) {
-        if (IsDefaultTexture(textObject.texture)) textObject.SetTexture(TakeWidgetTexture(fontTextureName));
+        if (IsDefaultTexture(textObject.texture)) {
+            m_page = TakeWidgetTexture(fontTextureName);
+            textObject.SetTexture(ShownTexture(m_page));
+        }
         return;
     }
-    KCTexture* tex = TakeWidgetTexture(fontTextureName);
+    m_page = TakeWidgetTexture(fontTextureName);
+    KCTexture* tex = ShownTexture(m_page);
     // The description's table is shared with every font using it: parsed
     // only when none holds it yet.
     std::shared_ptr<const KCBitmapGlyphTable> table = KCBitmapGlyphTable::AcquireNamed(fontName, tex);
@@ -50,7 +54,7 @@ void KC_GUI_WLABEL::LoadResources() {
         textObject.Glyphs().empty()) {
         textObject.Unload();
         textObject.texture = GfxDefaultTexture();
-        DropWidgetTexture(tex);
+        m_page.Reset();
         textObject.hotSpot = anchor;
         textObject.color = colour;
         return;
@@ -62,7 +66,7 @@ void KC_GUI_WLABEL::LoadResources() {
 }
 
 void KC_GUI_WLABEL::ReleaseResources() {
-    DropWidgetTexture(textObject.texture);
+    m_page.Reset();
     textObject.texture = GfxDefaultTexture();
 }
 

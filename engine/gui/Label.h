@@ -6,6 +6,7 @@
 
 #include "engine/graphics/BitmapFont.h"
 #include "engine/gui/GuiObject.h"
+#include "engine/resources/ResourceRef.h"
 
 namespace KEL {
 
@@ -29,6 +30,9 @@ public:
     void LoadResources() override;
     void ReleaseResources() override;
     void SetAlpha(float a) override;
+
+private:
+    KCTextureRef m_page;  // the reference on textObject's page, when real
 };
 
 }  // namespace KEL

@@ -222,22 +222,22 @@ void KC_GUI_LINEBOX::LoadResources() {
         SetAlpha(alpha);
         return;
     }
-    KCTexture* bg = TakeWidgetTexture(backgroundName);
-    KCTexture* glyphs = TakeWidgetTexture(fontTextureName);
+    KCTextureRef bg = TakeWidgetTexture(backgroundName);
+    KCTextureRef glyphs = TakeWidgetTexture(fontTextureName);
     KCDocumentRef doc = GfxHoldDocument(fontName);
     meshesMade = true;
     if (doc) {
-        font = std::make_unique<KCGuiFont>(doc->child("font"), glyphs);
+        font = std::make_unique<KCGuiFont>(doc->child("font"), ShownTexture(glyphs));
         // A description without a glyph counts as missing.
         if (font->glyphCount == 0) font.reset();
     }
     if (font) {
         font->quad->SetColor(textColor);
         font->letterSpacing = static_cast<int32_t>(letterSpacing);
-    } else {
-        DropWidgetTexture(glyphs);
+        KeepMeshTexture(font->quad.get(), std::move(glyphs));
     }
-    background = MakeWidgetQuad(bg, transform);
+    background = MakeWidgetQuad(ShownTexture(bg), transform);
+    KeepMeshTexture(background.get(), std::move(bg));
     background->SetHotSpot(0.0f, 0.0f, 4);
     inputAreaTransform = std::make_unique<KS_TRANSFORM3>();
     inputAreaTransform->CopyFrom(*transform);

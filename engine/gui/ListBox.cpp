@@ -29,11 +29,7 @@ KC_GUI_LISTBOX::KC_GUI_LISTBOX(int id, const std::string& selectionTexture, cons
     panel->transform->parent = transform;
 }
 
-KC_GUI_LISTBOX::~KC_GUI_LISTBOX() {
-    DropWidgetTexture(selectionBar ? selectionBar->texture : nullptr);
-    DropWidgetTexture(rowBar ? rowBar->texture : nullptr);
-    if (font && font->quad) DropWidgetTexture(font->quad->texture);
-}
+KC_GUI_LISTBOX::~KC_GUI_LISTBOX() = default;  // the meshes drop their textures
 
 void KC_GUI_LISTBOX::AddItem(const std::string& utf8) {
     if (rows.size() < maxRows) rows.push_back(Utf8ToWide(utf8));
@@ -170,26 +166,29 @@ void KC_GUI_LISTBOX::LoadResources() {
         if (font) ReloadMeshTexture(font->quad.get(), fontTextureName);
         return;
     }
-    KCTexture* selectionTex = TakeWidgetTexture(selectionTextureName);
-    KCTexture* rowTex = rowTextureName.empty() ? nullptr : TakeWidgetTexture(rowTextureName);
-    KCTexture* glyphs = TakeWidgetTexture(fontTextureName);
+    KCTextureRef selectionTex = TakeWidgetTexture(selectionTextureName);
+    KCTextureRef rowTex = rowTextureName.empty() ? KCTextureRef() : TakeWidgetTexture(rowTextureName);
+    const bool withRows = !rowTextureName.empty();
+    KCTextureRef glyphs = TakeWidgetTexture(fontTextureName);
     panel->LoadResourcesTree();
     KCDocumentRef doc = GfxHoldDocument(fontName);
     meshesMade = true;
     UpdateRowHeight(panel->mesh ? panel->mesh->Height() : 0.0f);
     if (doc) {
-        font = std::make_unique<KCGuiFont>(doc->child("font"), glyphs);
+        font = std::make_unique<KCGuiFont>(doc->child("font"), ShownTexture(glyphs));
         if (font->glyphCount == 0) font.reset();  // no glyph: no font
     }
-    if (font)
+    if (font) {
         font->quad->SetColor(normalColor);
-    else
-        DropWidgetTexture(glyphs);
-    if (!rowBar && rowTex) {
-        rowBar = MakeBar(rowTex);
+        KeepMeshTexture(font->quad.get(), std::move(glyphs));
+    }
+    if (!rowBar && withRows && ShownTexture(rowTex)) {
+        rowBar = MakeBar(ShownTexture(rowTex));
+        KeepMeshTexture(rowBar.get(), std::move(rowTex));
         rowHeight = static_cast<int32_t>(rowBar->Height());
     }
-    selectionBar = MakeBar(selectionTex);
+    selectionBar = MakeBar(ShownTexture(selectionTex));
+    KeepMeshTexture(selectionBar.get(), std::move(selectionTex));
     hotSpot = std::make_unique<KCHotSpot>();
     hotSpot->type = 2;
     hotSpot->a = panel->mesh ? panel->mesh->Width() : 0.0f;

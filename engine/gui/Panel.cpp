@@ -120,10 +120,13 @@ void KC_GUI_PANEL::SetSize(int w, int h) {
 }
 
 void KC_GUI_PANEL::LoadResources() {
-    if (!mesh)
-        CreateMesh(TakeWidgetTexture(textureName));
-    else
+    if (!mesh) {
+        KCTextureRef tex = TakeWidgetTexture(textureName);
+        CreateMesh(ShownTexture(tex));
+        KeepMeshTexture(mesh.get(), std::move(tex));
+    } else {
         ReloadMeshTexture(mesh.get(), textureName);
+    }
     SetAlpha(alpha);
 }
 
@@ -211,10 +214,14 @@ void KC_GUI_PANEL9::SetSize(int w, int h) {
 
 void KC_GUI_PANEL9::LoadResources() {
     if (!HasPieces()) {
+        std::array<KCTextureRef, kPieces> held;
         std::array<KCTexture*, kPieces> textures{};
-        for (int i = 0; i < kPieces; ++i)
-            textures[static_cast<std::size_t>(i)] = TakeWidgetTexture(textureNames[static_cast<std::size_t>(i)]);
+        for (std::size_t i = 0; i < kPieces; ++i) {
+            held[i] = TakeWidgetTexture(textureNames[i]);
+            textures[i] = ShownTexture(held[i]);
+        }
         CreateMeshes(textures);
+        for (std::size_t i = 0; i < kPieces; ++i) KeepMeshTexture(pieces[i].get(), std::move(held[i]));
     } else {
         for (int i = 0; i < kPieces; ++i)
             ReloadMeshTexture(pieces[static_cast<std::size_t>(i)].get(), textureNames[static_cast<std::size_t>(i)]);

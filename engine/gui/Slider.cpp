@@ -336,13 +336,15 @@ void KC_GUI_SLIDER13::Draw() {
 void KC_GUI_SLIDER13::LoadResources() {
     if (meshesMade) {
         if (IsDefaultTexture(texture)) {
-            texture = TakeWidgetTexture(textureName);
+            m_held = TakeWidgetTexture(textureName);
+            texture = ShownTexture(m_held);
             for (auto& q : meshes) q->SetTexture(texture);
         }
         SetAlpha(alpha);
         return;
     }
-    texture = TakeWidgetTexture(textureName);
+    m_held = TakeWidgetTexture(textureName);
+    texture = ShownTexture(m_held);
     const float cw = std::trunc(static_cast<float>(GfxTextureWidth(texture)) / 13.0f);
     cellHeight = static_cast<float>(GfxTextureHeight(texture));
     // The ends are placed again with the real cell width; from now on the
@@ -388,7 +390,7 @@ void KC_GUI_SLIDER13::LoadResources() {
 
 void KC_GUI_SLIDER13::ReleaseResources() {
     if (!meshesMade) return;
-    DropWidgetTexture(texture);
+    m_held.Reset();
     texture = GfxDefaultTexture();
     for (auto& q : meshes) q->SetTexture(texture);
 }
@@ -480,14 +482,16 @@ void KC_GUI_SIMPLE_SLIDER::LoadResources() {
         return;
     }
     ReleaseResources();
-    KCTexture* trackTex = TakeWidgetTexture(trackName);
-    KCTexture* runnerTex = TakeWidgetTexture(runnerName);
-    track = MakeWidgetQuad(trackTex, nullptr, transform);
+    KCTextureRef trackTex = TakeWidgetTexture(trackName);
+    KCTextureRef runnerTex = TakeWidgetTexture(runnerName);
+    track = MakeWidgetQuad(ShownTexture(trackTex), nullptr, transform);
+    KeepMeshTexture(track.get(), std::move(trackTex));
     halfTrack = track->Width() / 2;
     trackHeight = track->Height();
     track->SetQuadSize(halfTrack, trackHeight);
     track->SetHotSpot(0.0f, 0.0f, 4);
-    runner = MakeWidgetQuad(runnerTex, nullptr, track->transform);
+    runner = MakeWidgetQuad(ShownTexture(runnerTex), nullptr, track->transform);
+    KeepMeshTexture(runner.get(), std::move(runnerTex));
     runner->SetHotSpot(0.0f, 0.0f, 4);
     runnerWidth = runner->Width();
     runnerHeight = runner->Height();

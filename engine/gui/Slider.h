@@ -66,7 +66,7 @@ public:
     enum Mesh { DecMesh, IncMesh, RunnerMesh, StartCap, EndCap, Track, Fill, kMeshes };
 
     std::string textureName;
-    KCTexture* texture = nullptr;
+    KCTexture* texture = nullptr;  // shown by every mesh; kept by m_held when real
     std::array<std::unique_ptr<KCQuad>, kMeshes> meshes;
     float cellHeight = 0.0f;
     float trackLength = 0.0f;
@@ -93,6 +93,8 @@ public:
 private:
     KCGuiEvent* Refresh(KCGuiEvent* answer);
     void ShowCells();
+
+    KCTextureRef m_held;
 };
 
 class KC_GUI_SIMPLE_SLIDER : public KC_GUI_OBJECT {

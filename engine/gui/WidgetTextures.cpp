@@ -4,25 +4,26 @@
 
 namespace KEL {
 
-KCTexture* TakeWidgetTexture(const std::string& name) {
-    KCTexture* tex = GfxAcquireTexture(name);
-    return tex ? tex : GfxDefaultTexture();
-}
+KCTextureRef TakeWidgetTexture(const std::string& name) { return GfxHoldTexture(name); }
+
+KCTexture* ShownTexture(const KCTextureRef& tex) { return tex ? tex.get() : GfxDefaultTexture(); }
 
 bool IsDefaultTexture(const KCTexture* tex) { return !tex || tex == GfxDefaultTexture(); }
 
-void DropWidgetTexture(KCTexture* tex) {
-    if (!IsDefaultTexture(tex)) GfxReleaseTexture(tex);
+void KeepMeshTexture(KC_MESH* mesh, KCTextureRef tex) {
+    if (mesh) mesh->heldTexture = std::move(tex);
 }
 
 void ReloadMeshTexture(KC_MESH* mesh, const std::string& name) {
     if (!mesh || !IsDefaultTexture(mesh->texture)) return;
-    mesh->SetTexture(TakeWidgetTexture(name));
+    KCTextureRef tex = TakeWidgetTexture(name);
+    mesh->SetTexture(ShownTexture(tex));
+    mesh->heldTexture = std::move(tex);
 }
 
 void ReleaseMeshTexture(KC_MESH* mesh) {
     if (!mesh) return;
-    DropWidgetTexture(mesh->texture);
+    mesh->heldTexture.Reset();
     mesh->SetTexture(GfxDefaultTexture());
 }
 

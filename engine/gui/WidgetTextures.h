@@ -1,9 +1,9 @@
 #pragma once
 // Texture and opacity rules shared by the textured widget kinds: a texture is
-// taken by resource name with one reference, or the renderer's default
-// texture (without a reference) stands in; loading again keeps a real
-// texture and takes no second reference; releasing drops the reference and
-// puts the default texture back.
+// taken by resource name into a holder that the mesh showing it keeps, or the
+// renderer's default texture (without a reference) stands in; loading again
+// keeps a real texture and takes no second reference; releasing, or the mesh
+// going, drops the reference (releasing also puts the default texture back).
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -14,15 +14,17 @@ class KCTexture;
 
 namespace KEL {
 
-// The texture named, with one reference; the default texture otherwise.
-KCTexture* TakeWidgetTexture(const std::string& name);
+// The texture named, held with one reference; empty when it cannot load.
+KCTextureRef TakeWidgetTexture(const std::string& name);
+// What a widget shows for the holder: its texture, or the default one.
+KCTexture* ShownTexture(const KCTextureRef& tex);
 // True for null and for the renderer's default texture.
 bool IsDefaultTexture(const KCTexture* tex);
-// Drops the reference of a real texture; nothing for the default one.
-void DropWidgetTexture(KCTexture* tex);
+// The mesh keeps the reference for as long as it shows the texture.
+void KeepMeshTexture(KC_MESH* mesh, KCTextureRef tex);
 // Gives the mesh the named texture unless it already shows a real one.
 void ReloadMeshTexture(KC_MESH* mesh, const std::string& name);
-// Drops the mesh's real texture and shows the default texture.
+// Drops the mesh's own reference and shows the default texture.
 void ReleaseMeshTexture(KC_MESH* mesh);
 // A quad of the texture's size on the transform (null: a transform of its
 // own, whose parent is the given one); without a texture it still gets

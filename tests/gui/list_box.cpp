@@ -161,6 +161,15 @@ TEST_F(ListBox, ColoursLimitsAndResources) {
     EXPECT_EQ(select->useCount, 0);
     EXPECT_EQ(g_pResourceManager->Get("panel.png")->useCount, 0);
 
+    // A list box that goes without being released drops its textures too.
+    list->LoadResources();
+    KCResourceFile* glyphs = g_pResourceManager->Get("font_small.png");
+    EXPECT_EQ(select->useCount, 1);
+    EXPECT_EQ(glyphs->useCount, 1);
+    w.reset();
+    EXPECT_EQ(select->useCount, 0);
+    EXPECT_EQ(glyphs->useCount, 0);
+
     // A missing font: panel and bar, no text.
     KC_GUI_LISTBOX bare(1, "select.png", "panel.png", "", "font_small.png", "missing.xml", 1.5f);
     bare.AddItem("abc");
