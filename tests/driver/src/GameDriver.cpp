@@ -58,10 +58,13 @@ struct KCGameDriver::Shared {
 
     // Main thread: once per frame, after the game drew.
     void OnFrame() {
-        frames.fetch_add(1);
         std::unique_lock<std::mutex> hold(lock);
         steps.push_back(g_EngineHooks.frameStep.load());
         if (lockStep) changed.wait(hold, [this] { return step || !lockStep; });
+        // Counted once it may go on: a frame parked for the next script call
+        // is not yet counted, so a count read right after a call returns is
+        // the same however soon the frame loop runs on.
+        frames.fetch_add(1);
         if (!step) return;
         Step current = step;
         hold.unlock();
