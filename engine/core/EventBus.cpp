@@ -5,6 +5,7 @@
 namespace KEL {
 
 gListener::~gListener() {
+    // A listener that never joined a bus, or whose bus went first, has none.
     if (m_bus) m_bus->RemoveListener(this);
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/Assert.h"
 #include "engine/core/TextUtils.h"
 #include "engine/graphics/GraphicsBridge.h"
 #include "engine/tasks/Bot.h"
@@ -207,7 +208,7 @@ gcAmbientHighlight::gcAmbientHighlight(KCEventBus* bus) {
     RegisterHandler<&gcAmbientHighlight::OnSelectionEndEntered>(gcEventId::SelectionEndEntered, this);
     RegisterHandler<&gcAmbientHighlight::OnSelectionCancelled>(gcEventId::SelectionCancelled, this);
     RegisterHandler<&gcAmbientHighlight::OnBoardLeft>(gcEventId::BoardLeft, this);
-    if (bus) bus->AddListener(this);
+    if (VANTOR_ASSERT(bus, "the level in play is given the event bus")) bus->AddListener(this);
 }
 
 bool gcAmbientHighlight::Load(const pugi::xml_node& highlight, const gcLevelSettings& settings) {
@@ -268,7 +269,7 @@ void gcAmbientHighlight::OnBoardLeft() { m_visible = false; }
 gcAmbientErrorPanel::gcAmbientErrorPanel(KCEventBus* bus) {
     RegisterHandler<&gcAmbientErrorPanel::OnCellOpenedWrong>(gcEventId::CellOpenedWrong, this);
     RegisterHandler<&gcAmbientErrorPanel::OnOpenUndone>(gcEventId::OpenUndone, this);
-    if (bus) bus->AddListener(this);
+    if (VANTOR_ASSERT(bus, "the level in play is given the event bus")) bus->AddListener(this);
 }
 
 gcAmbientErrorPanel::~gcAmbientErrorPanel() { Clear(); }

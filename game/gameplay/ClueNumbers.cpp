@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "engine/core/Assert.h"
 #include "engine/core/TextUtils.h"
 #include "engine/graphics/FontRegistry.h"
 #include "game/gameplay/Element.h"
@@ -19,7 +20,7 @@ gcClueModel::gcClueModel(KCEventBus* bus) {
     RegisterHandler<&gcClueModel::OnCellOpened>(gcEventId::CellOpenedRight, this);
     RegisterHandler<&gcClueModel::OnCellOpened>(gcEventId::CellOpenedWrong, this);
     RegisterHandler<&gcClueModel::OnOpenUndone>(gcEventId::OpenUndone, this);
-    if (bus) bus->AddListener(this);
+    if (VANTOR_ASSERT(bus, "the level in play is given the event bus")) bus->AddListener(this);
 }
 
 gcClueModel::~gcClueModel() { Clear(); }

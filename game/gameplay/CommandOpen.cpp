@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/core/Assert.h"
 #include "engine/core/EventBus.h"
 #include "game/gameplay/Element.h"
 #include "game/gameplay/EventIds.h"
@@ -44,20 +45,22 @@ void gcCommand_Open::OnCellRevealed(gcCommand_Open* command, gcElement* cell, bo
     if (command) command->Revealed(cell, right);
 }
 
+bool gcCommand_Open::HasBus() const { return VANTOR_ASSERT(m_bus, "the level in play is given the event bus"); }
+
 void gcCommand_Open::Revealed(gcElement* cell, bool right) {
     if (right) {
-        if (m_bus) m_bus->PostCell(gcEventId::CellOpenedRight, cell);
+        if (HasBus()) m_bus->PostCell(gcEventId::CellOpenedRight, cell);
     } else {
         m_allRight = false;
-        if (m_bus) m_bus->PostCell(gcEventId::CellOpenedWrong, cell);
+        if (HasBus()) m_bus->PostCell(gcEventId::CellOpenedWrong, cell);
     }
     ++m_openedCount;
-    if (m_openedCount == static_cast<int32_t>(m_cells.size()) && m_bus)
+    if (m_openedCount == static_cast<int32_t>(m_cells.size()) && HasBus())
         m_bus->PostCells(m_allRight ? gcEventId::OpenFinishedRight : gcEventId::OpenFinishedWrong, &m_cells);
 }
 
 void gcCommand_Open::Undo() {
     for (gcElement* cell : m_cells)
         if (cell) cell->opened = false;
-    if (m_bus) m_bus->PostCells(gcEventId::OpenUndone, &m_cells);
+    if (HasBus()) m_bus->PostCells(gcEventId::OpenUndone, &m_cells);
 }

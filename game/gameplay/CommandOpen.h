@@ -12,8 +12,8 @@ class gcElement;
 
 class gcCommand_Open : public KICommandBase {
 public:
-    // The cells are copied; they stay the board's. Posts go to the bus (none
-    // when it is null).
+    // The cells are copied; they stay the board's. Posts go to the bus; a
+    // null one is a wiring fault, reported, and the posts are skipped.
     gcCommand_Open(float openDelay, const std::vector<gcElement*>& cells, int32_t tool, KCEventBus* bus);
     ~gcCommand_Open() override;
 
@@ -43,4 +43,8 @@ private:
     bool m_allRight = true;
     int32_t m_openedCount = 0;
     KCEventBus* m_bus;
+
+    // The level in play always gives the bus; a missing one is reported and
+    // its events are skipped.
+    bool HasBus() const;
 };

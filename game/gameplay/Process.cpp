@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "engine/core/Assert.h"
 #include "engine/core/TextUtils.h"
 #include "engine/graphics/FontRegistry.h"
 #include "engine/graphics/GraphicsBridge.h"
@@ -51,8 +52,10 @@ gcProcess::gcProcess(KCEventBus* bus, gcLevelSettings* settings)
     RegisterHandler<&gcProcess::OnCellOpened>(gcEventId::CellOpenedRight, this);
     RegisterHandler<&gcProcess::OnCellOpened>(gcEventId::CellOpenedWrong, this);
     RegisterHandler<&gcProcess::OnOpenUndone>(gcEventId::OpenUndone, this);
-    if (bus) bus->AddListener(this);
+    if (HasBus()) bus->AddListener(this);
 }
+
+bool gcProcess::HasBus() const { return VANTOR_ASSERT(m_bus, "the level in play is given the event bus"); }
 
 gcProcess::~gcProcess() {
     Clear();
@@ -386,11 +389,11 @@ bool gcProcess::BeginSelectionAt(int32_t tool, const KEL::KS_POINT& point, bool 
     gcElement* cell = CellAt(point);
     if (!cell || (cell->blocked && !force)) return false;
     m_lists[Selection].clear();
-    if (m_bus) m_bus->PostCellTool(gcEventId::SelectionBeginning, cell, static_cast<GEElement::Type>(tool));
+    if (HasBus()) m_bus->PostCellTool(gcEventId::SelectionBeginning, cell, static_cast<GEElement::Type>(tool));
     m_selecting = true;
     m_tool = tool;
     m_lists[Selection].push_back(cell);
-    if (m_bus) m_bus->PostCellTool(gcEventId::SelectionBegun, cell, static_cast<GEElement::Type>(tool));
+    if (HasBus()) m_bus->PostCellTool(gcEventId::SelectionBegun, cell, static_cast<GEElement::Type>(tool));
     return true;
 }
 
@@ -407,10 +410,10 @@ bool gcProcess::ExtendSelection(int32_t tool, const KEL::KS_POINT& point, bool f
         next.push_back(cell);
     if (next.empty()) return false;
     gcElement* end = next.back();
-    if (m_bus) m_bus->PostCellTool(gcEventId::SelectionEndLeaving, end, static_cast<GEElement::Type>(tool));
+    if (HasBus()) m_bus->PostCellTool(gcEventId::SelectionEndLeaving, end, static_cast<GEElement::Type>(tool));
     m_tool = tool;
     m_lists[Selection] = std::move(next);
-    if (m_bus) m_bus->PostCellTool(gcEventId::SelectionEndEntered, end, static_cast<GEElement::Type>(tool));
+    if (HasBus()) m_bus->PostCellTool(gcEventId::SelectionEndEntered, end, static_cast<GEElement::Type>(tool));
     return true;
 }
 
@@ -443,11 +446,11 @@ bool gcProcess::ResetSelection(bool quiet) {
     if (selection.empty()) return false;
     if (!quiet) {
         if (selection.front()->blocked) return false;
-        if (m_bus) m_bus->Post(gcEventId::SelectionCancelled);
+        if (HasBus()) m_bus->Post(gcEventId::SelectionCancelled);
     }
     m_lists[Selection].clear();
     m_selecting = false;
-    if (!quiet && m_bus) m_bus->Post(gcEventId::SelectionCleared);
+    if (!quiet && HasBus()) m_bus->Post(gcEventId::SelectionCleared);
     return true;
 }
 

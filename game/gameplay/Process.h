@@ -146,6 +146,10 @@ private:
 
     KCEventBus* m_bus = nullptr;
     gcGameplayFileReader m_fileReader;
+
+    // The level in play always gives the bus; a missing one is reported and
+    // its events are skipped.
+    bool HasBus() const;
     gcBoardTaskFactory* m_taskFactory = nullptr;
     int m_posting = 0;
     int m_pendingUndos = 0;

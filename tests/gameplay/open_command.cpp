@@ -2,6 +2,7 @@
 // posts and what undo takes back.
 #include <gtest/gtest.h>
 
+#include "engine/core/Assert.h"
 #include "engine/tasks/CommandHistory.h"
 #include "tests/gameplay/BoardTestSupport.h"
 
@@ -168,5 +169,21 @@ TEST_F(OpenCommandTest, ClearingTheBoardFromAHandlerKeepsThePostingCellAlive) {
     ASSERT_TRUE(LoadLevel("heart_5x5.xml"));
     EXPECT_EQ(board->List(gcProcess::AllCells).size(), 25u);
 }
+
+int g_wiringReports = 0;
+void CountReport(const char*, const char*, const char*, int) { ++g_wiringReports; }
+
+#ifdef NDEBUG
+TEST_F(OpenCommandTest, AMissingBusIsReportedNotPassedOverSilently) {
+    g_wiringReports = 0;
+    KCAssertHook previous = KCSetAssertHook(&CountReport);
+    gcCommand_Open command(0.0f, {Cell(1, 1)}, GEElement::Square, nullptr);
+    gcCommand_Open::OnCellRevealed(&command, Cell(1, 1), true);  // also its last cell: two posts
+    command.Undo();
+    KCSetAssertHook(previous);
+    EXPECT_EQ(g_wiringReports, 3);
+    EXPECT_TRUE(log.empty());
+}
+#endif
 
 }  // namespace
