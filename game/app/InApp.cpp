@@ -1,5 +1,8 @@
 #include "game/app/InApp.h"
 
+#include <tuple>
+
+#include "engine/core/Callback.h"
 #include "engine/core/TextUtils.h"
 #include "engine/tasks/Tweens.h"
 
@@ -27,8 +30,8 @@ bool KC_IGP_WRAPPER_I::Init(const std::string& key, void*, KCIgpStore* store) {
 }
 
 KC_IGP_WRAPPER_TEST::KC_IGP_WRAPPER_TEST(KCIgpStore* store) : KC_IGP_WRAPPER_I(store) {
-    m_completion.userValue = reinterpret_cast<std::intptr_t>(this);
-    m_completion.function = &KC_IGP_WRAPPER_TEST::OnSleepDone;
+    std::tie(m_completion.userValue, m_completion.function) =
+        KCBindMember<KCCallback::Function, &KC_IGP_WRAPPER_TEST::OnSleepDone>(this);
 }
 
 // The task list deletes the pending sleep without firing it.
@@ -58,8 +61,8 @@ void KC_IGP_WRAPPER_TEST::Purchase(const std::string& productId) {
 
 void KC_IGP_WRAPPER_TEST::Update() { m_tasks.Tick(); }
 
-int32_t KC_IGP_WRAPPER_TEST::OnSleepDone(std::intptr_t self) {
-    reinterpret_cast<KC_IGP_WRAPPER_TEST*>(self)->Complete();
+int32_t KC_IGP_WRAPPER_TEST::OnSleepDone() {
+    Complete();
     return 0;
 }
 

@@ -101,7 +101,7 @@ public:
     bool Purchasing() const { return m_purchased != nullptr; }
 
 private:
-    static int32_t OnSleepDone(std::intptr_t self);
+    int32_t OnSleepDone();
     void Complete();
 
     KCIgpItem* m_purchased = nullptr;

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 #include "engine/core/Assert.h"
+#include "engine/core/Callback.h"
 #include "engine/core/TextUtils.h"
 #include "engine/graphics/GraphicsBridge.h"
 #include "engine/tasks/Bot.h"
@@ -346,12 +348,10 @@ void gcAmbientErrorPanel::OnCellOpenedWrong(gcElement*) {
     if (!countsErrors || marked + 1 > limit) return;
     ++marked;
     auto* tick = new KEL::KCBot_Tick(m_ping);
-    tick->completionUser = reinterpret_cast<std::intptr_t>(this);
-    tick->completionFunction = &gcAmbientErrorPanel::AddMarkCallback;
+    std::tie(tick->completionUser, tick->completionFunction) =
+        KCBindMember<KEL::KCBotFunction, &gcAmbientErrorPanel::AddMark>(this);
     m_waiting.Add(tick);
 }
-
-void gcAmbientErrorPanel::AddMarkCallback(std::intptr_t self) { reinterpret_cast<gcAmbientErrorPanel*>(self)->AddMark(); }
 
 void gcAmbientErrorPanel::AddMark() {
     auto mark = std::make_unique<KEL::G_ANIMATION>(m_mark);

@@ -188,7 +188,6 @@ public:
     void OnOpenUndone(const std::vector<gcElement*>* cells);
 
 private:
-    static void AddMarkCallback(std::intptr_t self);
     void AddMark();
     // Pixels from one slot to the next (in float: sizes from data may be
     // near the int limits).

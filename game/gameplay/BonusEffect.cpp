@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/core/Callback.h"
 #include "engine/core/TextUtils.h"
 #include "engine/graphics/GraphicsBridge.h"
 #include "engine/resources/StringTable.h"
@@ -167,35 +168,37 @@ void gcBonusFlights::Launch(float x, float y, int32_t amount) {
     bonus->animation.LoadResources();
     if (KEL::KS_TRANSFORM3* t = bonus->animation.Transform()) t->position = KEL::KS_VECTOR3(x, y, 0.0f);
     StartAnimation(bonus->animation);
-    const std::intptr_t self = reinterpret_cast<std::intptr_t>(this);
+    using Step = KEL::G_EFFECT_T<GG_EFFECT_BONUS*>::Callback;
+    const auto onCell = KCBindMember<Step, &gcBonusFlights::OnOnCell>(this);
+    const auto arrived = KCBindMember<Step, &gcBonusFlights::OnArrived>(this);
+    const auto faded = KCBindMember<Step, &gcBonusFlights::OnFaded>(this);
 
     // On the cell: one play-through of the animation.
-    effect->AddStep(bonus, self, &gcBonusFlights::OnOnCell);
+    effect->AddStep(bonus, onCell.first, onCell.second);
     effect->AddTask(new KEL::KC_BOT_SLEEP(PlayTimeOf(bonus->animation)));
 
     // The flight to the counter, as long as its straight distance takes at
     // the shared speed.
-    effect->AddStep(bonus, self, &gcBonusFlights::OnArrived);
+    effect->AddStep(bonus, arrived.first, arrived.second);
     effect->AddTask(new KEL::KC_BOT_MOVE_QUADBEZIER(
         bonus->AnimationTransform(), KEL::KS_VECTOR3(x, y + static_cast<float>(shared.deflection), 0.0f),
         KEL::KS_VECTOR3(shared.endPosition.x, shared.endPosition.y, 0.0f), 0.0f, shared.speed));
 
     // The arrival text drifts and fades. Without a motion time the drift is
     // made at once on arrival (a move of no duration would take a second).
-    effect->AddStep(bonus, self, &gcBonusFlights::OnFaded);
+    effect->AddStep(bonus, faded.first, faded.second);
     if (shared.motionTime > 0.0f)
         effect->AddTask(new KEL::KC_BOT_MOVE_ON(shared.motionTime, 0.0f, &bonus->transform, shared.endOffset.x,
                                                 shared.endOffset.y));
     effect->AddTask(new KEL::KC_BOT_COLOR_JS(std::max(shared.motionTime, 0.0f), &bonus->style.color, kFadedColor));
 }
 
-void gcBonusFlights::OnOnCell(std::intptr_t, GG_EFFECT_BONUS* bonus) {
+void gcBonusFlights::OnOnCell(GG_EFFECT_BONUS* bonus) {
     if (bonus) bonus->FollowAndEmit();
 }
 
-void gcBonusFlights::OnArrived(std::intptr_t self, GG_EFFECT_BONUS* bonus) {
-    auto* flights = reinterpret_cast<gcBonusFlights*>(self);
-    Entry* entry = flights->Find(bonus);
+void gcBonusFlights::OnArrived(GG_EFFECT_BONUS* bonus) {
+    Entry* entry = Find(bonus);
     if (!entry || entry->paid) return;
     entry->paid = true;
     bonus->SetValue(entry->amount);
@@ -204,12 +207,11 @@ void gcBonusFlights::OnArrived(std::intptr_t self, GG_EFFECT_BONUS* bonus) {
         bonus->transform.position.x += shared.endOffset.x;
         bonus->transform.position.y += shared.endOffset.y;
     }
-    if (flights->m_counter) flights->m_counter->value += entry->amount;
+    if (m_counter) m_counter->value += entry->amount;
 }
 
-void gcBonusFlights::OnFaded(std::intptr_t self, GG_EFFECT_BONUS* bonus) {
-    auto* flights = reinterpret_cast<gcBonusFlights*>(self);
-    auto& list = flights->m_flights;
+void gcBonusFlights::OnFaded(GG_EFFECT_BONUS* bonus) {
+    auto& list = m_flights;
     list.erase(std::remove_if(list.begin(), list.end(), [bonus](const Entry& e) { return e.bonus.get() == bonus; }),
                list.end());
 }

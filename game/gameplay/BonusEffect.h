@@ -117,9 +117,9 @@ private:
         bool paid = false;
     };
     Entry* Find(const GG_EFFECT_BONUS* bonus);
-    static void OnOnCell(std::intptr_t self, GG_EFFECT_BONUS* bonus);
-    static void OnArrived(std::intptr_t self, GG_EFFECT_BONUS* bonus);
-    static void OnFaded(std::intptr_t self, GG_EFFECT_BONUS* bonus);
+    void OnOnCell(GG_EFFECT_BONUS* bonus);
+    void OnArrived(GG_EFFECT_BONUS* bonus);
+    void OnFaded(GG_EFFECT_BONUS* bonus);
 
     gcAmbientMoneyCounter* m_counter;
     GG_EFFECT_BONUS m_prototype;

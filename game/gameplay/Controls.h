@@ -197,7 +197,7 @@ private:
     void OnSelectionBegun(gcElement* cell, GEElement::Type tool);
     bool PointerInside() const;
     void FadeTo(const KEL::KS_COLOR& color);
-    static void CloseFeedback(std::intptr_t self);
+    void CloseFeedback();
 
     bool m_hasSprite = true;
     bool m_lit = false;
@@ -242,7 +242,7 @@ public:
     KEL::KCBotList& Tasks() { return m_tasks; }
 
 private:
-    static int32_t OnHiddenForHint(std::intptr_t self);
+    int32_t OnHiddenForHint();
 
     gcGameplay* m_level;
     HintFunction m_hint;

@@ -1,4 +1,8 @@
 // The hint, pause and shop buttons.
+
+#include <tuple>
+
+#include "engine/core/Callback.h"
 #include "engine/core/TextUtils.h"
 #include "engine/graphics/GraphicsBridge.h"
 #include "engine/gui/WidgetFactory.h"
@@ -24,8 +28,8 @@ bool IsClick(const KEL::KCGuiEvent* event) {
 
 gcControl_ButtonHint::gcControl_ButtonHint(const gcControlServices& services, gcGameplay* level, HintFunction hint)
     : gcControl_Base("hint", services), m_level(level), m_hint(std::move(hint)) {
-    m_done.userValue = reinterpret_cast<std::intptr_t>(this);
-    m_done.function = &gcControl_ButtonHint::OnHiddenForHint;
+    std::tie(m_done.userValue, m_done.function) =
+        KCBindMember<KCCallback::Function, &gcControl_ButtonHint::OnHiddenForHint>(this);
     m_button.Transform()->parent = &m_transform;
     m_picture.Transform()->parent = &m_transform;
 }
@@ -126,10 +130,9 @@ void gcControl_ButtonHint::Hide(bool spend) {
     m_tasks.Add(move);
 }
 
-int32_t gcControl_ButtonHint::OnHiddenForHint(std::intptr_t self) {
-    auto* button = reinterpret_cast<gcControl_ButtonHint*>(self);
-    if (button->m_hint) button->m_hint(button->m_level);
-    button->SetBlocked(false);
+int32_t gcControl_ButtonHint::OnHiddenForHint() {
+    if (m_hint) m_hint(m_level);
+    SetBlocked(false);
     return 0;
 }
 

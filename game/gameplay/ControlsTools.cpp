@@ -1,4 +1,5 @@
 // The tool switch and the reset-selection button.
+#include "engine/core/Callback.h"
 #include "engine/core/TextUtils.h"
 #include "engine/gui/WidgetFactory.h"
 #include "engine/tasks/Tweens.h"
@@ -159,9 +160,11 @@ int32_t gcControl_ButtonResetSelection::OnPointerUp(int32_t button) {
     if (!m_hasSprite || m_blocked || (button != kLeftButton && button != kRightButton)) return 0;
     if (!m_lit) {
         gcControlWindows* windows = m_services.windows;
-        if (PointerInside() && windows && !windows->IsShown(kFeedbackWindow))
-            windows->Open(kFeedbackWindow, &gcControl_ButtonResetSelection::CloseFeedback,
-                          reinterpret_cast<std::intptr_t>(this));
+        if (PointerInside() && windows && !windows->IsShown(kFeedbackWindow)) {
+            const auto close =
+                KCBindMember<gcControlWindows::ShownFn, &gcControl_ButtonResetSelection::CloseFeedback>(this);
+            windows->Open(kFeedbackWindow, close.second, close.first);
+        }
         return 0;
     }
     if (!m_hover) return 0;
@@ -169,9 +172,8 @@ int32_t gcControl_ButtonResetSelection::OnPointerUp(int32_t button) {
     return KEL::kResultStop;
 }
 
-void gcControl_ButtonResetSelection::CloseFeedback(std::intptr_t self) {
-    auto* button = reinterpret_cast<gcControl_ButtonResetSelection*>(self);
-    if (button->m_services.windows) button->m_services.windows->HideShown(kFeedbackWindow);
+void gcControl_ButtonResetSelection::CloseFeedback() {
+    if (m_services.windows) m_services.windows->HideShown(kFeedbackWindow);
 }
 
 void gcControl_ButtonResetSelection::LoadResources() {

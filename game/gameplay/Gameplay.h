@@ -159,9 +159,8 @@ private:
     void OnSecondChanceAnswer(int32_t answer);
     void OnSecondChanceBuyAnswer(int32_t answer);
     void OnHintArrived(KEL::KS_POINT cell);
-    static void HintArrivedCallback(std::intptr_t self, KEL::KS_POINT cell);
-    static void ShowFinishCallback(std::intptr_t self);
-    static void RestoreMusicCallback(std::intptr_t self);
+    // The music back at the player's volume after the win tune.
+    void RestoreMusic();
 
     gcGameplayServices m_services;
     Limits m_base;

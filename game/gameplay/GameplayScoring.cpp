@@ -2,7 +2,9 @@
 // and how one flies, how errors end a level, what a won level records and
 // what the player is offered after a loss.
 #include <cstdio>
+#include <tuple>
 
+#include "engine/core/Callback.h"
 #include "engine/core/Property.h"
 #include "engine/resources/SoundBank.h"
 #include "engine/tasks/Bot.h"
@@ -114,7 +116,8 @@ void gcGameplay::UseHint() {
     // The target travels as a grid place: the cell itself may be gone by
     // the time the hint lands.
     auto* effect = new KEL::G_EFFECT_T<KEL::KS_POINT>;
-    effect->AddStep(cell->Point(), reinterpret_cast<std::intptr_t>(this), &gcGameplay::HintArrivedCallback);
+    const auto arrived = KCBindMember<KEL::G_EFFECT_T<KEL::KS_POINT>::Callback, &gcGameplay::OnHintArrived>(this);
+    effect->AddStep(cell->Point(), arrived.first, arrived.second);
     effect->AddTask(new KEL::KC_BOT_MOVE_CUBEBEZIER(t, c1, c2, end, m_hintSpeed));
     m_effects.Add(effect);
 
@@ -131,10 +134,6 @@ void gcGameplay::UseHint() {
         ++m_hintsUsed;
     }
     SetHintCount();
-}
-
-void gcGameplay::HintArrivedCallback(std::intptr_t self, KEL::KS_POINT cell) {
-    reinterpret_cast<gcGameplay*>(self)->OnHintArrived(cell);
 }
 
 void gcGameplay::OnHintArrived(KEL::KS_POINT point) {
@@ -175,8 +174,8 @@ void gcGameplay::Win() {
     m_board.Tasks().Add(new gcBot_ElementsEffect_Line(m_board.List(gcProcess::FilledCells),
                                                       m_settings.FindAnimation("end_level"), endTime, 0.0f));
     auto* finish = new KEL::KCBot_Tick(endTime + 3.0f);
-    finish->completionUser = reinterpret_cast<std::intptr_t>(this);
-    finish->completionFunction = &gcGameplay::ShowFinishCallback;
+    std::tie(finish->completionUser, finish->completionFunction) =
+        KCBindMember<KEL::KCBotFunction, &gcGameplay::ShowFinishWindow>(this);
     m_tasks.Add(finish);
 
     gcGameplayHost* host = m_services.host;
@@ -185,8 +184,8 @@ void gcGameplay::Win() {
         // The win tune's length is not known to the sound bank: the music
         // comes back at the next task tick.
         auto* restore = new KEL::KCBot_Tick(0.0f);
-        restore->completionUser = reinterpret_cast<std::intptr_t>(this);
-        restore->completionFunction = &gcGameplay::RestoreMusicCallback;
+        std::tie(restore->completionUser, restore->completionFunction) =
+            KCBindMember<KEL::KCBotFunction, &gcGameplay::RestoreMusic>(this);
         m_tasks.Add(restore);
     }
     PlaySound(gcSoundName::LevelWon);
@@ -214,19 +213,16 @@ void gcGameplay::Win() {
     }
 }
 
-void gcGameplay::ShowFinishCallback(std::intptr_t self) { reinterpret_cast<gcGameplay*>(self)->ShowFinishWindow(); }
-
 void gcGameplay::ShowFinishWindow() {
     if (m_services.host) m_services.host->UpdateLevelTrophies();
     if (m_services.bus) m_services.bus->Post(gcEventId::FinishShown);
     if (m_services.host) m_services.host->ShowFinish();
 }
 
-void gcGameplay::RestoreMusicCallback(std::intptr_t self) {
-    auto* gameplay = reinterpret_cast<gcGameplay*>(self);
-    gcGameplayHost* host = gameplay->m_services.host;
-    if (!host || !host->PlayerItems() || !gameplay->m_services.sounds) return;
-    if (KCSoundGroup* music = gameplay->m_services.sounds->FindGroup("music"))
+void gcGameplay::RestoreMusic() {
+    gcGameplayHost* host = m_services.host;
+    if (!host || !host->PlayerItems() || !m_services.sounds) return;
+    if (KCSoundGroup* music = m_services.sounds->FindGroup("music"))
         music->SetGain(host->PlayerMusicVolume());
 }
 

@@ -1,7 +1,9 @@
 #include "game/screens/TutorialStep.h"
 
 #include <algorithm>
+#include <tuple>
 
+#include "engine/core/Callback.h"
 #include "engine/core/TextUtils.h"
 #include "engine/gui/Image.h"
 #include "engine/windows/WindowManager.h"
@@ -187,12 +189,8 @@ void gcWindow_TutorialStep::OnCommand(int32_t id) {
         KCWindowManager* windows = manager ? manager : Manager().Windows();
         if (!windows) return;
         if (KCWindow* fade = windows->Open(kFade, KCShowMode::Animated))
-            fade->onShown.Set(reinterpret_cast<std::intptr_t>(this), &gcWindow_TutorialStep::StartFirstLevelThunk);
+            fade->onShown.Bind<&gcWindow_TutorialStep::StartFirstLevel>(this);
     }
-}
-
-void gcWindow_TutorialStep::StartFirstLevelThunk(std::intptr_t self) {
-    reinterpret_cast<gcWindow_TutorialStep*>(self)->StartFirstLevel();
 }
 
 void gcWindow_TutorialStep::StartFirstLevel() {
@@ -201,7 +199,7 @@ void gcWindow_TutorialStep::StartFirstLevel() {
     KCWindow* fade = windows ? windows->Find(kFade) : nullptr;
     // The fade is shared by every screen change: the callback set for this
     // start must not fire again on the next one.
-    if (fade && fade->onShown.user == reinterpret_cast<std::intptr_t>(this)) fade->onShown.Reset();
+    if (fade && fade->onShown.BoundTo(this)) fade->onShown.Reset();
     std::string first;
     if (const KCPackCatalogue* catalogue = tutorial.Catalogue()) {
         const KCPackCatalogue::Group& regular = catalogue->GetGroup(0);
@@ -252,27 +250,25 @@ void gcWindow_TutorialStep::OnOpenFinishedWrong(const std::vector<gcElement*>*) 
     if (!m_actions.empty() || m_hasRequired) Reject();
 }
 
-void gcWindow_TutorialStep::SetErrorColour(std::intptr_t self, const KEL::KS_COLORf& colour) {
-    auto* step = reinterpret_cast<gcWindow_TutorialStep*>(self);
-    if (step->m_errorPicture && step->m_errorPicture->animation)
-        step->m_errorPicture->animation->SetColor(colour.ToARGB());
+void gcWindow_TutorialStep::SetErrorColour(const KEL::KS_COLORf& colour) {
+    if (m_errorPicture && m_errorPicture->animation) m_errorPicture->animation->SetColor(colour.ToARGB());
 }
 
-void gcWindow_TutorialStep::FlashBack(std::intptr_t self) {
-    auto* step = reinterpret_cast<gcWindow_TutorialStep*>(self);
-    step->windowBots.Add(new gcBot_ColorLerp(step->m_errorEnd, step->m_errorStart, step->m_errorTime, self,
-                                             &gcWindow_TutorialStep::SetErrorColour));
+gcBot_ColorLerp* gcWindow_TutorialStep::ErrorFlash(const KEL::KS_COLORf& from, const KEL::KS_COLORf& to) {
+    const auto set = KCBindMember<gcBot_ColorLerp::ValueFunction, &gcWindow_TutorialStep::SetErrorColour>(this);
+    return new gcBot_ColorLerp(from, to, m_errorTime, set.first, set.second);
 }
+
+void gcWindow_TutorialStep::FlashBack() { windowBots.Add(ErrorFlash(m_errorEnd, m_errorStart)); }
 
 void gcWindow_TutorialStep::Reject() {
     Send(kUndo);
     if (!m_errorPicture) return;
     m_errorPicture->SetVisible(true);
-    const auto self = reinterpret_cast<std::intptr_t>(this);
-    SetErrorColour(self, m_errorStart);
-    auto* flash = new gcBot_ColorLerp(m_errorStart, m_errorEnd, m_errorTime, self, &gcWindow_TutorialStep::SetErrorColour);
-    flash->completionUser = self;
-    flash->completionFunction = &gcWindow_TutorialStep::FlashBack;
+    SetErrorColour(m_errorStart);
+    gcBot_ColorLerp* flash = ErrorFlash(m_errorStart, m_errorEnd);
+    std::tie(flash->completionUser, flash->completionFunction) =
+        KCBindMember<KEL::KCBotFunction, &gcWindow_TutorialStep::FlashBack>(this);
     windowBots.Add(flash);
 }
 

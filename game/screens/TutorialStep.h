@@ -111,10 +111,11 @@ private:
     void NextStep() const;
     bool HasAction(const std::string& action) const;
     void Reject();
-    static void StartFirstLevelThunk(std::intptr_t self);
     void StartFirstLevel();
-    static void SetErrorColour(std::intptr_t self, const KEL::KS_COLORf& colour);
-    static void FlashBack(std::intptr_t self);
+    void SetErrorColour(const KEL::KS_COLORf& colour);
+    // The error picture's colour carried from one end to the other.
+    gcBot_ColorLerp* ErrorFlash(const KEL::KS_COLORf& from, const KEL::KS_COLORf& to);
+    void FlashBack();
 
     // Event handlers.
     void OnFinishShown();

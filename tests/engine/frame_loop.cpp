@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -135,6 +136,31 @@ TEST(Callback, InvokeRules) {
     EXPECT_EQ(KCCallback::Invoke(echo, 5), 5);
     EXPECT_EQ(KCCallback::Invoke(echo, 0), 77);  // no argument: the user value
     delete echo;
+}
+
+// A member of a second base: the bound user value must be the base's own
+// address, and the extra arguments and the result must pass through.
+struct CallbackPad {
+    virtual ~CallbackPad() = default;
+    int32_t pad = 0;
+};
+struct CallbackCounter {
+    int32_t total = 0;
+    void Add(const int32_t& amount) { total += amount; }
+    int32_t Total() const { return total; }
+};
+struct CallbackOwner : CallbackPad, CallbackCounter {};
+
+TEST(Callback, BoundMemberTakesArgumentsAndAnswers) {
+    CallbackOwner owner;
+    const auto add = KCBindMember<void (*)(std::intptr_t, const int32_t&), &CallbackCounter::Add>(&owner);
+    EXPECT_EQ(add.first, reinterpret_cast<std::intptr_t>(static_cast<CallbackCounter*>(&owner)));
+    add.second(add.first, 4);
+    add.second(add.first, 3);
+    EXPECT_EQ(owner.total, 7);
+    KCCallback record;
+    std::tie(record.userValue, record.function) = KCBindMember<KCCallback::Function, &CallbackCounter::Total>(&owner);
+    EXPECT_EQ(KCCallback::Invoke(&record), 7);
 }
 
 TEST(ProgramEntry, AnswersTheApplicationEntrysResult) {
