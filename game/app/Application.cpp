@@ -54,10 +54,9 @@ gcApplication::gcApplication() : m_context(std::make_unique<KCGameContext>()) {
 
 gcApplication::~gcApplication() = default;
 
-void gcApplication::PlayClickSound(std::intptr_t user, const std::string& name) {
-    auto* self = reinterpret_cast<gcApplication*>(user);
-    if (!self || name.empty() || !self->Context() || !self->Context()->soundBank) return;
-    self->Context()->soundBank->PlaySound(name);
+void gcApplication::PlayClickSound(const std::string& name) {
+    if (name.empty() || !Context() || !Context()->soundBank) return;
+    Context()->soundBank->PlaySound(name);
 }
 
 bool gcApplication::Start() {

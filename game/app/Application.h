@@ -78,7 +78,7 @@ public:
 
     // Plays the named entry of the sound group "sounds" (the window
     // manager's click sound); empty or unknown names play nothing.
-    static void PlayClickSound(std::intptr_t user, const std::string& name);
+    void PlayClickSound(const std::string& name);
 
     // Deletes the game context and unmounts what the start mounted (the
     // game is torn down before).

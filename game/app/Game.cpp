@@ -60,8 +60,7 @@ public:
 KCWindowManager& InstallWindowManager(KCGameContext& context) {
     if (!context.windowManager) {
         context.windowManager = KCMakeService<KCWindowManager>(context.stringTable.get());
-        context.windowManager->clickSound.Set(reinterpret_cast<std::intptr_t>(&gcApplication::Instance()),
-                                              &gcApplication::PlayClickSound);
+        context.windowManager->clickSound.Bind<&gcApplication::PlayClickSound>(&gcApplication::Instance());
     }
     if (!context.windowManager->WindowFactory()) {
         static gcEngineWindowFactory factory;
