@@ -242,6 +242,10 @@ def environment(display, scratch):
     env.update(DISPLAY=display, XDG_DATA_HOME=tempfile.mkdtemp(prefix="user-", dir=scratch), ALSOFT_DRIVERS="null",
                LIBGL_ALWAYS_SOFTWARE="1", GALLIUM_DRIVER="llvmpipe", SDL_NO_SIGNAL_HANDLERS="1")
     env.pop("VANTOR_HEADLESS", None)
+    # The game runs llvmpipe on one rasterising thread unless told otherwise;
+    # the bare window and the floor are measured the same way, or they would
+    # carry threads the game does not.
+    env.setdefault("LP_NUM_THREADS", "1")
     return env
 
 
