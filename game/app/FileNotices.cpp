@@ -60,9 +60,7 @@ std::string gcFileNotices::DescribeRead(const std::string& what, const std::stri
             text += " The file is kept as it was, as " + Quoted(read.setAsidePath) + ".";
         else
             text += " It could not be moved aside either, so it stays where it is and nothing is saved over it in this run.";
-    } else if (read.source == KCSafeFile::Source::kBackup) {
-        text = "Your " + what + " in " + Quoted(path) + " were missing.";
-    } else if (read.backupUnreadable) {
+    } else if (read.source == KCSafeFile::Source::kBackup || read.backupUnreadable) {
         text = "Your " + what + " in " + Quoted(path) + " were missing.";
     } else {
         return {};  // a first run: nothing was there
