@@ -31,6 +31,10 @@ public:
 
     // The record can be fired (it has a function).
     bool HasFunction() const { return function != nullptr; }
+
+    // Fires object->Method (taking nothing) with the object as user value.
+    template <auto Method, class T>
+    void Bind(T* object);
 };
 
 // The engine's callbacks are (user value, plain function) pairs. These make
@@ -41,12 +45,15 @@ struct KCMemberThunk;
 
 template <class R, class... A>
 struct KCMemberThunk<R (*)(std::intptr_t, A...)> {
+    // A member answering nothing bound where a result is expected answers 0.
     template <auto Method, class T>
     static R Call(std::intptr_t self, A... args) {
-        if constexpr (std::is_void_v<R>)
+        if constexpr (std::is_void_v<R> || std::is_void_v<decltype((std::declval<T*>()->*Method)(args...))>) {
             (reinterpret_cast<T*>(self)->*Method)(args...);
-        else
+            if constexpr (!std::is_void_v<R>) return R{};
+        } else {
             return (reinterpret_cast<T*>(self)->*Method)(args...);
+        }
     }
 };
 
@@ -68,4 +75,54 @@ std::pair<std::intptr_t, Fn> KCBindMember(T* object) {
     using C = typename KCMemberClass<decltype(Method)>::type;
     C* typed = object;
     return {reinterpret_cast<std::intptr_t>(typed), &KCMemberThunk<Fn>::template Call<Method, C>};
+}
+
+template <auto Method, class T>
+void KCCallback::Bind(T* object) {
+    const auto bound = KCBindMember<Function, Method>(object);
+    userValue = bound.first;
+    function = bound.second;
+}
+
+// A plain function as a record's function, taking only what it uses:
+// nothing (the argument is dropped), or the argument as the integer or
+// pointer type it stands for. A function answering nothing answers 0.
+//   g_EngineHooks.Register(KCHookId::Step, KCBindFunction<&EngineStep>());
+template <class Fn>
+struct KCFunctionThunk;
+
+template <class R>
+struct KCFunctionThunk<R (*)()> {
+    template <auto Function>
+    static int32_t Call(std::intptr_t) {
+        if constexpr (std::is_void_v<R>) {
+            Function();
+            return 0;
+        } else {
+            return Function();
+        }
+    }
+};
+
+template <class R, class P>
+struct KCFunctionThunk<R (*)(P)> {
+    template <auto Function>
+    static int32_t Call(std::intptr_t argument) {
+        P value;
+        if constexpr (std::is_pointer_v<P>)
+            value = reinterpret_cast<P>(argument);
+        else
+            value = static_cast<P>(argument);
+        if constexpr (std::is_void_v<R>) {
+            Function(value);
+            return 0;
+        } else {
+            return Function(value);
+        }
+    }
+};
+
+template <auto Function>
+constexpr KCCallback::Function KCBindFunction() {
+    return &KCFunctionThunk<decltype(Function)>::template Call<Function>;
 }

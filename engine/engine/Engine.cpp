@@ -84,7 +84,7 @@ KCCallback*& StaticRecord(KCHookId id) {
 
 void RegisterStaticHooks() {
     if (!g_EngineHooks.Get(KCHookId::Close))
-        StaticRecord(KCHookId::Close) = g_EngineHooks.Register(KCHookId::Close, &DefaultCloseHandler);
+        StaticRecord(KCHookId::Close) = g_EngineHooks.Register(KCHookId::Close, KCBindFunction<&DefaultCloseHandler>());
     if (RegisteredAppEntry() && !g_EngineHooks.Get(KCHookId::AppEntry))
         StaticRecord(KCHookId::AppEntry) = g_EngineHooks.Register(KCHookId::AppEntry, RegisteredAppEntry());
 }
@@ -94,7 +94,7 @@ void RegisterAppEntry(KCCallback::Function entry) {
     StaticRecord(KCHookId::AppEntry) = g_EngineHooks.Register(KCHookId::AppEntry, entry);
 }
 
-int32_t DefaultCloseHandler(std::intptr_t) { std::_Exit(KEL::kStartFailed); }
+void DefaultCloseHandler() { std::_Exit(KEL::kStartFailed); }
 
 void CollectCommandLine(int argc, char** argv) {
     CommandLine() = std::make_unique<KCPropertyMap>();
@@ -167,8 +167,8 @@ int EngineCreate(const std::string& title) {
     engine.resourceManager = std::make_unique<KCResourceManager>();
     g_pResourceManager = engine.resourceManager.get();
 
-    g_EngineHooks.Register(KCHookId::ReleaseResource, &ReleaseResourceHook);
-    g_EngineHooks.Register(KCHookId::Step, &EngineStep);
+    g_EngineHooks.Register(KCHookId::ReleaseResource, KCBindFunction<&ReleaseResourceHook>());
+    g_EngineHooks.Register(KCHookId::Step, KCBindFunction<&EngineStep>());
 
     return g_EngineHooks.FireForResult(KCHookId::Init);
 }
@@ -191,7 +191,7 @@ void EngineRun() {
     g_EngineHooks.Fire(KCHookId::LoopEnd);
 }
 
-int32_t EngineStep(std::intptr_t) {
+int32_t EngineStep() {
     KCAppSettings* s = Settings();
     if (!s->running) return KEL::kResultStop;
     EngineUpdateStep();
@@ -276,7 +276,7 @@ int EngineShutdown() {
     return 1;
 }
 
-int32_t ReleaseResourceHook(std::intptr_t data) {
+int32_t ReleaseResourceHook(void* data) {
     // resource manager
-    return ReleaseResourceData(reinterpret_cast<void*>(data));
+    return ReleaseResourceData(data);
 }

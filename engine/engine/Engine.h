@@ -37,8 +37,9 @@ void RegisterStaticHooks();
 // one). Safe to call from a static initialiser of any file.
 void RegisterAppEntry(KCCallback::Function entry);
 // Ends the process at once with exit code -100500 (a close request before
-// the game replaced KCHookId::Close).
-int32_t DefaultCloseHandler(std::intptr_t argument);
+// the game replaced KCHookId::Close); registered as
+// KCBindFunction<&DefaultCloseHandler>(), which drops the hook's argument.
+[[noreturn]] void DefaultCloseHandler();
 
 // Registers `fn` as the application entry before main runs.
 #define VANTOR_REGISTER_APP_ENTRY(fn) \
@@ -58,7 +59,7 @@ int EngineCreate(const std::string& title);
 void EngineRun();
 // KCHookId::Step: one update step and, when still running, one render step: 1;
 // -109 when the loop is not running or the update step stopped it.
-int32_t EngineStep(std::intptr_t argument);
+int32_t EngineStep();
 void EngineUpdateStep();
 void EngineRenderStep();
 // Full screen or windowed at 1024 x 768 with fit to desktop; nothing when
@@ -71,4 +72,4 @@ void EngineSetFullscreen(bool fullscreen);
 // creation is taken over and goes at its place. 1.
 int EngineShutdown();
 // KCHookId::ReleaseResource: releases the resource whose loaded data is `data`. 0.
-int32_t ReleaseResourceHook(std::intptr_t data);
+int32_t ReleaseResourceHook(void* data);

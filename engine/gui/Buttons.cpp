@@ -1,5 +1,7 @@
 #include "engine/gui/Buttons.h"
 
+#include <tuple>
+
 #include <pugixml.hpp>
 
 #include "engine/core/Callback.h"
@@ -309,7 +311,7 @@ void KC_GUI_CHECKBOX_IOS::CreateMeshes(KCTexture* bodyTex, KCTexture* knobTex) {
     meshesMade = true;
 }
 
-void KC_GUI_CHECKBOX_IOS::OnKnobStopped(std::intptr_t self) { reinterpret_cast<KC_GUI_CHECKBOX_IOS*>(self)->idle = true; }
+void KC_GUI_CHECKBOX_IOS::OnKnobStopped() { idle = true; }
 
 void KC_GUI_CHECKBOX_IOS::SetChecked(bool value, bool instant) {
     if (value == checked || !idle) return;
@@ -325,8 +327,8 @@ void KC_GUI_CHECKBOX_IOS::SetChecked(bool value, bool instant) {
     idle = false;
     const KS_VECTOR3 from = knob->transform->position;
     auto* move = new KCBot_Move(knob->transform, from, target, kMoveTime, 0.0f);
-    move->completionUser = reinterpret_cast<std::intptr_t>(this);
-    move->completionFunction = &KC_GUI_CHECKBOX_IOS::OnKnobStopped;
+    std::tie(move->completionUser, move->completionFunction) =
+        KCBindMember<KCBotFunction, &KC_GUI_CHECKBOX_IOS::OnKnobStopped>(this);
     tasks.Add(move);
 }
 

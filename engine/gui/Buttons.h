@@ -125,7 +125,7 @@ public:
     void SetChecked(bool value, bool instant) override;
 
 private:
-    static void OnKnobStopped(std::intptr_t self);
+    void OnKnobStopped();
 };
 
 }  // namespace KEL

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
+#include "engine/core/Callback.h"
 #include "engine/graphics/Animation.h"
 #include "engine/tasks/Tweens.h"
 
@@ -31,14 +33,14 @@ int32_t KCTimer::OnMessage(int32_t message, const KSTaskValue&, std::intptr_t) {
 // ---- KCBot --------------------------------------------------------------------------
 
 KCBot::KCBot(float delay) : m_delay(delay) {
-    m_tasks.Add(new KCTimer(delay, reinterpret_cast<std::intptr_t>(this), &KCBot::OnDelayElapsed));
+    const auto elapsed = KCBindMember<KCBotFunction, &KCBot::OnDelayElapsed>(this);
+    m_tasks.Add(new KCTimer(delay, elapsed.first, elapsed.second));
 }
 
-void KCBot::OnDelayElapsed(std::intptr_t self) {
-    KCBot* bot = reinterpret_cast<KCBot*>(self);
-    if (bot->m_started) return;
-    bot->m_started = true;
-    bot->OnStart();
+void KCBot::OnDelayElapsed() {
+    if (m_started) return;
+    m_started = true;
+    OnStart();
 }
 
 int32_t KCBot::OnMessage(int32_t message, const KSTaskValue&, std::intptr_t) {
@@ -99,8 +101,8 @@ KCBot_MoveLoop::KCBot_MoveLoop(const KS_VECTOR3& begin, const KS_VECTOR3& end, f
 
 void KCBot_MoveLoop::AddLeg(const KS_VECTOR3& from, float delay) {
     KCBot_Move* leg = new KCBot_Move(m_target, from, m_legPoint, m_time, delay);
-    leg->completionUser = reinterpret_cast<std::intptr_t>(this);
-    leg->completionFunction = &KCBot_MoveLoop::OnLegDone;
+    std::tie(leg->completionUser, leg->completionFunction) =
+        KCBindMember<KCBotFunction, &KCBot_MoveLoop::OnLegDone>(this);
     OwnTasks().Add(leg);
 }
 
@@ -110,15 +112,14 @@ void KCBot_MoveLoop::OnStart() {
     AddLeg(m_begin, 0.0f);
 }
 
-void KCBot_MoveLoop::OnLegDone(std::intptr_t self) {
-    KCBot_MoveLoop* loop = reinterpret_cast<KCBot_MoveLoop*>(self);
-    if (loop->m_finished) return;
-    const bool towardsEnd = loop->m_legPoint == loop->m_begin;
-    loop->m_legPoint = towardsEnd ? loop->m_end : loop->m_begin;
-    KS_VECTOR3 from = loop->m_target ? loop->m_target->position : loop->m_legPoint;
-    loop->AddLeg(from, loop->m_stepDelay);
+void KCBot_MoveLoop::OnLegDone() {
+    if (m_finished) return;
+    const bool towardsEnd = m_legPoint == m_begin;
+    m_legPoint = towardsEnd ? m_end : m_begin;
+    KS_VECTOR3 from = m_target ? m_target->position : m_legPoint;
+    AddLeg(from, m_stepDelay);
     // Once per leg, by design: the loop itself never ends by itself.
-    if (loop->completionFunction) loop->completionFunction(loop->completionUser);
+    if (completionFunction) completionFunction(completionUser);
 }
 
 int32_t KCBot_MoveLoop::Update(float) { return OwnTasks().Empty() ? kTaskDone : 0; }

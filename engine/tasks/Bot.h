@@ -66,7 +66,7 @@ protected:
     void SkipStart();
 
 private:
-    static void OnDelayElapsed(std::intptr_t self);
+    void OnDelayElapsed();
 
     KCBotList m_tasks;
     float m_delay = 0.0f;
@@ -149,7 +149,7 @@ public:
     const KS_VECTOR3& CurrentLegPoint() const { return m_legPoint; }
 
 private:
-    static void OnLegDone(std::intptr_t self);
+    void OnLegDone();
     void AddLeg(const KS_VECTOR3& from, float delay);
 
     KS_VECTOR3 m_begin;

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <sstream>
+#include <tuple>
 
 #include "engine/runtime/AppSettings.h"
 #include "engine/runtime/FatalError.h"
+#include "engine/core/Callback.h"
 #include "engine/core/Globals.h"
 #include "engine/core/TextUtils.h"
 #include "engine/gui/PageNumber.h"
@@ -336,13 +338,8 @@ void KCPages::SetPageNumber(KCGUI_PageNumber* pageNumber) {
     p.pageCount = static_cast<uint32_t>(std::max(pageCount, 0));
     pager->UpdateButtons();
     pager->SetVisible(pageCount > 1);
-    p.chosenUserValue = reinterpret_cast<std::intptr_t>(this);
-    p.chosen = &KCPages::PagerChosen;
-}
-
-int32_t KCPages::PagerChosen(std::intptr_t self) {
-    reinterpret_cast<KCPages*>(self)->OnPageNumberChanged();
-    return 0;
+    std::tie(p.chosenUserValue, p.chosen) =
+        KCBindMember<KCGUI_PageNumber::PageChosen, &KCPages::OnPageNumberChanged>(this);
 }
 
 void KCPages::OnPageNumberChanged() {

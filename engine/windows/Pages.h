@@ -122,7 +122,6 @@ protected:
     virtual KCPagesItem* CreateDefaultItem(const pugi::xml_node& node, int32_t index, const KCStringTable* table);
 
 private:
-    static int32_t PagerChosen(std::intptr_t self);
     // [first, last) of the current page's items; empty when the page has none.
     void CurrentPageRange(std::size_t& first, std::size_t& last) const;
 

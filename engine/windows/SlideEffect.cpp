@@ -12,8 +12,7 @@ using namespace KEL;
 
 KCSlideEffect::KCSlideEffect() {
     name = "slide_effect";
-    turnDone.userValue = reinterpret_cast<std::intptr_t>(this);
-    turnDone.function = &KCSlideEffect::OnTurnDone;
+    turnDone.Bind<&KCSlideEffect::OnTurnDone>(this);
     UpdateZones();
 }
 
@@ -89,11 +88,9 @@ bool KCSlideEffect::GoToPage(int32_t page) {
     return true;
 }
 
-int32_t KCSlideEffect::OnTurnDone(std::intptr_t self) {
-    auto* effect = reinterpret_cast<KCSlideEffect*>(self);
-    effect->currentPage = effect->targetPage;
-    if (effect->delegate) effect->delegate->OnPageChanged(effect->currentPage);
-    return 0;
+void KCSlideEffect::OnTurnDone() {
+    currentPage = targetPage;
+    if (delegate) delegate->OnPageChanged(currentPage);
 }
 
 double KCSlideEffect::NowSeconds() {

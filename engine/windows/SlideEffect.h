@@ -76,6 +76,6 @@ public:
     bool OnPointerUp();
 
 private:
-    static int32_t OnTurnDone(std::intptr_t self);
+    void OnTurnDone();
     static double NowSeconds();
 };

@@ -46,10 +46,8 @@ float WindowCanvasHeight() { return g_pAppSettings ? static_cast<float>(g_pAppSe
 
 KCWindow::KCWindow() : m_transform(std::make_unique<KS_TRANSFORM3_AUTO>()) {
     gui.root->transform->parent = m_transform.get();
-    m_showDone.userValue = reinterpret_cast<std::intptr_t>(this);
-    m_showDone.function = &KCWindow::OnShowDoneThunk;
-    m_hideDone.userValue = reinterpret_cast<std::intptr_t>(this);
-    m_hideDone.function = &KCWindow::OnHideDoneThunk;
+    m_showDone.Bind<&KCWindow::OnShowDone>(this);
+    m_hideDone.Bind<&KCWindow::OnHideDone>(this);
 }
 
 KCWindow::~KCWindow() {
@@ -282,16 +280,6 @@ void KCWindow::Hide(KCShowMode mode) {
     animationBots.Add(new KC_BOT_SLEEP(d + t, nullptr, &m_hideDone));
     OnHideStarted();
     Notify(onHideStarted);
-}
-
-int32_t KCWindow::OnShowDoneThunk(std::intptr_t self) {
-    reinterpret_cast<KCWindow*>(self)->OnShowDone();
-    return 0;
-}
-
-int32_t KCWindow::OnHideDoneThunk(std::intptr_t self) {
-    reinterpret_cast<KCWindow*>(self)->OnHideDone();
-    return 0;
 }
 
 void KCWindow::OnShowDone() {

@@ -225,8 +225,6 @@ protected:
 private:
     enum class Phase { Idle, Showing, Shown, Hiding };
 
-    static int32_t OnShowDoneThunk(std::intptr_t self);
-    static int32_t OnHideDoneThunk(std::intptr_t self);
     void OnShowDone();
     void OnHideDone();
     void BuildWindowBots();

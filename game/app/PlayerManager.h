@@ -61,6 +61,8 @@ public:
     void MarkLoaded() { m_loaded = true; }
 
     KCPlayer* FindPlayer(const std::u16string& name) const;
+    // No profile has exactly this name.
+    bool IsNameFree(const std::u16string& name) const { return FindPlayer(name) == nullptr; }
     bool SelectByName(const std::u16string& name);
     bool SelectPlayer(KCPlayer* player);
     bool RemovePlayer(const std::u16string& name);

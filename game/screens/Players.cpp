@@ -10,16 +10,6 @@
 #include "game/screens/ScreenServices.h"
 #include "game/screens/WindowNames.h"
 
-bool gcPlayerNameFree(std::intptr_t user, const std::u16string& name) {
-    auto* players = reinterpret_cast<KCPlayerManager*>(user);
-    if (!players) {
-        gcGame* game = gcScreens().Game();
-        if (!game) return false;
-        players = &game->Players();
-    }
-    return players->FindPlayer(name) == nullptr;
-}
-
 KCWindow_Editbox* gcOpenNameEntry(KCWindowManager& windows, std::intptr_t user, KCWindow_Editbox::ResultFn result,
                                   uint32_t maxChars) {
     auto* box = dynamic_cast<KCWindow_Editbox*>(windows.Find(gcWindowName::PlayersEditBox));
@@ -27,7 +17,10 @@ KCWindow_Editbox* gcOpenNameEntry(KCWindowManager& windows, std::intptr_t user, 
     windows.Open(gcWindowName::PlayersEditBox, KCShowMode::Animated);
     // The edit box clears both at every show: they are set after opening.
     box->onResult.Set(user, result);
-    box->validator.Set(0, &gcPlayerNameFree);
+    if (gcGame* game = gcScreens().Game())
+        box->validator.Bind<&KCPlayerManager::IsNameFree>(&game->Players());
+    else
+        box->validator.Set(0, [](std::intptr_t, const std::u16string&) { return false; });
     if (maxChars > 0 && box->lineBox) box->lineBox->maxChars = maxChars;
     return box;
 }

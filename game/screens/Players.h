@@ -16,12 +16,9 @@ class KC_GUI_LISTBOX;
 
 class KCPlayerManager;
 
-// True when no profile has exactly this name (user: the player manager,
-// null for the game's own).
-bool gcPlayerNameFree(std::intptr_t user, const std::u16string& name);
-
-// Opens "Players_EditBox" with the result callback and the name rule; a
-// maximum length above 0 replaces the file's for this show. Null when the
+// Opens "Players_EditBox" with the result callback and the name rule (a
+// name no profile of the game's has; without a game every name is refused);
+// a maximum length above 0 replaces the file's for this show. Null when the
 // window is missing or is no edit box.
 KCWindow_Editbox* gcOpenNameEntry(KCWindowManager& windows, std::intptr_t user, KCWindow_Editbox::ResultFn result,
                                   uint32_t maxChars = 0);

@@ -163,6 +163,37 @@ TEST(Callback, BoundMemberTakesArgumentsAndAnswers) {
     EXPECT_EQ(KCCallback::Invoke(&record), 7);
 }
 
+// A member answering nothing bound into a record answers 0; a plain
+// function takes nothing or the argument as its own type.
+int32_t g_boundCalls = 0;
+int32_t CountCall() { return ++g_boundCalls; }
+void AddTo(int32_t* target) { *target += 5; }
+int32_t Negate(int32_t value) { return -value; }
+
+TEST(Callback, BoundRecordsPassTypedValuesAndAnswerZeroForVoid) {
+    CallbackOwner owner;
+    KCCallback record;
+    record.Bind<&CallbackCounter::Total>(&owner);
+    owner.total = 3;
+    EXPECT_EQ(KCCallback::Invoke(&record), 3);
+    struct Stopper {
+        int32_t stops = 0;
+        void Stop() { ++stops; }
+    } stopper;
+    record.Bind<&Stopper::Stop>(&stopper);
+    EXPECT_EQ(KCCallback::Invoke(&record), 0);
+    EXPECT_EQ(stopper.stops, 1);
+
+    KCCallback plain(KCBindFunction<&CountCall>());
+    EXPECT_EQ(KCCallback::Invoke(&plain, 99), 1);  // the argument is dropped
+    int32_t target = 1;
+    KCCallback pointer(KCBindFunction<&AddTo>());
+    EXPECT_EQ(KCCallback::Invoke(&pointer, reinterpret_cast<std::intptr_t>(&target)), 0);
+    EXPECT_EQ(target, 6);
+    KCCallback value(KCBindFunction<&Negate>());
+    EXPECT_EQ(KCCallback::Invoke(&value, 12), -12);
+}
+
 TEST(ProgramEntry, AnswersTheApplicationEntrysResult) {
     KCCallback* registered = g_EngineHooks.Set(KCHookId::AppEntry, nullptr);
     char prog[] = "prog";
@@ -199,7 +230,7 @@ TEST(GameExecutable, RunsTheGamesEntryAndEndsWithTheStartUpFailureWithoutAWindow
 TEST(StaticHooks, DefaultCloseHandlerIsRegisteredBeforeMain) {
     const KCCallback* close = g_EngineHooks.Get(KCHookId::Close);
     ASSERT_NE(close, nullptr);
-    EXPECT_EQ(close->function, &DefaultCloseHandler);
+    EXPECT_EQ(close->function, KCBindFunction<&DefaultCloseHandler>());
     EXPECT_EXIT(KCCallback::Invoke(close, 0), ::testing::ExitedWithCode(static_cast<uint8_t>(-100500)), "");
 }
 
@@ -370,14 +401,14 @@ TEST_F(EngineTest, RenderCapSkipsTurnsUntilTheSlotIsReached) {
     g_EngineHooks.Set(KCHookId::Update, &update);
     g_EngineHooks.Set(KCHookId::Render, &render);
     g_pAppSettings->running = true;
-    while (g_pAppSettings->running) EngineStep(0);
+    while (g_pAppSettings->running) EngineStep();
     g_EngineHooks.Set(KCHookId::Update, nullptr);
     g_EngineHooks.Set(KCHookId::Render, nullptr);
     // Steps: the first measures 0 s (timer just started), then 17 ms each.
     // Accumulated 0, .017, .034 (frame 1), .051, .068 (frame 2), .085; the last turn stops.
     EXPECT_EQ(std::count(g_events.begin(), g_events.end(), 8), 2);
     EXPECT_EQ(g_pAppSettings->renderCount, 2);
-    EXPECT_EQ(EngineStep(0), -109);  // not running
+    EXPECT_EQ(EngineStep(), -109);  // not running
 }
 
 TEST_F(EngineTest, TurnWhoseUpdateIsSkippedStillDrawsWithThePreviousStep) {
@@ -393,7 +424,7 @@ TEST_F(EngineTest, TurnWhoseUpdateIsSkippedStillDrawsWithThePreviousStep) {
     g_EngineHooks.Set(KCHookId::Update, &update);
     g_EngineHooks.Set(KCHookId::Render, &render);
     g_pAppSettings->running = true;
-    EXPECT_EQ(EngineStep(0), 1);
+    EXPECT_EQ(EngineStep(), 1);
     g_EngineHooks.Set(KCHookId::Update, nullptr);
     g_EngineHooks.Set(KCHookId::Render, nullptr);
     // No KCHookId::Update, no new step, no key ageing; the render step still counts the old step.
@@ -418,11 +449,11 @@ TEST_F(EngineTest, MeasuringPeriodsCloseOnceASecondHasPassed) {
     g_EngineHooks.Set(KCHookId::Update, &update);
     g_pAppSettings->running = true;
     // The first turn measures 0 s; after 59 turns 0.986 s, after 60 1.003 s.
-    for (int turn = 1; turn <= 59; ++turn) EngineStep(0);
+    for (int turn = 1; turn <= 59; ++turn) EngineStep();
     EXPECT_EQ(g_pAppSettings->updateRate, 0);
     EXPECT_EQ(g_pAppSettings->renderRate, 0);
     EXPECT_EQ(g_pAppSettings->updateCount, 59);
-    EngineStep(0);
+    EngineStep();
     g_EngineHooks.Set(KCHookId::Update, nullptr);
     EXPECT_EQ(g_pAppSettings->updateRate, 60);
     EXPECT_EQ(g_pAppSettings->renderRate, 60);
