@@ -22,11 +22,22 @@
 
 namespace {
 
-gcGameState g_state = gcGameState::Loading;
-bool g_loadFailed = false;
-KEL::KCLoaderPtr<gcLoaderScreen> g_loadingScreen;
-// The game of the run, handed to GameAppEntry; null outside a run.
-gcHookedGame* g_game = nullptr;
+// One run of the game under the hooks: GameAppEntry makes it for the
+// length of the engine's run. The hooks reach it through g_run, the one
+// pointer they share, since their records cannot carry it (the key hooks'
+// argument takes the user value's place); null outside a run.
+struct gcHookedRun {
+    explicit gcHookedRun(gcHookedGame& g) : game(g) {}
+    gcHookedGame& game;
+    gcGameState state = gcGameState::Loading;
+    bool loadFailed = false;
+    KEL::KCLoaderPtr<gcLoaderScreen> loadingScreen;
+    // The first screen that the saved-file notices wait for; null when
+    // none wait.
+    const char* noticeScreen = nullptr;
+    int noticeFrames = 0;
+};
+gcHookedRun* g_run = nullptr;
 
 // The ten hooks in the order they are registered.
 struct HookEntry {
@@ -34,11 +45,16 @@ struct HookEntry {
     KCCallback::Function fn;
 };
 const HookEntry kHooks[] = {
-    {KCHookId::Update, &GameOnUpdate},       {KCHookId::Render, &GameOnRender},
-    {KCHookId::Init, &GameOnInit},           {KCHookId::KeyDown, &GameOnKeyDown},
-    {KCHookId::KeyUp, &GameOnKeyUp},         {KCHookId::MouseMove, &GameOnMouseMove},
-    {KCHookId::LoopEnd, &GameOnShutdown},    {KCHookId::Close, &GameOnClose},
-    {KCHookId::Deactivate, &GameOnDeactivate}, {KCHookId::Activate, &GameOnActivate},
+    {KCHookId::Update, KCBindFunction<&GameOnUpdate>()},
+    {KCHookId::Render, KCBindFunction<&GameOnRender>()},
+    {KCHookId::Init, KCBindFunction<&GameOnInit>()},
+    {KCHookId::KeyDown, KCBindFunction<&GameOnKeyDown>()},
+    {KCHookId::KeyUp, KCBindFunction<&GameOnKeyUp>()},
+    {KCHookId::MouseMove, KCBindFunction<&GameOnMouseMove>()},
+    {KCHookId::LoopEnd, KCBindFunction<&GameOnShutdown>()},
+    {KCHookId::Close, KCBindFunction<&GameOnClose>()},
+    {KCHookId::Deactivate, KCBindFunction<&GameOnDeactivate>()},
+    {KCHookId::Activate, KCBindFunction<&GameOnActivate>()},
 };
 constexpr int kHookCount = sizeof(kHooks) / sizeof(kHooks[0]);
 
@@ -54,8 +70,8 @@ KCWindowManager* Windows() {
 }
 }  // namespace
 
-gcGameState GameState() { return g_state; }
-gcLoaderScreen* CurrentLoadingScreen() { return g_loadingScreen.get(); }
+gcGameState GameState() { return g_run ? g_run->state : gcGameState::Loading; }
+gcLoaderScreen* CurrentLoadingScreen() { return g_run ? g_run->loadingScreen.get() : nullptr; }
 
 void RegisterGameHooks() {
     for (int i = 0; i < kHookCount; ++i) {
@@ -86,39 +102,38 @@ int32_t GameAppEntry(gcHookedGame& game) {
     // and the game's settings start.
     EngineInitSettings()->firstColor = kFirstColour;
     gcSetMainThread();
-    g_state = gcGameState::Loading;
-    g_loadFailed = false;
-    g_game = &game;
+    gcHookedRun run(game);
+    g_run = &run;
     RegisterGameHooks();
     if (EngineCreate("") < 0) {
         // Nothing ran the teardown: let go of what the start made.
-        g_loadingScreen.reset();
+        run.loadingScreen.reset();
         ReleaseGameHooks();
         EngineShutdown();
-        g_game = nullptr;
+        g_run = nullptr;
         return KEL::kStartFailed;
     }
     if (g_pRender) g_pRender->SetClearColor(0xFF444444u);
     EngineRun();
-    g_game = nullptr;
-    return g_loadFailed ? KEL::kResultLoadFailed : KEL::kRunEnded;
+    g_run = nullptr;
+    return run.loadFailed ? KEL::kResultLoadFailed : KEL::kRunEnded;
 }
 
-int32_t GameOnInit(std::intptr_t) {
+int32_t GameOnInit() {
     if (g_pAppSettings) {
         g_pAppSettings->updateCap = 60;
         g_pAppSettings->renderCap = 60;
     }
     if (g_pFrameTimer) g_pFrameTimer->largestStep = 1.0f / 30.0f;
     gcApplication& app = gcApplication::Instance();
-    if (!g_game || !app.Start() || !LoadBars() || !g_game->Create(*app.Context())) return KEL::kResultLoadFailed;
+    if (!g_run || !app.Start() || !LoadBars() || !g_run->game.Create(*app.Context())) return KEL::kResultLoadFailed;
 
-    gcHookedGame* game = g_game;
-    g_loadingScreen = KEL::KCMakeLoader<gcLoaderScreen>(
+    gcHookedGame* game = &g_run->game;
+    g_run->loadingScreen = KEL::KCMakeLoader<gcLoaderScreen>(
         Windows(), [game] { return game->Setup(); }, [game] { return game->PrepareScreens(); });
-    KEL::g_pCurrentLoader = g_loadingScreen.get();
-    g_loadingScreen->LoadResources();
-    g_loadingScreen->Start();
+    KEL::g_pCurrentLoader = g_run->loadingScreen.get();
+    g_run->loadingScreen->LoadResources();
+    g_run->loadingScreen->Start();
     return 1;
 }
 
@@ -127,69 +142,68 @@ int32_t GameOnInit(std::intptr_t) {
 // fading in over the loading screen (at the latest after five seconds).
 namespace {
 
-const char* g_noticeScreen = nullptr;
-int g_noticeFrames = 0;
-
-void ShowFileNoticesOverTheFirstScreen() {
-    if (!g_noticeScreen) return;
-    if (KCWindowManager* windows = Windows(); windows && ++g_noticeFrames < 300) {
-        KCWindow* screen = windows->FindShown(g_noticeScreen);
+void ShowFileNoticesOverTheFirstScreen(gcHookedRun& run) {
+    if (!run.noticeScreen) return;
+    if (KCWindowManager* windows = Windows(); windows && ++run.noticeFrames < 300) {
+        KCWindow* screen = windows->FindShown(run.noticeScreen);
         if (!screen || screen->animating || windows->FindShown("Fade_Transition")) return;
     }
-    g_noticeScreen = nullptr;
-    g_noticeFrames = 0;
+    run.noticeScreen = nullptr;
+    run.noticeFrames = 0;
     gcFileNotices::Instance().ShowReadNotices();
 }
 
 }  // namespace
 
-int32_t GameOnUpdate(std::intptr_t) { return 1; }
+int32_t GameOnUpdate() { return 1; }
 
-int32_t GameOnRender(std::intptr_t) {
+int32_t GameOnRender() {
     // Work the loader thread handed over (cursor, display mode, boxes).
     gcRunMainThreadJobs();
-    if (g_state == gcGameState::Loading) {
-        if (g_loadingScreen) g_loadingScreen->Update();
-    } else {
-        if (g_game) g_game->Update();
-        if (KCGameContext* context = Context(); context && context->soundBank) context->soundBank->Update();
-    }
-
-    if (g_state == gcGameState::Loading) {
-        if (g_loadingScreen) {
-            g_loadingScreen->Draw();
-            if (g_loadingScreen->CheckFinished() && g_loadingScreen->WorkEnded()) {
-                gcRunMainThreadJobs();
-                if (GetLoaderExitCode() < 0) {
-                    g_loadFailed = true;
-                    if (g_pAppSettings) g_pAppSettings->running = false;
-                }
-                EnterGame();
-                g_state = gcGameState::Running;
-                g_loadingScreen->ReleaseResources();
-                g_loadingScreen.reset();
-            }
+    if (gcHookedRun* run = g_run) {
+        if (run->state == gcGameState::Loading) {
+            if (run->loadingScreen) run->loadingScreen->Update();
+        } else {
+            run->game.Update();
+            if (KCGameContext* context = Context(); context && context->soundBank) context->soundBank->Update();
         }
-    } else {
-        if (g_game) g_game->Render();
-        ShowFileNoticesOverTheFirstScreen();
+
+        if (run->state == gcGameState::Loading) {
+            if (run->loadingScreen) {
+                run->loadingScreen->Draw();
+                if (run->loadingScreen->CheckFinished() && run->loadingScreen->WorkEnded()) {
+                    gcRunMainThreadJobs();
+                    if (GetLoaderExitCode() < 0) {
+                        run->loadFailed = true;
+                        if (g_pAppSettings) g_pAppSettings->running = false;
+                    }
+                    EnterGame();
+                    run->state = gcGameState::Running;
+                    run->loadingScreen->ReleaseResources();
+                    run->loadingScreen.reset();
+                }
+            }
+        } else {
+            run->game.Render();
+            ShowFileNoticesOverTheFirstScreen(*run);
+        }
     }
     DrawBars();
     return 1;
 }
 
 void EnterGame() {
-    if (g_game) g_game->ApplyStartCursor();
+    if (g_run) g_run->game.ApplyStartCursor();
     KCWindowManager* windows = Windows();
     if (windows) {
         for (auto& window : windows->windows) window->Refresh();
     }
     if (gcApplication::Instance().IsMobilePlatform()) {
-        if (g_game) g_game->ShowPacks();
+        if (g_run) g_run->game.ShowPacks();
     } else if (windows) {
         windows->Open("Title", KCShowMode::Animated);
     }
-    g_noticeScreen = gcApplication::Instance().IsMobilePlatform() ? "Packs" : "Title";
+    if (g_run) g_run->noticeScreen = gcApplication::Instance().IsMobilePlatform() ? "Packs" : "Title";
     if (KCGameContext* context = Context(); context && context->soundBank) {
         KCSoundBank& bank = *context->soundBank;
         bank.musicTickEnabled = true;
@@ -201,61 +215,63 @@ void EnterGame() {
         g_pMainWindow->SetTitle(context->stringTable->GetText(gcTextKey::WindowTitle));
 }
 
-int32_t GameOnKeyDown(std::intptr_t code) {
-    if (g_state == gcGameState::Loading) {
-        if (g_loadingScreen) g_loadingScreen->SkipSplash();
-    } else if (g_game) {
-        g_game->OnPointerDown(static_cast<int32_t>(code));
+int32_t GameOnKeyDown(int32_t code) {
+    if (!g_run) return 1;
+    if (g_run->state == gcGameState::Loading) {
+        if (g_run->loadingScreen) g_run->loadingScreen->SkipSplash();
+    } else {
+        g_run->game.OnPointerDown(code);
     }
     return 1;
 }
 
-int32_t GameOnKeyUp(std::intptr_t code) {
-    if (g_state == gcGameState::Running && g_game) g_game->OnPointerUp(static_cast<int32_t>(code));
+int32_t GameOnKeyUp(int32_t code) {
+    if (g_run && g_run->state == gcGameState::Running) g_run->game.OnPointerUp(code);
     return 1;
 }
 
-int32_t GameOnMouseMove(std::intptr_t) {
-    if (g_state == gcGameState::Running && g_game) g_game->OnPointerMove();
+int32_t GameOnMouseMove() {
+    if (g_run && g_run->state == gcGameState::Running) g_run->game.OnPointerMove();
     return 1;
 }
 
-int32_t GameOnClose(std::intptr_t) {
+int32_t GameOnClose() {
     if (g_pAppSettings) g_pAppSettings->running = false;
     return 1;
 }
 
 // Before the start made the game the focus changes reach nothing; while
 // loading they are left alone.
-int32_t GameOnDeactivate(std::intptr_t) {
-    if (!g_game) return 0;
-    if (g_state == gcGameState::Loading) return 1;
-    g_game->OnFocusLost();
+int32_t GameOnDeactivate() {
+    if (!g_run) return 0;
+    if (g_run->state == gcGameState::Loading) return 1;
+    g_run->game.OnFocusLost();
     return 0;
 }
 
-int32_t GameOnActivate(std::intptr_t) {
-    if (!g_game) return 0;
-    if (g_state == gcGameState::Loading) return 1;
-    g_game->OnFocusGained();
+int32_t GameOnActivate() {
+    if (!g_run) return 0;
+    if (g_run->state == gcGameState::Loading) return 1;
+    g_run->game.OnFocusGained();
     return 0;
 }
 
-int32_t GameOnShutdown(std::intptr_t) {
-    if (g_loadingScreen) {
+int32_t GameOnShutdown() {
+    if (g_run && g_run->loadingScreen) {
         // Closed while loading: whatever the loader thread builds must be
         // whole before the game is torn down.
-        g_loadingScreen->WaitForWork();
+        KEL::KCLoaderPtr<gcLoaderScreen>& loading = g_run->loadingScreen;
+        loading->WaitForWork();
         gcRunMainThreadJobs();
-        g_loadingScreen->ReleaseResources();
-        g_loadingScreen.reset();
+        loading->ReleaseResources();
+        loading.reset();
     }
     gcApplication& app = gcApplication::Instance();
     const std::string urlFile = app.editionSettings.GetString("url_file");
     const std::string exeFile = app.editionSettings.GetString("exe_file");
     FreeBars();
     // The game goes first, while the context it listens to still exists.
-    if (g_game) g_game->Teardown();
+    if (g_run) g_run->game.Teardown();
     app.Shutdown();
     gcRunMainThreadJobs();
     if (g_pResourceManager) {

@@ -47,9 +47,10 @@ public:
     virtual void OnFocusGained() = 0;
 };
 
-// The state of the run (written by the main thread only).
+// The state of the run (written by the main thread only; Loading outside a
+// run).
 gcGameState GameState();
-// The current loading screen, null once the game runs.
+// The current loading screen, null once the game runs and outside a run.
 gcLoaderScreen* CurrentLoadingScreen();
 
 // The application entry: runs the engine with the hooks reaching this game
@@ -58,17 +59,18 @@ int32_t GameAppEntry(gcHookedGame& game);
 // The colour the window shows before the game's data is read: the loading
 // screen's paper (the back colour of its file, which is read later).
 uint32_t gcFirstColour();
-// Hook handlers (the argument is the hook's argument).
-int32_t GameOnInit(std::intptr_t);
-int32_t GameOnRender(std::intptr_t);
-int32_t GameOnUpdate(std::intptr_t);
-int32_t GameOnKeyDown(std::intptr_t code);
-int32_t GameOnKeyUp(std::intptr_t code);
-int32_t GameOnMouseMove(std::intptr_t);
-int32_t GameOnShutdown(std::intptr_t);
-int32_t GameOnClose(std::intptr_t);
-int32_t GameOnDeactivate(std::intptr_t);
-int32_t GameOnActivate(std::intptr_t);
+// Hook handlers, registered through KCBindFunction (the key hooks take the
+// hook's argument, the key code). Outside a run they reach no game.
+int32_t GameOnInit();
+int32_t GameOnRender();
+int32_t GameOnUpdate();
+int32_t GameOnKeyDown(int32_t code);
+int32_t GameOnKeyUp(int32_t code);
+int32_t GameOnMouseMove();
+int32_t GameOnShutdown();
+int32_t GameOnClose();
+int32_t GameOnDeactivate();
+int32_t GameOnActivate();
 void EnterGame();
 
 // Registers the ten hooks (each replacing its slot's record) / releases the

@@ -20,11 +20,12 @@ TEST(GameHooks, RegistersTenHooksAndReleasesThemAll) {
     for (KCHookId id : kGameHooks) before[int(id)] = g_EngineHooks.Set(id, nullptr);
     RegisterGameHooks();
     const std::pair<KCHookId, KCCallback::Function> expected[] = {
-        {KCHookId::Update, &GameOnUpdate},         {KCHookId::Render, &GameOnRender},
-        {KCHookId::Init, &GameOnInit},             {KCHookId::KeyDown, &GameOnKeyDown},
-        {KCHookId::KeyUp, &GameOnKeyUp},           {KCHookId::MouseMove, &GameOnMouseMove},
-        {KCHookId::LoopEnd, &GameOnShutdown},      {KCHookId::Close, &GameOnClose},
-        {KCHookId::Deactivate, &GameOnDeactivate}, {KCHookId::Activate, &GameOnActivate},
+        {KCHookId::Update, KCBindFunction<&GameOnUpdate>()}, {KCHookId::Render, KCBindFunction<&GameOnRender>()},
+        {KCHookId::Init, KCBindFunction<&GameOnInit>()}, {KCHookId::KeyDown, KCBindFunction<&GameOnKeyDown>()},
+        {KCHookId::KeyUp, KCBindFunction<&GameOnKeyUp>()}, {KCHookId::MouseMove, KCBindFunction<&GameOnMouseMove>()},
+        {KCHookId::LoopEnd, KCBindFunction<&GameOnShutdown>()}, {KCHookId::Close, KCBindFunction<&GameOnClose>()},
+        {KCHookId::Deactivate, KCBindFunction<&GameOnDeactivate>()},
+        {KCHookId::Activate, KCBindFunction<&GameOnActivate>()},
     };
     for (const auto& [id, fn] : expected) {
         ASSERT_NE(g_EngineHooks.Get(id), nullptr) << int(id);
@@ -41,11 +42,14 @@ TEST(GameHooks, RegistersTenHooksAndReleasesThemAll) {
 }
 
 TEST(GameHooks, WithoutAGameTheFocusAndInputHooksDoNothing) {
-    EXPECT_EQ(GameOnDeactivate(0), 0);
-    EXPECT_EQ(GameOnActivate(0), 0);
+    EXPECT_EQ(GameOnDeactivate(), 0);
+    EXPECT_EQ(GameOnActivate(), 0);
+    EXPECT_EQ(GameOnKeyDown(1), 1);
     EXPECT_EQ(GameOnKeyUp(1), 1);
-    EXPECT_EQ(GameOnMouseMove(0), 1);
-    EXPECT_EQ(GameOnUpdate(0), 1);
+    EXPECT_EQ(GameOnMouseMove(), 1);
+    EXPECT_EQ(GameOnUpdate(), 1);
+    EXPECT_EQ(GameState(), gcGameState::Loading);
+    EXPECT_EQ(CurrentLoadingScreen(), nullptr);
 }
 
 TEST(GameHooks, TheEditionsProgramIsNeverRunAndItsUrlFileStaysInside) {
