@@ -327,6 +327,38 @@ protected:
         return false;
     }
 
+    // Where the rectangle leaves the face of the picture it stands on: a
+    // pixel under it far from the face's colour and opacity at the label's
+    // anchor (a rim, a border, a rounded corner, the shadow; a closed
+    // tile's face is itself translucent).
+    // Reports the first such pixel on the canvas.
+    static bool OffFace(const Picture& p, const Rect& r, float ax, float ay, float* hx, float* hy) {
+        const KCImage& img = *p.image;
+        const float w = p.box.x1 - p.box.x0, h = p.box.y1 - p.box.y0;
+        const int cw = img.width / p.columns;
+        auto at = [&](int x, int y) { return &img.rgba[(static_cast<std::size_t>(y) * img.width + x) * 4]; };
+        const int fx = std::clamp(static_cast<int>((ax - p.box.x0) * cw / w), 0, cw - 1);
+        const int fy = std::clamp(static_cast<int>((ay - p.box.y0) * img.height / h), 0, img.height - 1);
+        const unsigned char* face = at(fx, fy);
+        for (int y = 0; y < img.height; ++y)
+            for (int x = 0; x < cw; ++x) {
+                const float cx = p.box.x0 + (x + 0.5f) * w / cw, cy = p.box.y0 + (y + 0.5f) * h / img.height;
+                if (!(cx > r.x0 && cx < r.x1 && cy > r.y0 && cy < r.y1)) continue;
+                const unsigned char* c = at(x, y);
+                int distance = 0;
+                for (int k = 0; k < 4; ++k) distance += std::abs(int(c[k]) - int(face[k]));
+                if (distance > kFaceTolerance) {
+                    *hx = cx, *hy = cy;
+                    return true;
+                }
+            }
+        return false;
+    }
+    // Summed over red, green, blue and alpha: the panels' and tiles'
+    // gradients stay within it; their rims and borders do not.
+    static constexpr int kFaceTolerance = 96;
+    static constexpr float kClearance = 2.0f;
+
     // The texts a label shows: its string (a template filled with its
     // largest value) and what the code may put in it.
     std::vector<std::string> Texts(const std::string& file, const Label& l) {
@@ -427,6 +459,15 @@ TEST_F(TextFits, EveryShippedLabelFitsItsPictureAndClearsTheOthers) {
                         ADD_FAILURE() << where << " reaches out of its picture " << l.on->id << ": ink " << ink.x0
                                       << ".." << ink.x1 << ", " << ink.y0 << ".." << ink.y1 << " in " << l.on->box.x0
                                       << ".." << l.on->box.x1 << ", " << l.on->box.y0 << ".." << l.on->box.y1;
+                    }
+                    float hx = 0, hy = 0;
+                    Rect clear = ink;  // a few pixels of face around the glyphs
+                    clear.x0 -= kClearance, clear.y0 -= kClearance, clear.x1 += kClearance, clear.y1 += kClearance;
+                    if (l.on && l.on->image && !l.lineBox && OffFace(*l.on, clear, l.x, l.y, &hx, &hy)) {
+                        ++faults;
+                        ADD_FAILURE() << where << " leaves the face of its picture " << l.on->id << " at " << hx
+                                      << ", " << hy << " (ink " << ink.x0 << ".." << ink.x1 << ", " << ink.y0
+                                      << ".." << ink.y1 << ")";
                     }
                     if (l.hidden) continue;
                     for (const auto& p : pictures) {

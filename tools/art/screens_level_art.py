@@ -173,6 +173,8 @@ PICTURES = [
     ("level_heart.png", 40, 40, heart(40)),
     ("level_coin.png", 40, 40, coin(40)),
     ("level_bar_button.png", 5 * 220, 60, lambda x, y: bar(220, 60)(x % 220, y)),
+    # The money bar is wider: a star and its count, a coin and five digits.
+    ("level_bar_money.png", 250, 60, bar(250, 60)),
     ("level_item_star.png", 40, 40, lambda x, y: star(x + 0.5, y + 0.5, 20, 21, 18, GOLD, GOLD_DARK)),
     # The level's own hint bulb, full: the hints come back.
     ("level_item_hint.png", 80, 80, lambda x, y: hint_strip(x + 5, y + 4, 90)),
