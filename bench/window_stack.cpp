@@ -20,16 +20,6 @@
 
 namespace {
 
-class SimpleFactory : public KIWindowFactory {
-public:
-    KCWindow* CreateWindow(const pugi::xml_document& document) override {
-        auto* w = new KCWindow_Simple;
-        w->Load(document.document_element());
-        w->Layout();
-        return w;
-    }
-};
-
 std::string WindowXml(int index, bool modal) {
     std::string xml = "<w _type='G_WINDOW_SIMPLE' _name='W" + std::to_string(index) + "' layer='" +
                       std::to_string(index) + "' _modal='" + (modal ? "1" : "0") +
@@ -47,9 +37,8 @@ void BM_WindowStackMoveAndClick(benchmark::State& state) {
     render.Init(nullptr, 0.1f, 0.0f);
     KCInput input;
     KCTexture tex(100, 20);
-    SimpleFactory factory;
-    KCWindowManager manager;
-    manager.SetWindowFactory(&factory);
+    const WindowCreatorMap types;
+    KCWindowManager manager(nullptr, &types);
     for (int i = 0; i < 8; ++i) {
         pugi::xml_document doc;
         doc.load_string(WindowXml(i, i == 7).c_str());

@@ -86,8 +86,8 @@ function(vantor_link_used target)
 endfunction()
 
 # vantor_link_whole(<target> <top library>): links the top library and its
-# layers below, each as a whole archive, so that self-registering types and
-# the game's statically registered entry are kept.
+# layers below, each as a whole archive, so that the game's statically
+# registered entry is kept.
 function(vantor_link_whole target top)
   target_link_libraries(${target} PRIVATE ${top})
   get_property(libs GLOBAL PROPERTY VANTOR_LIBS)

@@ -14,34 +14,31 @@
 // ---- creator map -----------------------------------------------------------------------
 
 WindowCreatorMap::WindowCreatorMap() {
-    m_creators["G_WINDOW_CONFIRM"] = []() -> KCWindow* { return new KCWindow_Confirm; };
-}
-
-WindowCreatorMap& WindowCreatorMap::Instance() {
-    static WindowCreatorMap map;
-    return map;
+    Register<KCWindow_Confirm>("G_WINDOW_CONFIRM");
+    Register<KCWindow_Editbox>("G_WINDOW_EDITBOX");
+    Register<KCWindow_Simple>("G_WINDOW_SIMPLE");
 }
 
 void WindowCreatorMap::Register(const std::string& type, Creator creator) {
-    if (creator) Instance().m_creators[type] = creator;
+    if (creator) m_creators[type] = Entry{creator, nullptr, nullptr};
 }
 
-KCWindow* WindowCreatorMap::Create(const std::string& type) {
-    const auto& creators = Instance().m_creators;
-    auto it = creators.find(type);
-    return it == creators.end() ? nullptr : it->second();
+KCWindow* WindowCreatorMap::Create(const std::string& type) const {
+    auto it = m_creators.find(type);
+    if (it == m_creators.end()) return nullptr;
+    const Entry& e = it->second;
+    return e.plain ? e.plain() : e.bound(e.context);
 }
-
-bool WindowCreatorMap::Has(const std::string& type) { return Instance().m_creators.count(type) != 0; }
 
 // ---- creation --------------------------------------------------------------------------
 
-KCWindowManager::KCWindowManager(KCStringTable* table) : stringTable(table) {}
+KCWindowManager::KCWindowManager(KCStringTable* table, const WindowCreatorMap* types)
+    : stringTable(table), m_types(types) {}
 
 KCWindowManager::~KCWindowManager() { DestroyAll(); }
 
 int32_t KCWindowManager::LoadScenes(const std::string& name) {
-    if (!m_factory) return 0;
+    if (!m_types) return 0;
     KCDocumentRef doc = ResourceDocument(name);
     if (!doc) FatalLoadError(name);
     // The names first: creating windows loads other documents.
@@ -67,18 +64,14 @@ KCWindow* KCWindowManager::CreateFromDocument(const pugi::xml_document& document
         return nullptr;
     }
     const std::string type = root.attribute("_type").value();
-    KCWindow* w = WindowCreatorMap::Create(type);
-    if (w) {
-        w->Load(root);
-        w->Layout();
-    } else if (m_factory) {
-        w = m_factory->CreateWindow(document);
-    }
+    KCWindow* w = m_types ? m_types->Create(type) : nullptr;
     if (!w) {
         std::fprintf(stderr, "Window file \"%s\" has the unknown window type \"%s\"; skipped\n", fileName.c_str(),
                      type.c_str());
         return nullptr;
     }
+    w->Load(root);
+    w->Layout();
     Adopt(w);
     return w;
 }

@@ -6,9 +6,11 @@
 // updates them every frame, takes finished ones off the stack, draws them
 // from the bottom up and runs a queue of windows shown one after another.
 //
-// WindowCreatorMap is the table of window type names, filled by registrars
-// that may run during static initialisation; the manager asks it first and
-// then the window factory set on it (the game's own window types).
+// WindowCreatorMap is the one table of window type names: every window the
+// manager makes comes from it. A new map knows the engine's own types; the
+// game adds its own to the map of its run from its composition root, and a
+// test adds what it needs to a map of its own. The manager is handed the map
+// it makes windows from; it does not own it.
 //
 // Walks over the stack (update, the three pointer walks, the modality walk)
 // never see the stack change: windows opened meanwhile wait in the pending
@@ -28,35 +30,50 @@
 class KCStringTable;
 class KCWindow_Confirm;
 
-// Makes the windows of the types the creator map does not know, from their
-// whole document: the factory reads the type, makes, loads and lays out the
-// window, or answers null.
-class KIWindowFactory {
-public:
-    virtual ~KIWindowFactory() = default;
-    virtual KCWindow* CreateWindow(const pugi::xml_document& document) = 0;
-};
-
+// Window type name (exact, case-sensitive) to the maker of a new, unloaded
+// window of that type.
 class WindowCreatorMap {
 public:
     using Creator = KCWindow* (*)();
 
-    // The map, built on first use with the engine's "G_WINDOW_CONFIRM".
-    static WindowCreatorMap& Instance();
-    // A later registration under the same name replaces the earlier one.
-    static void Register(const std::string& type, Creator creator);
+    // Holds the engine's "G_WINDOW_CONFIRM", "G_WINDOW_EDITBOX" and
+    // "G_WINDOW_SIMPLE".
+    WindowCreatorMap();
+
+    // A later registration under the same name replaces the earlier one; a
+    // null creator is ignored.
+    void Register(const std::string& type, Creator creator);
+    // T made by its default constructor.
+    template <class T>
+    void Register(const std::string& type) {
+        Register(type, &MakeDefault<T>);
+    }
+    // T made as T(context), for windows built around an object the
+    // registering side hands them; the context must outlive the map's use.
+    template <class T, class Context>
+    void Register(const std::string& type, Context& context) {
+        m_creators[type] = Entry{nullptr, &MakeWith<T, Context>, &context};
+    }
+
     // A new, unloaded window of the type (the caller owns it), or null.
-    static KCWindow* Create(const std::string& type);
-    static bool Has(const std::string& type);
+    KCWindow* Create(const std::string& type) const;
+    bool Has(const std::string& type) const { return m_creators.count(type) != 0; }
 
 private:
-    WindowCreatorMap();
-    std::map<std::string, Creator> m_creators;
-};
-
-// Registers a type when constructed (a static object in the type's file).
-struct KCWindowRegistrar {
-    KCWindowRegistrar(const char* type, WindowCreatorMap::Creator creator) { WindowCreatorMap::Register(type, creator); }
+    struct Entry {
+        Creator plain = nullptr;
+        KCWindow* (*bound)(void* context) = nullptr;
+        void* context = nullptr;
+    };
+    template <class T>
+    static KCWindow* MakeDefault() {
+        return new T;
+    }
+    template <class T, class Context>
+    static KCWindow* MakeWith(void* context) {
+        return new T(*static_cast<Context*>(context));
+    }
+    std::map<std::string, Entry> m_creators;
 };
 
 using KCWindowObserverFn = void (*)(std::intptr_t user, const std::string& text);
@@ -75,27 +92,25 @@ public:
     // Copied into every window created afterwards.
     KCWindowHandler<KCWindowSoundFn> clickSound;
 
-    explicit KCWindowManager(KCStringTable* table = nullptr);
+    explicit KCWindowManager(KCStringTable* table = nullptr, const WindowCreatorMap* types = nullptr);
     ~KCWindowManager();
     KCWindowManager(const KCWindowManager&) = delete;
     KCWindowManager& operator=(const KCWindowManager&) = delete;
 
-    // The factory for the types the creator map does not know (not owned).
-    void SetWindowFactory(KIWindowFactory* factory) { m_factory = factory; }
-    KIWindowFactory* WindowFactory() const { return m_factory; }
-    // The factory managers start with (the game sets its own before the
-    // program entry runs; not owned).
-    static void SetDefaultWindowFactory(KIWindowFactory* factory) { DefaultFactory() = factory; }
+    // The map windows are made from (not owned; it must outlive every
+    // creation); null makes nothing.
+    void SetCreatorMap(const WindowCreatorMap* types) { m_types = types; }
+    const WindowCreatorMap* CreatorMap() const { return m_types; }
     bool Busy() const { return m_walkDepth > 0; }
 
     // Creates every window the scenes file lists (children with "file").
-    // 0 without a window factory, else 1. A missing or broken scenes or
+    // 0 without a creator map, else 1. A missing or broken scenes or
     // window file is the fatal loading error.
     int32_t LoadScenes(const std::string& name);
     KCWindow* CreateFromFile(const std::string& name);
     // The window of a parsed window file, kept by the manager; null (with a
     // line on standard error naming the file) when the file has no "_name"
-    // or a type that neither the map nor the factory makes.
+    // or a type the creator map does not know.
     KCWindow* CreateFromDocument(const pugi::xml_document& document, const std::string& fileName);
 
     // Prepares and shows a created window and puts it on the stack; a window
@@ -136,12 +151,7 @@ private:
     void Tell(const std::string& text) const;
     void Adopt(KCWindow* w);
 
-    static KIWindowFactory*& DefaultFactory() {
-        static KIWindowFactory* factory = nullptr;
-        return factory;
-    }
-
-    KIWindowFactory* m_factory = DefaultFactory();
+    const WindowCreatorMap* m_types = nullptr;
     int m_walkDepth = 0;
     bool m_flushing = false;
 };

@@ -12,7 +12,6 @@
 #include "engine/resources/ResourceManager.h"
 #include "engine/resources/SoundBank.h"
 #include "engine/resources/StringTable.h"
-#include "engine/windows/Dialogs.h"
 #include "engine/windows/WindowManager.h"
 #include "game/app/Application.h"
 #include "game/app/GameControls.h"
@@ -37,35 +36,12 @@ gcGameplayServices MakeServices(gcApplication& app, KCGameContext& context, gcGa
     return services;
 }
 
-// Until the game's screens give the manager their own factory, the
-// engine's simple and edit-box windows are made here, so that the fade and
-// the bars exist; other types are skipped by the manager.
-class gcEngineWindowFactory : public KIWindowFactory {
-public:
-    KCWindow* CreateWindow(const pugi::xml_document& document) override {
-        const pugi::xml_node root = document.document_element();
-        const std::string type = root.attribute("_type").value();
-        KCWindow* w = nullptr;
-        if (type == "G_WINDOW_SIMPLE")
-            w = new KCWindow_Simple;
-        else if (type == "G_WINDOW_EDITBOX")
-            w = new KCWindow_Editbox;
-        if (!w) return nullptr;
-        w->Load(root);
-        w->Layout();
-        return w;
-    }
-};
-
-KCWindowManager& InstallWindowManager(KCGameContext& context) {
+KCWindowManager& InstallWindowManager(KCGameContext& context, const WindowCreatorMap& windowTypes) {
     if (!context.windowManager) {
         context.windowManager = KCMakeService<KCWindowManager>(context.stringTable.get());
         context.windowManager->clickSound.Bind<&gcApplication::PlayClickSound>(&gcApplication::Instance());
     }
-    if (!context.windowManager->WindowFactory()) {
-        static gcEngineWindowFactory factory;
-        context.windowManager->SetWindowFactory(&factory);
-    }
+    context.windowManager->SetCreatorMap(&windowTypes);
     return *context.windowManager;
 }
 
@@ -79,10 +55,10 @@ void ReadRequired(const std::string& name, const std::function<void(const pugi::
 
 }  // namespace
 
-gcGame::gcGame(gcApplication& app, KCGameContext& context)
+gcGame::gcGame(gcApplication& app, KCGameContext& context, const WindowCreatorMap& windowTypes)
     : m_app(app),
       m_context(context),
-      m_windows(&InstallWindowManager(context)),
+      m_windows(&InstallWindowManager(context, windowTypes)),
       m_players(&InstallPlayerManager(context)),
       m_store(&KCIgpStore::Instance()),
       m_ads(&KCAdRegistry::Instance()),
@@ -98,6 +74,8 @@ gcGame::gcGame(gcApplication& app, KCGameContext& context)
 }
 
 gcGame::~gcGame() {
+    // The map was handed for the game's life; the manager may outlive it.
+    m_windows->SetCreatorMap(nullptr);
     if (m_players && m_players->delegate == this) m_players->delegate = nullptr;
     if (m_store && m_store->delegate == this) m_store->delegate = nullptr;
     if (m_ads && m_ads->delegate == this) m_ads->delegate = nullptr;

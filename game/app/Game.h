@@ -33,6 +33,7 @@ class KCGameContext;
 class KCWindow;
 class KCWindowManager;
 class KCStoreItem;
+class WindowCreatorMap;
 struct TrophyValue;
 namespace KEL {
 class G_TROPHY;
@@ -117,7 +118,9 @@ public:
 
     // The context's services must outlive the game; the window manager,
     // player manager, trophies and leaderboards are installed when missing.
-    gcGame(gcApplication& app, KCGameContext& context);
+    // The window manager makes its windows from windowTypes (not owned) for
+    // as long as the game lives.
+    gcGame(gcApplication& app, KCGameContext& context, const WindowCreatorMap& windowTypes);
     ~gcGame() override;
     gcGame(const gcGame&) = delete;
     gcGame& operator=(const gcGame&) = delete;

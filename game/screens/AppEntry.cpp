@@ -9,6 +9,7 @@
 #include "game/app/Application.h"
 #include "game/app/Game.h"
 #include "game/app/PackCatalogueView.h"
+#include "game/screens/GameWindowFactory.h"
 #include "game/screens/TutorialManager.h"
 
 namespace {
@@ -23,7 +24,10 @@ int32_t NonogramEntry(std::intptr_t) {
 
 }  // namespace
 
-gcGameRoot::gcGameRoot(gcApplication& app) : m_app(app) { g_root = this; }
+gcGameRoot::gcGameRoot(gcApplication& app) : m_app(app) {
+    gcRegisterGameWindows(m_windowTypes);
+    g_root = this;
+}
 
 gcGameRoot::~gcGameRoot() {
     Teardown();
@@ -33,7 +37,7 @@ gcGameRoot::~gcGameRoot() {
 gcGame* gcTheGame() { return g_root ? g_root->Game() : nullptr; }
 
 bool gcGameRoot::Create(KCGameContext& context) {
-    m_game = std::make_unique<gcGame>(m_app, context);
+    m_game = std::make_unique<gcGame>(m_app, context, m_windowTypes);
     m_packs = gcMakeCataloguePacks(m_app, context);
     m_game->SetPacks(m_packs.get());
     gcTutorialManager& tutorial = gcTutorialManager::Instance();

@@ -1,11 +1,13 @@
 #pragma once
 // The composition root. The application entry makes one gcGameRoot for the
-// run and hands it to the hooks: once the start has made the context it
-// makes the game object, gives it the pack catalogue and the tutorial, and
-// from then on answers every hook by forwarding to that game.
+// run and hands it to the hooks: it holds the run's window types (the
+// engine's and the game's), and once the start has made the context it
+// makes the game object over them, gives it the pack catalogue and the
+// tutorial, and from then on answers every hook by forwarding to that game.
 #include <cstdint>
 #include <memory>
 
+#include "engine/windows/WindowManager.h"
 #include "game/app/GameHooks.h"
 
 class gcApplication;
@@ -39,6 +41,7 @@ public:
 
 private:
     gcApplication& m_app;
+    WindowCreatorMap m_windowTypes;
     std::unique_ptr<gcGame> m_game;
     std::unique_ptr<gcGamePacks> m_packs;
 };

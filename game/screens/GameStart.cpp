@@ -16,13 +16,13 @@
 #include "game/screens/ScreenServices.h"
 #include "game/screens/Shop.h"
 
-void gcRegisterLevelWindows(gcGameWindowTable& table) {
-    table.Map("TWindow_GameStart", &gcMakeWindow<gcWindow_GameStart>);
-    table.Map("TWindow_GameMenu", &gcMakeWindow<gcWindow_GameMenu>);
-    table.Map("TWindow_GameFinish", &gcMakeWindow<gcWindow_GameFinish>);
-    table.Factory("GG_WINDOW_SUNIME", &gcMakeWindow<gcWindow_BarMoney>);
-    table.Factory("GG_WINDOW_SHOP", &gcMakeWindow<gcWindow_Shop>);
-    table.Factory("GG_WINDOW_HEALTH", &gcMakeWindow<gcWindow_BarHealth>);
+void gcRegisterLevelWindows(WindowCreatorMap& windows) {
+    windows.Register<gcWindow_GameStart>("TWindow_GameStart");
+    windows.Register<gcWindow_GameMenu>("TWindow_GameMenu");
+    windows.Register<gcWindow_GameFinish>("TWindow_GameFinish");
+    windows.Register<gcWindow_BarMoney>("GG_WINDOW_SUNIME");
+    windows.Register<gcWindow_Shop>("GG_WINDOW_SHOP");
+    windows.Register<gcWindow_BarHealth>("GG_WINDOW_HEALTH");
 }
 
 std::u16string gcFormatNumber(const std::u16string& format, uint32_t number) {

@@ -182,12 +182,12 @@ void gcWindow_PackTutorial::OnItemClicked(KCPagesItem* item) {
 
 // ---- registration -----------------------------------------------------------
 
-void gcRegisterListsWindows(gcGameWindowTable& table) {
-    table.Map("TWindow_Pack", &gcMakeWindow<gcWindow_Pack>);
-    table.Map("TWindow_PackTutorial", &gcMakeWindow<gcWindow_PackTutorial>);
-    table.Map("TWindow_HelpEx", &gcMakeWindow<gcWindow_HelpEx>);
-    table.Factory("GG_WINDOW_LEVEL", &gcMakeWindow<gcWindow_Level>);
-    table.Factory("GG_WINDOW_HELP", &gcMakeWindow<gcWindow_Help>);
-    table.Factory("GG_WINDOW_TROPHY", &gcMakeWindow<gcWindow_Trophy>);
-    table.Factory("GG_WINDOW_TROPHY_GET", &gcMakeWindow<gcWindow_TrophyGet>);
+void gcRegisterListsWindows(WindowCreatorMap& windows) {
+    windows.Register<gcWindow_Pack>("TWindow_Pack");
+    windows.Register<gcWindow_PackTutorial>("TWindow_PackTutorial");
+    windows.Register<gcWindow_HelpEx>("TWindow_HelpEx");
+    windows.Register<gcWindow_Level>("GG_WINDOW_LEVEL");
+    windows.Register<gcWindow_Help>("GG_WINDOW_HELP");
+    windows.Register<gcWindow_Trophy>("GG_WINDOW_TROPHY");
+    windows.Register<gcWindow_TrophyGet>("GG_WINDOW_TROPHY_GET");
 }

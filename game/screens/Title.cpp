@@ -20,14 +20,14 @@
 #include "game/screens/WindowNames.h"
 #include "game/app/TextKeys.h"
 
-void gcRegisterMenuWindows(gcGameWindowTable& table) {
-    table.Map("GG_WINDOW_CONFIRM_EX", &gcMakeWindow<gcWindow_ConfirmEx>);
-    table.Map("GG_WINDOW_PLAYERS", &gcMakeWindow<gcWindow_Players>);
-    table.Map("GG_WINDOW_TITLE", &gcMakeWindow<gcWindow_Title>);
-    table.Map("GG_WINDOW_TITLE_TOP", &gcMakeWindow<gcWindow_TitleTop>);
-    table.Factory("GG_WINDOW_OPTIONS", &gcMakeWindow<gcWindow_Options>);
-    table.Factory("WindowSidebar", &gcMakeWindow<gcWindow_Sidebar>);
-    table.Factory("GG_WINDOW_OFFERWALL", &gcMakeWindow<gcWindow_Offerwall>);
+void gcRegisterMenuWindows(WindowCreatorMap& windows) {
+    windows.Register<gcWindow_ConfirmEx>("GG_WINDOW_CONFIRM_EX");
+    windows.Register<gcWindow_Players>("GG_WINDOW_PLAYERS");
+    windows.Register<gcWindow_Title>("GG_WINDOW_TITLE");
+    windows.Register<gcWindow_TitleTop>("GG_WINDOW_TITLE_TOP");
+    windows.Register<gcWindow_Options>("GG_WINDOW_OPTIONS");
+    windows.Register<gcWindow_Sidebar>("WindowSidebar");
+    windows.Register<gcWindow_Offerwall>("GG_WINDOW_OFFERWALL");
 }
 
 // ---- Title ------------------------------------------------------------------------------

@@ -192,6 +192,6 @@ void gcTutorialManager::Reset() {
     hintInFlight = false;
 }
 
-void gcRegisterTutorialWindows(gcGameWindowTable& table) {
-    table.Factory("TWindow_TutorialStep", &gcMakeWindow<gcWindow_TutorialStep>);
+void gcRegisterTutorialWindows(WindowCreatorMap& windows) {
+    windows.Register<gcWindow_TutorialStep>("TWindow_TutorialStep");
 }

@@ -3,7 +3,7 @@
 // of the game's own data with the game fixture's files over it (an edition
 // with every optional layer on, screens, in-app items, the overlay), the
 // application started over it on the recording device, the game object
-// made by the application, a fake pack catalogue with one tutorial and one
+// made over the fixture's window types, a fake pack catalogue with one tutorial and one
 // regular pack, and a per-user folder of the test's own.
 #include <gtest/gtest.h>
 
@@ -122,7 +122,7 @@ protected:
     bool Start() {
         app = std::make_unique<gcApplication>();
         if (!app->Start()) return false;
-        ownedGame = std::make_unique<gcGame>(*app, *app->Context());
+        ownedGame = std::make_unique<gcGame>(*app, *app->Context(), windowTypes);
         game = ownedGame.get();
         game->SetPacks(&packs);
         if (withTutorial) game->SetTutorial(&tutorial);
@@ -180,6 +180,8 @@ protected:
         input->keys[1] = 0;
     }
 
+    // The engine's window types; fixtures with game screens add theirs.
+    WindowCreatorMap windowTypes;
     std::unique_ptr<gcApplication> app;
     std::unique_ptr<gcGame> ownedGame;
     gcGame* game = nullptr;

@@ -201,9 +201,8 @@ TEST_F(LoadingScreenTest, TheLoaderThreadRunsBothStepsAndHandsWorkToTheMainThrea
 
 TEST_F(LoadingScreenTest, HandsOverWhenTheTransitionHasBeenFullyShown) {
     WriteScreen(ScreenFile("", ""));
-    // The engine's simple window, as the game's scenes make it.
-    WindowCreatorMap::Register("G_WINDOW_SIMPLE", []() -> KCWindow* { return new KCWindow_Simple; });
-    KCWindowManager windows;
+    const WindowCreatorMap types;
+    KCWindowManager windows(nullptr, &types);
     pugi::xml_document fade;
     ASSERT_TRUE(fade.load_string("<window _type=\"G_WINDOW_SIMPLE\" _name=\"Fade_Transition\" _typeOpen=\"SH_FADE\" "
                                  "_typeClose=\"SH_FADE\" _timeShow=\"0.5\" _modal=\"1\" layer=\"100\"><GUI/></window>"));

@@ -2,7 +2,7 @@
 # game includes this file from its own <name>.cmake. The library itself
 # links only SDL, whose event queue it feeds; the test links the whole game
 # (every object kept, as the game executable does, so the game's
-# registered entry and self-registering types are in), which resolves the
+# registered entry is in), which resolves the
 # driver's game symbols.
 if(NOT TARGET vantor_test_driver)
   file(GLOB _driver_srcs CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/tests/driver/src/*.cpp")

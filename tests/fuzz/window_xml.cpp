@@ -1,6 +1,6 @@
 // Parses the bytes as a window file and runs the window's whole life through
-// the window manager: creation by type (the creator map, else a factory that
-// makes edit boxes and simple windows), layout, opening in both modes,
+// the window manager: creation by type (the engine's types from the creator
+// map, any other type as a simple window), layout, opening in both modes,
 // frames of the show, pointer moves, presses and releases over a few places
 // (keys too, with typed text), a hide, an open while hiding, a close asked
 // for while animating, drawing on the recording device, and destruction.
@@ -19,21 +19,6 @@
 #include "tests/fuzz/RecordingRenderer.h"
 
 namespace {
-
-class Factory : public KIWindowFactory {
-public:
-    KCWindow* CreateWindow(const pugi::xml_document& document) override {
-        const pugi::xml_node root = document.document_element();
-        KCWindow* w = nullptr;
-        if (std::string(root.attribute("_type").value()) == "G_WINDOW_EDITBOX")
-            w = new KCWindow_Editbox;
-        else
-            w = new KCWindow_Simple;
-        w->Load(root);
-        w->Layout();
-        return w;
-    }
-};
 
 void Frames(KCWindowManager& m, int n, float dt) {
     g_EngineHooks.frameStep.store(dt);
@@ -78,9 +63,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     pugi::xml_document doc;
     doc.load_buffer(data, size);  // a damaged document still hands over what was read
     KCStringTable table;
-    Factory factory;
-    KCWindowManager manager(&table);
-    manager.SetWindowFactory(&factory);
+    // Every type but the engine's is a simple window, so any document
+    // reaches the window code.
+    WindowCreatorMap types;
+    const std::string type = doc.document_element().attribute("_type").value();
+    if (!types.Has(type)) types.Register<KCWindow_Simple>(type);
+    KCWindowManager manager(&table, &types);
     KCWindow* w = manager.CreateFromDocument(doc, "fuzz.xml");
     if (!w) return 0;
     const std::string name = w->name;

@@ -284,10 +284,11 @@ class FeedbackWindow : public KCWindow {
 public:
     void OnCommand(int32_t) override {}
 };
-KCWindowRegistrar g_feedbackType("CONTROLS_TEST_FEEDBACK", [] { return static_cast<KCWindow*>(new FeedbackWindow); });
 
 TEST_F(ControlsTest, FeedbackWindowThroughTheWindowManagerShowsOnceAndHidesItself) {
-    KCWindowManager manager;
+    WindowCreatorMap types;
+    types.Register<FeedbackWindow>("CONTROLS_TEST_FEEDBACK");
+    KCWindowManager manager(nullptr, &types);
     pugi::xml_document doc;
     ASSERT_TRUE(doc.load_string("<w _type=\"CONTROLS_TEST_FEEDBACK\" _name=\"GP_FeedBack_Reset\" "
                                 "_typeOpen=\"SH_MOMENTAL\" _typeClose=\"SH_MOMENTAL\"/>"));

@@ -20,6 +20,7 @@
 #include "game/screens/ScreenHost.h"
 #include "game/screens/ScreenServices.h"
 #include "game/screens/Shop.h"
+#include "game/screens/GameWindowFactory.h"
 #include "tests/app/game_support.h"
 
 namespace {
@@ -94,6 +95,7 @@ protected:
 
         fs::remove_all(userHome);
         withTutorial = true;
+        gcRegisterGameWindows(windowTypes);
         ASSERT_TRUE(Start());
         gcScreens().app = app.get();
         gcScreens().game = game;

@@ -1,7 +1,7 @@
 #pragma once
 // Set-up of the list screen tests: the window test bed with the game's own
 // list windows, their pictures and fonts copied flat into the test's
-// Resources, the game's window factory, and a host that writes down what the
+// Resources, the game's window types, and a host that writes down what the
 // screens ask of the game, with a small pack catalogue of its own.
 #include <filesystem>
 #include <memory>
@@ -88,8 +88,7 @@ protected:
         host.bus = &bus;
         gcSetScreenHost(&host);
         host.fade = std::make_unique<gcFadeTransition>(*manager);
-        gcGameWindows();
-        manager->SetWindowFactory(&gcTheGameWindowFactory());
+        gcRegisterGameWindows(types);
     }
     void TearDown() override {
         host.fade.reset();

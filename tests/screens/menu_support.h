@@ -25,7 +25,7 @@ class MenuTest : public gametest::GameTest {
 protected:
     void SetUp() override {
         GameTest::SetUp();
-        gcGameWindows();
+        gcRegisterGameWindows(windowTypes);
         const std::string target = gfxtest::ResourcesDir();
         fs::copy(std::string(VANTOR_SOURCE_DIR) + "/Resources/data/share/screens", target + "data/share/screens",
                  fs::copy_options::recursive | fs::copy_options::overwrite_existing);
@@ -61,7 +61,7 @@ protected:
         app = std::make_unique<gcApplication>();
         gcScreens().app = app.get();
         ASSERT_TRUE(app->Start());
-        ownedGame = std::make_unique<gcGame>(*app, *app->Context());
+        ownedGame = std::make_unique<gcGame>(*app, *app->Context(), windowTypes);
         game = ownedGame.get();
         gcScreens().game = game;
         game->SetPacks(&packs);

@@ -22,7 +22,7 @@ class TutorialLevel : public leveltest::LevelTest {
 protected:
     void SetUp() override {
         LevelTest::SetUp();
-        gcGameWindows();
+        gcRegisterGameWindows(types);
         tutorialHost.confirmWindows = {"Confirm_Restart_Finish"};
         tutorialHost.manager = &tutorial;
         tutorialHost.tutorial = true;
@@ -69,7 +69,8 @@ protected:
     TutorialHost tutorialHost;
     KCPackCatalogue catalogue;
     gcTutorialManager tutorial;
-    KCWindowManager windows;
+    WindowCreatorMap types;
+    KCWindowManager windows{nullptr, &types};
     int undos = 0;
 };
 

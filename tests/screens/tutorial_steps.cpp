@@ -40,7 +40,7 @@ std::string StepXml(const std::string& name, const std::string& finish, const st
 class TutorialSteps : public ::testing::Test {
 protected:
     void SetUp() override {
-        gcGameWindows();
+        gcRegisterGameWindows(types);
         SetFrameStep(0.1f);
         tutorial.SetCommandSink([this](const std::string& c) {
             commands.push_back(c);
@@ -98,7 +98,8 @@ protected:
     KCPackCatalogue emptyCatalogue;
     KCEventBus bus;
     gcTutorialManager tutorial;  // outlives the step windows
-    KCWindowManager windows;
+    WindowCreatorMap types;
+    KCWindowManager windows{nullptr, &types};
     std::vector<std::string> commands;
     std::vector<std::string> started;
     std::vector<std::unique_ptr<gcElement>> owned;

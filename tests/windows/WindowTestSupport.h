@@ -2,8 +2,8 @@
 // Shared set-up of the window tests: the recording renderer, a resource
 // manager over the test's own Resources folder (the window fixtures, the
 // game's small font and PNG textures written here), an input state driven
-// frame by frame, the frame step set by hand, and a window manager whose
-// factory makes the edit box, the simple window and a recording screen.
+// frame by frame, the frame step set by hand, and a window manager over a
+// creator map of the engine's types and a recording screen.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -42,27 +42,6 @@ protected:
     void OnSecond() override { ++seconds; }
 };
 
-// The game's part of window creation, as far as the tests need it.
-class TestFactory : public KIWindowFactory {
-public:
-    KCWindow* CreateWindow(const pugi::xml_document& document) override {
-        const pugi::xml_node root = document.document_element();
-        const std::string type = root.attribute("_type").value();
-        KCWindow* w = nullptr;
-        if (type == "G_WINDOW_EDITBOX")
-            w = new KCWindow_Editbox;
-        else if (type == "G_WINDOW_SIMPLE")
-            w = new KCWindow_Simple;
-        else if (type == "TEST_SCREEN")
-            w = new TestScreen;
-        if (w) {
-            w->Load(root);
-            w->Layout();
-        }
-        return w;
-    }
-};
-
 class WindowTest : public gfxtest::GraphicsTest {
 protected:
     void SetUp() override {
@@ -90,8 +69,8 @@ protected:
         pugi::xml_document strings;
         ASSERT_TRUE(strings.load_file((res + "strings.xml").c_str()));
         table.LoadWorkbook(strings);
-        manager = std::make_unique<KCWindowManager>(&table);
-        manager->SetWindowFactory(&factory);
+        types.Register<TestScreen>("TEST_SCREEN");
+        manager = std::make_unique<KCWindowManager>(&table, &types);
         g_EngineHooks.frameStep.store(0.0f);
     }
     void TearDown() override {
@@ -166,7 +145,7 @@ protected:
     KCManualClock clock;
     std::unique_ptr<KCInput> input;
     KCStringTable table;
-    TestFactory factory;
+    WindowCreatorMap types;  // the engine's types and the recording screen
     std::unique_ptr<KCWindowManager> manager;
 };
 

@@ -63,16 +63,19 @@ TEST_F(ManagerTest, ScenesFileCreatesWindowsByTypeAndSkipsUnknownOrNamelessFiles
     EXPECT_NE(err.find("unknown.xml"), std::string::npos) << err;
     EXPECT_NE(err.find("NO_SUCH_WINDOW"), std::string::npos) << err;
     EXPECT_NE(err.find("noname.xml"), std::string::npos) << err;
-    EXPECT_NE(dynamic_cast<KCWindow_Confirm*>(manager->Find("Confirm")), nullptr);  // from the creator map
-    EXPECT_NE(dynamic_cast<KCWindow_Editbox*>(manager->Find("EditName")), nullptr);  // from the factory
+    EXPECT_NE(dynamic_cast<KCWindow_Confirm*>(manager->Find("Confirm")), nullptr);
+    EXPECT_NE(dynamic_cast<KCWindow_Editbox*>(manager->Find("EditName")), nullptr);
+    EXPECT_NE(dynamic_cast<TestScreen*>(manager->Find("Screen")), nullptr);  // registered by the test
     for (const auto& w : manager->windows) EXPECT_EQ(w->manager, manager.get());
     EXPECT_EQ(manager->Find("Nowhere"), nullptr);
     EXPECT_EQ(manager->Open("Nowhere"), nullptr);
     EXPECT_EQ(manager->Enqueue("Nowhere"), nullptr);
     EXPECT_EQ(manager->Close("Nowhere"), nullptr);
 
+    // Without a creator map nothing is made, from the scenes or one file.
     KCWindowManager bare(&table);
-    EXPECT_EQ(bare.LoadScenes("scenes.xml"), 0);  // no factory: nothing is made
+    EXPECT_EQ(bare.LoadScenes("scenes.xml"), 0);
+    EXPECT_EQ(bare.CreateFromFile("confirm.xml"), nullptr);
     EXPECT_TRUE(bare.windows.empty());
 }
 
@@ -82,15 +85,50 @@ TEST_F(ManagerTest, MissingWindowFileIsTheFatalLoadingError) {
     EXPECT_EXIT(manager->LoadScenes("absent_scenes.xml"), testing::ExitedWithCode(255), "absent_scenes.xml");
 }
 
-TEST_F(ManagerTest, CreatorMapRegistrationReplacesAndAnswersNullForUnknownNames) {
-    EXPECT_TRUE(WindowCreatorMap::Has("G_WINDOW_CONFIRM"));
-    EXPECT_EQ(WindowCreatorMap::Create("G_WINDOW_SIMPLE"), nullptr);
-    static KCWindowRegistrar reg("TEST_REGISTERED", []() -> KCWindow* { return new KCWindow_Simple; });
-    std::unique_ptr<KCWindow> made(WindowCreatorMap::Create("TEST_REGISTERED"));
+// A window built around an object its registration hands it.
+struct Owner {
+    int made = 0;
+};
+class OwnedWindow : public KCWindow {
+public:
+    explicit OwnedWindow(Owner& o) : owner(o) { ++owner.made; }
+    void OnCommand(int32_t) override {}
+    Owner& owner;
+};
+
+TEST_F(ManagerTest, CreatorMapHoldsTheEngineTypesAndALaterRegistrationReplaces) {
+    const WindowCreatorMap map;
+    const struct {
+        const char* type;
+        bool made;
+    } cases[] = {{"G_WINDOW_CONFIRM", true}, {"G_WINDOW_EDITBOX", true}, {"G_WINDOW_SIMPLE", true},
+                 {"g_window_simple", false}, {"TEST_SCREEN", false}, {"", false}};
+    for (const auto& c : cases) {
+        std::unique_ptr<KCWindow> w(map.Create(c.type));
+        EXPECT_EQ(w != nullptr, c.made) << c.type;
+        EXPECT_EQ(map.Has(c.type), c.made) << c.type;
+    }
+    std::unique_ptr<KCWindow> simple(map.Create("G_WINDOW_SIMPLE"));
+    EXPECT_NE(dynamic_cast<KCWindow_Simple*>(simple.get()), nullptr);
+    EXPECT_EQ(simple->name, "gWidnow");  // not loaded yet
+
+    WindowCreatorMap types;
+    types.Register("TEST_REGISTERED", []() -> KCWindow* { return new KCWindow_Simple; });
+    types.Register("TEST_REGISTERED", nullptr);  // ignored
+    std::unique_ptr<KCWindow> made(types.Create("TEST_REGISTERED"));
     EXPECT_NE(dynamic_cast<KCWindow_Simple*>(made.get()), nullptr);
-    WindowCreatorMap::Register("TEST_REGISTERED", []() -> KCWindow* { return new KCWindow_Confirm; });
-    made.reset(WindowCreatorMap::Create("TEST_REGISTERED"));
+    types.Register<KCWindow_Confirm>("TEST_REGISTERED");
+    made.reset(types.Create("TEST_REGISTERED"));
     EXPECT_NE(dynamic_cast<KCWindow_Confirm*>(made.get()), nullptr);
+    EXPECT_FALSE(map.Has("TEST_REGISTERED"));  // maps are separate
+
+    Owner owner;
+    types.Register<OwnedWindow>("TEST_OWNED", owner);
+    made.reset(types.Create("TEST_OWNED"));
+    auto* owned = dynamic_cast<OwnedWindow*>(made.get());
+    ASSERT_NE(owned, nullptr);
+    EXPECT_EQ(&owned->owner, &owner);
+    EXPECT_EQ(owner.made, 1);
 }
 
 TEST_F(ManagerTest, StackIsOrderedByLayerAndTheNewestOfALayerStandsAbove) {
