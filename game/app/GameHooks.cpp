@@ -36,6 +36,7 @@ struct gcHookedRun {
     // none wait.
     const char* noticeScreen = nullptr;
     int noticeFrames = 0;
+    gcLetterboxBars bars;
 };
 gcHookedRun* g_run = nullptr;
 
@@ -108,6 +109,7 @@ int32_t GameAppEntry(gcHookedGame& game) {
     if (EngineCreate("") < 0) {
         // Nothing ran the teardown: let go of what the start made.
         run.loadingScreen.reset();
+        run.bars.Free();
         ReleaseGameHooks();
         EngineShutdown();
         g_run = nullptr;
@@ -126,7 +128,7 @@ int32_t GameOnInit() {
     }
     if (g_pFrameTimer) g_pFrameTimer->largestStep = 1.0f / 30.0f;
     gcApplication& app = gcApplication::Instance();
-    if (!g_run || !app.Start() || !LoadBars() || !g_run->game.Create(*app.Context())) return KEL::kResultLoadFailed;
+    if (!g_run || !app.Start() || !g_run->bars.Load() || !g_run->game.Create(*app.Context())) return KEL::kResultLoadFailed;
 
     gcHookedGame* game = &g_run->game;
     g_run->loadingScreen = KEL::KCMakeLoader<gcLoaderScreen>(
@@ -187,8 +189,8 @@ int32_t GameOnRender() {
             run->game.Render();
             ShowFileNoticesOverTheFirstScreen(*run);
         }
+        run->bars.Draw();
     }
-    DrawBars();
     return 1;
 }
 
@@ -269,7 +271,7 @@ int32_t GameOnShutdown() {
     gcApplication& app = gcApplication::Instance();
     const std::string urlFile = app.editionSettings.GetString("url_file");
     const std::string exeFile = app.editionSettings.GetString("exe_file");
-    FreeBars();
+    if (g_run) g_run->bars.Free();
     // The game goes first, while the context it listens to still exists.
     if (g_run) g_run->game.Teardown();
     app.Shutdown();

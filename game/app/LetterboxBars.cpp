@@ -14,9 +14,6 @@
 
 namespace {
 
-std::unique_ptr<KEL::G_SPRITE> g_barTile;
-std::unique_ptr<KEL::G_SPRITE> g_barLine;
-
 // The bar sprites' sizes follow the desktop; quads are resized from their
 // first vertex with the hot spot re-applied.
 void SizeBar(KEL::G_SPRITE& sprite, float w, float h) {
@@ -38,31 +35,34 @@ void DrawWithHotSpot(KEL::G_SPRITE& sprite, int code, float x, float y) {
 
 }  // namespace
 
-bool LoadBars() {
+gcLetterboxBars::gcLetterboxBars() = default;
+gcLetterboxBars::~gcLetterboxBars() = default;
+
+bool gcLetterboxBars::Load() {
     KCDocumentRef doc = ResourceDocument("data data.xml");
     if (!doc) return false;
     const pugi::xml_node ear = doc->document_element().child("ear");
-    g_barTile = std::make_unique<KEL::G_SPRITE>();
-    g_barLine = std::make_unique<KEL::G_SPRITE>();
-    if (pugi::xml_node n = ear.child("ear_tile")) g_barTile->LoadXml(n);
-    if (pugi::xml_node n = ear.child("ear_line")) g_barLine->LoadXml(n);
-    for (KEL::G_SPRITE* bar : {g_barTile.get(), g_barLine.get()}) {
+    m_tile = std::make_unique<KEL::G_SPRITE>();
+    m_line = std::make_unique<KEL::G_SPRITE>();
+    if (pugi::xml_node n = ear.child("ear_tile")) m_tile->LoadXml(n);
+    if (pugi::xml_node n = ear.child("ear_line")) m_line->LoadXml(n);
+    for (KEL::G_SPRITE* bar : {m_tile.get(), m_line.get()}) {
         bar->mesh.renderState |= KEL::kStateAddressMask;
         bar->LoadResources();
     }
     return true;
 }
 
-void FreeBars() {
-    for (auto* bar : {&g_barTile, &g_barLine}) {
+void gcLetterboxBars::Free() {
+    for (auto* bar : {&m_tile, &m_line}) {
         if (*bar) (*bar)->ReleaseResources();
         bar->reset();
     }
 }
 
-void DrawBars() {
+void gcLetterboxBars::Draw() {
     gcApplication& app = gcApplication::Instance();
-    if (!g_barTile || !g_barLine) return;
+    if (!m_tile || !m_line) return;
     if (!app.gameSettings.GetBool("fullscreen") && !app.IsMobilePlatform()) return;
     const float W = g_pAppSettings ? static_cast<float>(g_pAppSettings->width) : 1024.0f;
     const float H = g_pAppSettings ? static_cast<float>(g_pAppSettings->height) : 768.0f;
@@ -72,18 +72,18 @@ void DrawBars() {
     if (DW <= 0.0f || DH <= 0.0f) return;
     if (app.BarFlags() & gcApplication::BarsSide) {
         const int wide = static_cast<int>(DW / DH * H);
-        SizeBar(*g_barTile, static_cast<float>((wide - static_cast<int>(W)) / 2 * 3), H);
-        SizeBar(*g_barLine, TextureWidth(*g_barLine), H);
-        DrawWithHotSpot(*g_barTile, 0, W, 0.0f);
-        DrawWithHotSpot(*g_barTile, 2, 0.0f, 0.0f);
-        DrawWithHotSpot(*g_barLine, 0, W, 0.0f);
-        DrawWithHotSpot(*g_barLine, 2, 0.0f, 0.0f);
+        SizeBar(*m_tile, static_cast<float>((wide - static_cast<int>(W)) / 2 * 3), H);
+        SizeBar(*m_line, TextureWidth(*m_line), H);
+        DrawWithHotSpot(*m_tile, 0, W, 0.0f);
+        DrawWithHotSpot(*m_tile, 2, 0.0f, 0.0f);
+        DrawWithHotSpot(*m_line, 0, W, 0.0f);
+        DrawWithHotSpot(*m_line, 2, 0.0f, 0.0f);
     } else {
-        SizeBar(*g_barTile, W, static_cast<float>((static_cast<int>(DH) - static_cast<int>(H)) / 2));
-        SizeBar(*g_barLine, DW, TextureHeight(*g_barLine));
-        DrawWithHotSpot(*g_barTile, 0, 0.0f, H);
-        DrawWithHotSpot(*g_barTile, 6, 0.0f, 0.0f);
-        DrawWithHotSpot(*g_barLine, 0, 0.0f, H);
-        DrawWithHotSpot(*g_barLine, 6, 0.0f, 0.0f);
+        SizeBar(*m_tile, W, static_cast<float>((static_cast<int>(DH) - static_cast<int>(H)) / 2));
+        SizeBar(*m_line, DW, TextureHeight(*m_line));
+        DrawWithHotSpot(*m_tile, 0, 0.0f, H);
+        DrawWithHotSpot(*m_tile, 6, 0.0f, 0.0f);
+        DrawWithHotSpot(*m_line, 0, 0.0f, H);
+        DrawWithHotSpot(*m_line, 6, 0.0f, 0.0f);
     }
 }

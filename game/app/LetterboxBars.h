@@ -1,9 +1,30 @@
 #pragma once
 // The letterbox bars: the tile and line sprites of "data data.xml" drawn
 // beside (or above and below) the canvas when the game fills the desktop.
+// The run of the game owns them: loaded at the engine's start, freed at
+// its teardown while the renderer still exists.
+#include <memory>
 
-// False when the file is missing or does not parse (the start then fails).
-bool LoadBars();
-// At the end of every render hook; nothing unless fullscreen or mobile.
-void DrawBars();
-void FreeBars();
+namespace KEL {
+class G_SPRITE;
+}
+
+class gcLetterboxBars {
+public:
+    gcLetterboxBars();
+    ~gcLetterboxBars();
+    gcLetterboxBars(const gcLetterboxBars&) = delete;
+    gcLetterboxBars& operator=(const gcLetterboxBars&) = delete;
+
+    // False when the file is missing or does not parse (the start then fails).
+    bool Load();
+    // At the end of every render hook; nothing unless loaded and fullscreen
+    // or mobile.
+    void Draw();
+    // Lets the sprites and their textures go; harmless when not loaded.
+    void Free();
+
+private:
+    std::unique_ptr<KEL::G_SPRITE> m_tile;
+    std::unique_ptr<KEL::G_SPRITE> m_line;
+};
