@@ -92,10 +92,11 @@ void KeepBackup(const std::string& path, const std::string& backup) {
             return;
         }
     }
-    if (::rename(staging.c_str(), backup.c_str()) != 0) {
-        Warn(backup, "no backup made", errno);
-        ::unlink(staging.c_str());
-    }
+    if (::rename(staging.c_str(), backup.c_str()) != 0) Warn(backup, "no backup made", errno);
+    // A rename between two links of one file does nothing (the backup was
+    // already this file, as two games saving at once can leave it): the
+    // staging name must not stay behind.
+    ::unlink(staging.c_str());
 }
 
 std::string Timestamp() {

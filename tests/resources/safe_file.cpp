@@ -105,6 +105,15 @@ TEST_F(SafeFile, LeftoversOfAnInterruptedSaveAreReplaced) {
     EXPECT_EQ(Slurp(outside), "keep me");
     EXPECT_FALSE(fs::exists(path + ".tmp"));
     EXPECT_FALSE(fs::exists(path + ".bak.tmp"));
+
+    // Two games saving at once can leave the backup a second link of the
+    // file itself.
+    fs::remove(path + ".bak");
+    fs::create_hard_link(path, path + ".bak");
+    ASSERT_TRUE(KCSafeFile::Write(path, std::string("three")));
+    EXPECT_EQ(Slurp(path), "three");
+    EXPECT_EQ(Slurp(path + ".bak"), "two");
+    EXPECT_FALSE(fs::exists(path + ".bak.tmp"));
 }
 
 TEST_F(SafeFile, ReadUsesTheFileWhenItChecks) {
