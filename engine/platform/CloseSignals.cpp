@@ -13,8 +13,8 @@
 
 namespace {
 
+// Raised by the watcher thread, taken by the frame loop's message pump.
 std::atomic<bool> g_pendingClose{false};
-std::atomic<bool> g_closing{false};
 
 sigset_t CloseSignalSet() {
     sigset_t set;
@@ -40,9 +40,10 @@ sigset_t CloseSignalSet() {
 
 void Watch() {
     const sigset_t set = CloseSignalSet();
+    bool closing = false;  // a first signal came
     for (;;) {
         int signal = -1;
-        if (!g_closing.load()) {
+        if (!closing) {
             signal = sigwaitinfo(&set, nullptr);
         } else {
             // Closing: boxes shown from now on are ended too, until the
@@ -51,10 +52,11 @@ void Watch() {
             signal = sigtimedwait(&set, nullptr, &pause);
         }
         if (signal > 0) {
-            if (g_closing.exchange(true)) EndTheDefaultWay(signal);
+            if (closing) EndTheDefaultWay(signal);
+            closing = true;
             g_pendingClose.store(true);
         }
-        if (g_closing.load()) CloseMessageBoxesForExit();
+        if (closing) CloseMessageBoxesForExit();
     }
 }
 

@@ -13,11 +13,11 @@ namespace {
 
 class SystemWallClock : public gcWallClock {
 public:
-    int64_t Seconds() override { return static_cast<int64_t>(std::time(nullptr)); }
+    int64_t Seconds() const override { return static_cast<int64_t>(std::time(nullptr)); }
 };
 
-SystemWallClock g_systemClock;
-gcWallClock* g_clock = &g_systemClock;
+const SystemWallClock g_systemClock;
+const gcWallClock* g_clock = &g_systemClock;
 
 int64_t Now() { return g_clock->Seconds(); }
 
@@ -43,8 +43,8 @@ std::string Int64Text(int64_t value) {
 
 }  // namespace
 
-gcWallClock* GetWallClock() { return g_clock; }
-void SetWallClock(gcWallClock* clock) { g_clock = clock ? clock : &g_systemClock; }
+const gcWallClock* GetWallClock() { return g_clock; }
+void SetWallClock(const gcWallClock* clock) { g_clock = clock ? clock : &g_systemClock; }
 
 int gcHealth::GetMaximum() const { return owner ? owner->GetItemCount("life") : 0; }
 

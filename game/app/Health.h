@@ -11,13 +11,13 @@
 class gcWallClock {
 public:
     virtual ~gcWallClock() = default;
-    virtual int64_t Seconds() = 0;
+    virtual int64_t Seconds() const = 0;
 };
 
 class gcManualWallClock : public gcWallClock {
 public:
     explicit gcManualWallClock(int64_t start = 0) : m_now(start) {}
-    int64_t Seconds() override { return m_now; }
+    int64_t Seconds() const override { return m_now; }
     void Set(int64_t seconds) { m_now = seconds; }
     void Advance(int64_t seconds) { m_now += seconds; }
 
@@ -26,8 +26,8 @@ private:
 };
 
 // The clock lives use; SetWallClock(nullptr) goes back to the system's.
-gcWallClock* GetWallClock();
-void SetWallClock(gcWallClock* clock);
+const gcWallClock* GetWallClock();
+void SetWallClock(const gcWallClock* clock);
 
 class gcPlayer;
 

@@ -1,5 +1,6 @@
 #include "game/app/LoadingScreen.h"
 
+#include <atomic>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -18,8 +19,8 @@ namespace {
 
 std::mutex g_jobLock;
 std::deque<std::function<void()>> g_jobs;
-std::atomic<bool> g_mainThreadKnown{false};
-std::thread::id g_mainThread;
+// The thread that runs the hooks; no thread's id until a run says it.
+std::atomic<std::thread::id> g_mainThread{std::thread::id()};
 
 float CanvasWidth() { return g_pAppSettings ? static_cast<float>(g_pAppSettings->width) : 1024.0f; }
 float CanvasHeight() { return g_pAppSettings ? static_cast<float>(g_pAppSettings->height) : 768.0f; }
@@ -27,11 +28,13 @@ float CanvasHeight() { return g_pAppSettings ? static_cast<float>(g_pAppSettings
 }  // namespace
 
 void gcSetMainThread() {
-    g_mainThread = std::this_thread::get_id();
-    g_mainThreadKnown.store(true);
+    g_mainThread.store(std::this_thread::get_id());
 }
 
-bool gcOnMainThread() { return !g_mainThreadKnown.load() || std::this_thread::get_id() == g_mainThread; }
+bool gcOnMainThread() {
+    const std::thread::id main = g_mainThread.load();
+    return main == std::thread::id() || std::this_thread::get_id() == main;
+}
 
 void gcRunOnMainThread(std::function<void()> job) {
     if (!job) return;
