@@ -305,9 +305,11 @@ bool KCGlDevice::Create(void* windowHandle, const KCPresentParams& params) {
         return false;
     }
     SDL_GL_MakeCurrent(m_window, m_context);
-    // The plain variant is made at once, so a driver that cannot compile
-    // the shaders fails here rather than at the first draw.
-    if (!gl.Load() || !BuildProgram(0)) {
+    // The textured variant is made at once, so a driver that cannot compile
+    // the shaders fails here rather than at the first draw. It is the one
+    // nearly every draw uses; every variant built costs the driver memory
+    // for as long as it lives, so the others wait until a draw needs them.
+    if (!gl.Load() || !BuildProgram(kVariantTextured)) {
         Destroy();
         return false;
     }
