@@ -45,11 +45,7 @@ KCSound::~KCSound() {
     SoundGuard guard(SoundLock());
     // A playing sound hands its source back before it goes.
     Stop();
-    if (m_decoder) {
-        if (m_decoderOpen) ov_clear(m_decoder);
-        delete m_decoder;
-        m_decoder = nullptr;
-    }
+    CloseDecoder();
     if (m_context && m_buffer1 != 0) {
         alDeleteBuffers(1, &m_buffer1);
         ClearAlError();
@@ -122,13 +118,27 @@ int KCSound::Open(void* data, int length, int bufferCount, bool wholeBuffer, con
             std::fprintf(stderr, "%s: the stream does not decode\n", w);
             return KEL::kResultLoadFailed;
         }
-        // The samples live in the OpenAL buffer from now on.
+        // The samples live in the OpenAL buffer from now on, and the decoder
+        // (tens of kilobytes of Vorbis state) has nothing left to decode.
         std::vector<char>().swap(m_pcm);
+        CloseDecoder();
     }
     return 1;
 }
 
+void KCSound::CloseDecoder() {
+    if (!m_decoder) return;
+    if (m_decoderOpen) ov_clear(m_decoder);
+    delete m_decoder;
+    m_decoder = nullptr;
+    m_decoderOpen = false;
+    m_comment = nullptr;
+    m_info = nullptr;
+}
+
 int KCSound::FillBuffer(unsigned int buffer) {
+    // A whole-buffer sound's decoder is gone once its one buffer is full.
+    if (!m_decoderOpen) return 0;
     // Made at the first fill: a streamed sound that never plays holds no chunk.
     if (m_pcm.empty()) m_pcm.assign(static_cast<std::size_t>(m_bufferSize), 0);
     int total = 0;

@@ -103,6 +103,8 @@ private:
     bool WithSource(Use use);
     void ReleaseSource();
     void Rewind();
+    // Frees the decoder and its stream state; nothing decodes afterwards.
+    void CloseDecoder();
     void NoteFill(int bytes);
     bool QueueInitialChunks();
     void RefillProcessed(int count);
