@@ -70,6 +70,13 @@ protected:
         }
         return dev->presentCount - presents;
     }
+    // One frame, the change made before it.
+    int FrameAfter(const std::function<void()>& change) {
+        const int presented = Frames(1, change);
+        // The device took the written pixels with the frame that showed them.
+        if (picture->IsDirty()) Uploaded(picture);
+        return presented;
+    }
 
     KCRender render;
     KCRecordingDevice* dev = nullptr;
@@ -110,15 +117,7 @@ TEST_F(FrameCacheTest, EveryChangeIsDrawnOnceThenRestsAgain) {
     Frames(1);
     for (const Case& c : cases) {
         ASSERT_EQ(Frames(3), 0) << c.what;
-        bool once = true;
-        EXPECT_EQ(Frames(1, [&] {
-                      if (once) c.change();
-                      once = false;
-                  }),
-                  1)
-            << c.what;
-        // The device took the written pixels with the frame that showed them.
-        if (picture->IsDirty()) Uploaded(picture);
+        EXPECT_EQ(FrameAfter(c.change), 1) << c.what;
         EXPECT_EQ(Frames(3), 0) << "after " << c.what;
     }
 }
@@ -213,4 +212,111 @@ TEST_F(FrameCacheTest, ATextureReleasedInTheFrameIsDrawnWhileItExists) {
     EXPECT_EQ(dev->draws[0].texture, doomed);
     render.EndFrame();
     EXPECT_EQ(dev->draws.back().vertices[0].x, 40.0f);
+}
+
+namespace {
+
+// A device that keeps the presented frame: frames are drawn where they differ.
+class KeptFrameTest : public FrameCacheTest {
+protected:
+    void SetUp() override {
+        FrameCacheTest::SetUp();
+        dev->keepsFrame = true;
+    }
+    static long long Area(const std::vector<KCPixelRect>& rects) {
+        long long area = 0;
+        for (const KCPixelRect& r : rects) area += static_cast<long long>(r.width) * r.height;
+        return area;
+    }
+    // Whether the rectangles cover the box [x0, x1) x [y0, y1).
+    static bool Covered(const std::vector<KCPixelRect>& rects, int x0, int y0, int x1, int y1) {
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                bool in = false;
+                for (const KCPixelRect& r : rects)
+                    in = in || (x >= r.x && x < r.x + r.width && y >= r.y && y < r.y + r.height);
+                if (!in) return false;
+            }
+        return true;
+    }
+};
+
+}  // namespace
+
+TEST_F(KeptFrameTest, OnlyWhatChangedIsDrawnAndPresented) {
+    EXPECT_EQ(Frames(1), 1);
+    EXPECT_EQ(cache->PartialFrames(), 0);  // the first frame is drawn whole
+    dev->ClearRecords();
+    cursorX = 520;
+    EXPECT_EQ(Frames(1), 1);
+    EXPECT_EQ(cache->PartialFrames(), 1);
+    // Where the cursor was and where it is now, and little more.
+    EXPECT_TRUE(Covered(dev->presentedRects, 500, 400, 516, 416));
+    EXPECT_TRUE(Covered(dev->presentedRects, 520, 400, 536, 416));
+    EXPECT_LT(Area(dev->presentedRects), 3 * 40 * 20);
+    EXPECT_EQ(cache->LastDrawnPixels(), Area(dev->presentedRects));
+    // Every draw clipped to a presented rectangle; the picture far away not played.
+    ASSERT_FALSE(dev->draws.empty());
+    for (const KCRecordedDraw& d : dev->draws) {
+        EXPECT_TRUE(d.clipped);
+        EXPECT_NE(d.vertices.empty() ? 0.0f : d.vertices[0].x, 100.0f);
+    }
+    // A read-back reads what the window shows and draws nothing.
+    int w = 0, h = 0;
+    std::vector<uint32_t> pixels;
+    render.Device()->ReadBack(w, h, pixels);
+    EXPECT_EQ(Frames(3), 0);
+}
+
+TEST_F(KeptFrameTest, WhatChangesTheWindowWithoutADrawIsDrawnWhole) {
+    const struct Case {
+        const char* what;
+        std::function<void()> change;
+    } cases[] = {
+        {"the window was exposed", [this] { render.Device()->Invalidate(); }},
+        {"the picture's pixels were written", [this] { picture->SetPixel(1, 1, 0xFF000000u); }},
+        {"the canvas mapping changed", [this] { render.SetMode(1024, 768, !render.Fullscreen(), true); }},
+        {"the clear colour changed", [this] { render.SetClearColor(0xFF000000u | (render.GetClearColor() + 1)); }},
+    };
+    Frames(1);
+    for (const Case& c : cases) {
+        const long long partial = cache->PartialFrames();
+        cursorX += 3;  // and the cursor moved too
+        EXPECT_EQ(FrameAfter(c.change), 1) << c.what;
+        EXPECT_EQ(cache->PartialFrames(), partial) << c.what;
+        EXPECT_EQ(cache->LastDrawnPixels(), static_cast<long long>(dev->params.backBufferWidth) *
+                                                dev->params.backBufferHeight)
+            << c.what;
+        EXPECT_EQ(Frames(2), 0) << "after " << c.what;
+    }
+}
+
+TEST_F(KeptFrameTest, DrawsOfOneBatchAreToldApartQuadByQuad) {
+    // A row of cells, all one device draw (same state, no texture).
+    std::vector<uint32_t> colors(12, 0xFF808080u);
+    std::vector<float> xs;
+    for (int i = 0; i < 12; ++i) xs.push_back(40.0f + 60.0f * static_cast<float>(i));
+    auto frame = [&] {
+        ASSERT_EQ(render.BeginFrame(), 1);
+        for (size_t i = 0; i < xs.size(); ++i) Quad(xs[i], 300, 50, 50, colors[i]);
+        render.EndFrame();
+    };
+    frame();
+    const struct Case {
+        const char* what;
+        std::function<void()> change;
+        int x0, x1;  // the columns that must be drawn again
+    } cases[] = {
+        {"a cell's colour", [&] { colors[5] = 0xFFFF0000u; }, 340, 390},
+        {"a cell added in the row", [&] { xs.insert(xs.begin() + 3, 210.0f), colors.insert(colors.begin() + 3, 0x80FFFFFFu); }, 210, 260},
+        {"a cell taken out", [&] { xs.erase(xs.begin() + 8), colors.erase(colors.begin() + 8); }, 460, 510},
+    };
+    for (const Case& c : cases) {
+        c.change();
+        const long long partial = cache->PartialFrames();
+        frame();
+        EXPECT_EQ(cache->PartialFrames(), partial + 1) << c.what;
+        EXPECT_TRUE(Covered(dev->presentedRects, c.x0, 300, c.x1, 350)) << c.what;
+        EXPECT_LT(Area(dev->presentedRects), 2 * 54 * 54) << c.what;
+    }
 }

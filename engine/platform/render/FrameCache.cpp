@@ -83,12 +83,191 @@ bool ToNormalised(const KS_MATRIX& wvp, const KS_VERTEX& v, float& x, float& y) 
 
 bool Near(float a, float b) { return std::fabs(a - b) <= 1e-5f; }
 
+KS_MATRIX WorldViewProjection(const KCFrameCache::State& s) {
+    KS_MATRIX wv, wvp;
+    s.view.Multiply(wv, s.world);
+    s.projection.Multiply(wvp, wv);
+    return wvp;
+}
+
+int VerticesPer(KCPrimitive p) { return p == KCPrimitive::Points ? 1 : p == KCPrimitive::Lines ? 2 : 3; }
+
+// The target pixels that points through a world-view-projection matrix can
+// touch, each widened by its own margin; the whole target once a point lies
+// behind the eye or off any number.
+class Bounds {
+public:
+    Bounds(const KS_MATRIX& wvp, int width, int height) : m_wvp(wvp), m_width(width), m_height(height) {}
+    void Add(float x, float y, float z, float pad) {
+        const float in[4] = {x, y, z, 1.0f};
+        float out[4] = {0, 0, 0, 0};
+        for (int c = 0; c < 4; ++c)
+            for (int k = 0; k < 4; ++k) out[c] += in[k] * m_wvp.m[k][c];
+        const float px = (out[0] / out[3] + 1.0f) * 0.5f * static_cast<float>(m_width);
+        const float py = (1.0f - out[1] / out[3]) * 0.5f * static_cast<float>(m_height);
+        if (!(out[3] > 1e-6f) || !std::isfinite(px) || !std::isfinite(py)) {
+            m_whole = true;
+            return;
+        }
+        m_x0 = std::min(m_x0, px - pad), m_x1 = std::max(m_x1, px + pad);
+        m_y0 = std::min(m_y0, py - pad), m_y1 = std::max(m_y1, py + pad);
+    }
+    KCFrameCache::Box Result() const {
+        if (m_whole) return {0, 0, m_width, m_height};
+        if (m_x0 > m_x1) return {};
+        // A pixel a point is drawn on has its centre inside; one more for
+        // the rasteriser's rounding.
+        auto lo = [](float v, int limit) { return static_cast<int>(std::max(0.0f, std::min(std::floor(v) - 1.0f, static_cast<float>(limit)))); };
+        auto hi = [](float v, int limit) { return static_cast<int>(std::max(0.0f, std::min(std::ceil(v) + 1.0f, static_cast<float>(limit)))); };
+        return {lo(m_x0, m_width), lo(m_y0, m_height), hi(m_x1, m_width), hi(m_y1, m_height)};
+    }
+
+private:
+    const KS_MATRIX& m_wvp;
+    int m_width, m_height;
+    float m_x0 = 1e30f, m_y0 = 1e30f, m_x1 = -1e30f, m_y1 = -1e30f;
+    bool m_whole = false;
+};
+
+// Half the size a point is drawn at (the device clamps sizes to 1..64), and
+// a pixel more for lines, which may be antialiased.
+float PadOf(const KS_POINT_VERTEX& p) { return 0.5f * std::min(64.0f, std::max(1.0f, p.size)); }
+float PadOf(KCPrimitive p) { return p == KCPrimitive::Triangles ? 0.0f : 1.0f; }
+
+uint64_t Hash(const unsigned char* p, std::size_t n, uint64_t h) {
+    auto mix = [&h](uint64_t w) {
+        h = (h ^ w) * 0x9E3779B97F4A7C15ull;
+        h ^= h >> 29;
+    };
+    for (; n >= 8; p += 8, n -= 8) {
+        uint64_t w;
+        std::memcpy(&w, p, 8);
+        mix(w);
+    }
+    if (n) {
+        uint64_t w = 0;
+        std::memcpy(&w, p, n);
+        mix(w);
+    }
+    return h;
+}
+
+bool Overlap(const KCFrameCache::Box& a, const KCFrameCache::Box& b) {
+    return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1;
+}
+
+KCFrameCache::Box Union(const KCFrameCache::Box& a, const KCFrameCache::Box& b) {
+    return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
+}
+
+// Pairs (i, j) of a longest order-keeping matching of a[0, n) with b[0, m)
+// under same(i, j), by Myers' greedy difference algorithm after the common
+// head and tail; false when more than maxEdits insertions and deletions are
+// needed.
+template <class Same>
+bool Match(int n, int m, const Same& same, int maxEdits, std::vector<std::pair<int, int>>& pairs) {
+    pairs.clear();
+    int lo = 0;
+    while (lo < n && lo < m && same(lo, lo)) pairs.emplace_back(lo, lo), ++lo;
+    int endA = n, endB = m;
+    while (endA > lo && endB > lo && same(endA - 1, endB - 1)) --endA, --endB;
+    const int rows = endA - lo, cols = endB - lo;
+    if (rows > 0 && cols > 0) {
+        const int most = std::min(rows + cols, maxEdits);
+        const int mid = most + 1;
+        std::vector<int> v(static_cast<std::size_t>(2 * most + 3), 0);
+        std::vector<std::vector<int>> trace;
+        int edits = -1;
+        for (int d = 0; d <= most && edits < 0; ++d) {
+            trace.push_back(v);
+            for (int k = -d; k <= d; k += 2) {
+                int x = (k == -d || (k != d && v[mid + k - 1] < v[mid + k + 1])) ? v[mid + k + 1] : v[mid + k - 1] + 1;
+                int y = x - k;
+                while (x < rows && y < cols && same(lo + x, lo + y)) ++x, ++y;
+                v[mid + k] = x;
+                if (x >= rows && y >= cols) {
+                    edits = d;
+                    break;
+                }
+            }
+        }
+        if (edits < 0) return false;
+        std::vector<std::pair<int, int>> middle;
+        int x = rows, y = cols;
+        for (int d = edits; d > 0; --d) {
+            const std::vector<int>& before = trace[static_cast<std::size_t>(d)];
+            const int k = x - y;
+            const int from = (k == -d || (k != d && before[mid + k - 1] < before[mid + k + 1])) ? k + 1 : k - 1;
+            const int fromX = before[mid + from], fromY = fromX - from;
+            while (x > fromX && y > fromY) --x, --y, middle.emplace_back(lo + x, lo + y);
+            x = fromX, y = fromY;
+        }
+        while (x > 0 && y > 0) --x, --y, middle.emplace_back(lo + x, lo + y);
+        pairs.insert(pairs.end(), middle.rbegin(), middle.rend());
+    }
+    for (int k = 0; endA + k < n; ++k) pairs.emplace_back(endA + k, endB + k);
+    return true;
+}
+
+// Gaps between matched pairs: calls gap(a0, a1, b0, b1) for each stretch of
+// unmatched a[a0, a1) and b[b0, b1); false as soon as gap answers false.
+template <class Gap>
+bool EachGap(int n, int m, const std::vector<std::pair<int, int>>& pairs, const Gap& gap) {
+    int i = 0, j = 0;
+    for (std::size_t p = 0; p <= pairs.size(); ++p) {
+        const int i1 = p < pairs.size() ? pairs[p].first : n, j1 = p < pairs.size() ? pairs[p].second : m;
+        if ((i < i1 || j < j1) && !gap(i, i1, j, j1)) return false;
+        i = i1 + 1, j = j1 + 1;
+    }
+    return true;
+}
+
 }  // namespace
+
+// A few rectangles, none touching another: a box that touches one is merged
+// with it, and when there are already as many as kept, the box joins the
+// one it grows least.
+struct KCFrameCache::Region {
+    static constexpr std::size_t kRects = 4;
+    Box target;
+    std::vector<Box> rects;
+
+    explicit Region(const Box& t) : target(t) {}
+    void Add(Box box) {
+        box = {std::max(box.x0, target.x0), std::max(box.y0, target.y0), std::min(box.x1, target.x1),
+               std::min(box.y1, target.y1)};
+        if (box.Empty()) return;
+        for (;;) {
+            std::size_t join = rects.size();
+            for (std::size_t r = 0; r < rects.size() && join == rects.size(); ++r)
+                if (Overlap(Box{box.x0 - 1, box.y0 - 1, box.x1 + 1, box.y1 + 1}, rects[r])) join = r;
+            if (join == rects.size() && rects.size() >= kRects) {
+                long long least = -1;
+                for (std::size_t r = 0; r < rects.size(); ++r) {
+                    const long long growth = Union(rects[r], box).Area() - rects[r].Area();
+                    if (least < 0 || growth < least) least = growth, join = r;
+                }
+            }
+            if (join == rects.size()) break;
+            box = Union(box, rects[join]);
+            rects.erase(rects.begin() + static_cast<std::ptrdiff_t>(join));
+        }
+        rects.push_back(box);
+    }
+    long long Area() const {
+        long long area = 0;
+        for (const Box& b : rects) area += b.Area();
+        return area;
+    }
+};
 
 void KCFrameCache::Frame::Reset(const State& start) {
     commands.clear();
     key.clear();
     data.clear();
+    items.clear();
+    playItem = 0;
+    hashed = false;
     playFrom = 0;
     playState = start;
     textures.clear();
@@ -107,14 +286,19 @@ bool KCFrameCache::Frame::SameAs(const Frame& other) const {
     return true;
 }
 
-void KCFrameCache::Key(uint32_t op, std::size_t dataStart) {
+void KCFrameCache::Key(Item item, std::size_t dataStart) {
+    const uint32_t op = item.op;
+    item.keyAt = m_frame.key.size();
     PutWord(m_frame.key, op);
     if (op != kClear) PutState(m_frame.key, m_state);
     // The command's own words (counts, clear values) are short: in the key.
     const std::size_t words = op == kClear ? 4 : op == kDraw ? 6 : 3;
     Put(m_frame.key, m_frame.commands.data() + dataStart, 4 * words);
-    const std::size_t start = dataStart + 4 * words;
-    m_frame.data.emplace_back(start, m_frame.commands.size() - start);
+    item.keySize = m_frame.key.size() - item.keyAt;
+    item.dataAt = dataStart + 4 * words;
+    item.dataSize = m_frame.commands.size() - item.dataAt;
+    m_frame.data.emplace_back(item.dataAt, item.dataSize);
+    m_frame.items.push_back(item);
 }
 
 KCFrameCache::KCFrameCache(std::unique_ptr<KIRenderDevice> device) : m_inner(std::move(device)) {}
@@ -314,7 +498,10 @@ bool KCFrameCache::Clear(uint32_t argb, float depth, uint32_t stencil) {
     PutWord(m_frame.commands, argb);
     Put(m_frame.commands, &depth, sizeof depth);
     PutWord(m_frame.commands, stencil);
-    Key(kClear, start);
+    Item item;
+    item.op = kClear;
+    item.box = TargetBox();
+    Key(item, start);
     return true;
 }
 
@@ -331,9 +518,7 @@ bool KCFrameCache::Covers(const KS_VERTEX* vertices, int vertexCount, const uint
         alphaMatters = true;
     }
     if (!indices || indexCount < 6) return false;
-    KS_MATRIX wv, wvp;
-    s.view.Multiply(wv, s.world);
-    s.projection.Multiply(wvp, wv);
+    const KS_MATRIX wvp = WorldViewProjection(s);
     // Every pixel centre of the target lies inside.
     const float marginX = 0.5f / static_cast<float>(std::max(1, m_viewportWidth));
     const float marginY = 0.5f / static_cast<float>(std::max(1, m_viewportHeight));
@@ -373,8 +558,19 @@ void KCFrameCache::Draw(KCPrimitive primitive, int primitiveCount, const KS_VERT
     if (primitive == KCPrimitive::Triangles && Covers(vertices, vertexCount, indices, indexCount)) {
         // Nothing recorded before this draw can show.
         m_frame.playFrom = m_frame.commands.size();
+        m_frame.playItem = m_frame.items.size();
         m_frame.playState = m_state;
     }
+    Item item;
+    item.op = kDraw;
+    item.primitive = primitive;
+    item.primitiveCount = primitiveCount;
+    item.vertexCount = vertexCount;
+    item.indexCount = indexCount;
+    item.wvp = WorldViewProjection(m_state);
+    Bounds bounds(item.wvp, m_viewportWidth, m_viewportHeight);
+    for (int i = 0; i < vertexCount; ++i) bounds.Add(vertices[i].x, vertices[i].y, vertices[i].z, PadOf(primitive));
+    item.box = bounds.Result();
     const std::size_t start = m_frame.commands.size();
     PutWord(m_frame.commands, kDraw);
     PutWord(m_frame.commands, static_cast<uint32_t>(primitive));
@@ -384,7 +580,7 @@ void KCFrameCache::Draw(KCPrimitive primitive, int primitiveCount, const KS_VERT
     PutWord(m_frame.commands, stateWord);
     Put(m_frame.commands, vertices, sizeof(KS_VERTEX) * static_cast<std::size_t>(vertexCount));
     if (indexCount > 0) Put(m_frame.commands, indices, sizeof(uint16_t) * static_cast<std::size_t>(indexCount));
-    Key(kDraw, start);
+    Key(item, start);
 }
 
 void KCFrameCache::DrawPoints(const KS_POINT_VERTEX* points, int count, uint32_t stateWord) {
@@ -399,14 +595,25 @@ void KCFrameCache::DrawPoints(const KS_POINT_VERTEX* points, int count, uint32_t
     PutWord(m_frame.commands, static_cast<uint32_t>(count));
     PutWord(m_frame.commands, stateWord);
     Put(m_frame.commands, points, sizeof(KS_POINT_VERTEX) * static_cast<std::size_t>(count));
-    Key(kPoints, start);
+    Item item;
+    item.op = kPoints;
+    item.primitive = KCPrimitive::Points;
+    item.primitiveCount = item.vertexCount = count;
+    item.wvp = WorldViewProjection(m_state);
+    Bounds bounds(item.wvp, m_viewportWidth, m_viewportHeight);
+    for (int i = 0; i < count; ++i) bounds.Add(points[i].x, points[i].y, points[i].z, PadOf(points[i]));
+    item.box = bounds.Result();
+    Key(item, start);
 }
 
-void KCFrameCache::Play(const Frame& frame) {
+void KCFrameCache::Play(const Frame& frame, const Box* clip) {
     Apply(frame.playState, false);
     State& in = m_innerState;
     KIRenderDevice& d = *m_inner;
     Reader r(frame.commands, frame.playFrom);
+    std::size_t item = frame.playItem;
+    // Whether the next draw can touch the clip box.
+    auto shows = [&] { return !clip || item >= frame.items.size() || Overlap(frame.items[item].box, *clip); };
     while (r.More()) {
         switch (r.Word()) {
         case kRenderState: {
@@ -449,6 +656,7 @@ void KCFrameCache::Play(const Frame& frame) {
             float depth = 1.0f;
             r.Read(depth);
             d.Clear(argb, depth, r.Word());
+            ++item;
             break;
         }
         case kDraw: {
@@ -458,13 +666,16 @@ void KCFrameCache::Play(const Frame& frame) {
             const uint32_t stateWord = r.Word();
             const KS_VERTEX* vertices = r.Run<KS_VERTEX>(vertexCount);
             const uint16_t* indices = indexCount > 0 ? r.Run<uint16_t>(indexCount) : nullptr;
-            d.Draw(primitive, primitives, vertices, vertexCount, indices, indexCount, stateWord);
+            if (shows()) d.Draw(primitive, primitives, vertices, vertexCount, indices, indexCount, stateWord);
+            ++item;
             break;
         }
         case kPoints: {
             const int count = static_cast<int>(r.Word());
             const uint32_t stateWord = r.Word();
-            d.DrawPoints(r.Run<KS_POINT_VERTEX>(count), count, stateWord);
+            const KS_POINT_VERTEX* points = r.Run<KS_POINT_VERTEX>(count);
+            if (shows()) d.DrawPoints(points, count, stateWord);
+            ++item;
             break;
         }
         default: return;  // cannot happen: only this file writes records
@@ -490,27 +701,197 @@ bool KCFrameCache::Present() {
     m_sceneEnded = false;
     for (KCTexture* t : m_frame.textures)
         if (t->IsDirty()) m_mustDraw = true;  // written after it was set
-    if (!m_passThrough && !m_mustDraw && m_last.playable && m_frame.SameAs(m_last)) {
+    const bool comparable = !m_passThrough && !m_mustDraw && m_last.playable;
+    if (comparable && m_frame.SameAs(m_last)) {
         ++m_skipped;
         m_inner->WaitForRefresh();
+        // The same draws; the newer record may know more of what is hidden
+        // (a picture known to be opaque once uploaded).
+        std::swap(m_frame, m_last);
+        return true;
+    }
+    std::vector<KCPixelRect> rects;
+    const bool partial = comparable && m_inner->KeepsPresentedFrame() && Damage(rects);
+    if (partial && rects.empty()) {
+        // It differs only in what shows nowhere: the window already shows it.
+        ++m_skipped;
+        m_inner->WaitForRefresh();
+        std::swap(m_frame, m_last);
         return true;
     }
     bool ok = true;
     if (!m_passThrough) {
         ok = m_inner->BeginScene();
-        if (ok) Play(m_frame);
+        if (ok && partial) {
+            for (const KCPixelRect& rect : rects) {
+                const Box clip{rect.x, rect.y, rect.x + rect.width, rect.y + rect.height};
+                m_inner->SetClipRect(&rect);
+                Play(m_frame, &clip);
+            }
+            m_inner->SetClipRect(nullptr);
+        } else if (ok) {
+            Play(m_frame);
+        }
     }
     m_passThrough = false;
     Apply(m_state, false);
-    if (ok) ok = m_inner->EndScene() && m_inner->Present();
+    if (ok) ok = m_inner->EndScene() && (partial ? m_inner->PresentRects(rects) : m_inner->Present());
     if (!ok) {
         m_mustDraw = true;
         return false;
     }
     ++m_presented;
+    m_lastDrawnPixels = static_cast<long long>(m_viewportWidth) * m_viewportHeight;
+    if (partial) {
+        ++m_partial;
+        m_lastDrawnPixels = 0;
+        for (const KCPixelRect& rect : rects) m_lastDrawnPixels += static_cast<long long>(rect.width) * rect.height;
+    }
     std::swap(m_frame, m_last);
     m_mustDraw = false;
     return true;
+}
+
+void KCFrameCache::HashItems(Frame& frame) {
+    if (frame.hashed) return;
+    for (Item& item : frame.items)
+        item.hash = Hash(frame.commands.data() + item.dataAt, item.dataSize,
+                         Hash(frame.key.data() + item.keyAt, item.keySize, 0x51A7E5u));
+    frame.hashed = true;
+}
+
+bool KCFrameCache::Damage(std::vector<KCPixelRect>& rects) {
+    HashItems(m_frame);
+    HashItems(m_last);
+    const Frame& was = m_last;
+    const Frame& now = m_frame;
+    const Item* a = was.items.data() + was.playItem;
+    const Item* b = now.items.data() + now.playItem;
+    const int n = static_cast<int>(was.items.size() - was.playItem);
+    const int m = static_cast<int>(now.items.size() - now.playItem);
+    auto same = [&](int i, int j) {
+        const Item& x = a[i];
+        const Item& y = b[j];
+        return x.hash == y.hash && x.keySize == y.keySize && x.dataSize == y.dataSize &&
+               std::memcmp(was.key.data() + x.keyAt, now.key.data() + y.keyAt, x.keySize) == 0 &&
+               std::memcmp(was.commands.data() + x.dataAt, now.commands.data() + y.dataAt, x.dataSize) == 0;
+    };
+    // Drawn with the same state: the op, the state in the key (the counts
+    // that follow it aside) and the state word.
+    auto alike = [&](int i, int j) {
+        const Item& x = a[i];
+        const Item& y = b[j];
+        if (x.op != y.op || x.op == kClear || x.primitive != y.primitive || x.keySize != y.keySize) return false;
+        const std::size_t state = x.keySize - 4 * (x.op == kDraw ? 6 : 3);
+        auto word = [](const Frame& f, const Item& it, std::size_t at) {
+            uint32_t w = 0;
+            std::memcpy(&w, f.key.data() + it.keyAt + at, sizeof w);
+            return w;
+        };
+        const std::size_t stateWordAt = x.keySize - 4;
+        return word(was, x, stateWordAt) == word(now, y, stateWordAt) &&
+               std::memcmp(was.key.data() + x.keyAt, now.key.data() + y.keyAt, state) == 0;
+    };
+    constexpr int kMaxEdits = 256;
+    Region damage(TargetBox());
+    const long long most = TargetBox().Area() / 2;
+    std::vector<std::pair<int, int>> pairs, alikePairs;
+    if (!Match(n, m, same, kMaxEdits, pairs)) return false;
+    const bool ok = EachGap(n, m, pairs, [&](int i0, int i1, int j0, int j1) {
+        // In a stretch of changed draws, those of the same state are told
+        // apart primitive by primitive; the rest is damaged where it lies.
+        auto shifted = [&](int i, int j) { return alike(i0 + i, j0 + j); };
+        if (!Match(i1 - i0, j1 - j0, shifted, kMaxEdits, alikePairs)) alikePairs.clear();
+        for (const auto& [i, j] : alikePairs)
+            if (!PrimitiveDamage(a[i0 + i], b[j0 + j], damage)) {
+                damage.Add(a[i0 + i].box);
+                damage.Add(b[j0 + j].box);
+            }
+        return EachGap(i1 - i0, j1 - j0, alikePairs, [&](int p0, int p1, int q0, int q1) {
+            for (int i = p0; i < p1; ++i) damage.Add(a[i0 + i].box);
+            for (int j = q0; j < q1; ++j) damage.Add(b[j0 + j].box);
+            return damage.Area() <= most;
+        }) && damage.Area() <= most;
+    });
+    if (!ok || damage.Area() > most) return false;
+    rects.clear();
+    for (const Box& box : damage.rects) rects.push_back({box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0});
+    return true;
+}
+
+bool KCFrameCache::PrimitiveDamage(const Item& x, const Item& y, Region& damage) const {
+    const Frame& was = m_last;
+    const Frame& now = m_frame;
+    // The primitives a draw draws, each as the offsets of its vertices in
+    // the commands, and a hash of those vertices.
+    struct Primitives {
+        std::vector<std::size_t> at;
+        std::vector<uint64_t> hash;
+        int per = 1;
+        std::size_t stride = 0;
+    };
+    auto list = [](const Frame& f, const Item& it, Primitives& p) {
+        const bool points = it.op == kPoints;
+        p.per = points ? 1 : VerticesPer(it.primitive);
+        p.stride = points ? sizeof(KS_POINT_VERTEX) : sizeof(KS_VERTEX);
+        const unsigned char* base = f.commands.data() + it.dataAt;
+        const uint16_t* indices = nullptr;
+        if (!points && it.indexCount > 0) {
+            const std::size_t vertexBytes = (sizeof(KS_VERTEX) * static_cast<std::size_t>(it.vertexCount) + 3u) & ~std::size_t{3};
+            indices = reinterpret_cast<const uint16_t*>(base + vertexBytes);
+        }
+        const int available = points ? it.vertexCount : indices ? it.indexCount : it.vertexCount;
+        const int drawn = points ? it.vertexCount : std::min(it.primitiveCount * p.per, available) / p.per;
+        for (int t = 0; t < drawn; ++t) {
+            uint64_t h = 0x9A11u;
+            for (int k = 0; k < p.per; ++k) {
+                const int v = indices ? indices[t * p.per + k] : t * p.per + k;
+                if (v >= it.vertexCount) return false;
+                const std::size_t at = it.dataAt + static_cast<std::size_t>(v) * p.stride;
+                p.at.push_back(at);
+                h = Hash(f.commands.data() + at, p.stride, h);
+            }
+            p.hash.push_back(h);
+        }
+        return true;
+    };
+    Primitives pa, pb;
+    if (!list(was, x, pa) || !list(now, y, pb)) return false;
+    const int per = pa.per;
+    const std::size_t stride = pa.stride;
+    auto same = [&](int i, int j) {
+        if (pa.hash[static_cast<std::size_t>(i)] != pb.hash[static_cast<std::size_t>(j)]) return false;
+        for (int k = 0; k < per; ++k)
+            if (std::memcmp(was.commands.data() + pa.at[static_cast<std::size_t>(i * per + k)],
+                            now.commands.data() + pb.at[static_cast<std::size_t>(j * per + k)], stride) != 0)
+                return false;
+        return true;
+    };
+    std::vector<std::pair<int, int>> pairs;
+    const int na = static_cast<int>(pa.hash.size()), nb = static_cast<int>(pb.hash.size());
+    if (!Match(na, nb, same, 1024, pairs)) return false;
+    // The box of one primitive, through its draw's matrices.
+    auto box = [&](const Frame& f, const Item& it, const Primitives& p, int t) {
+        Bounds bounds(it.wvp, m_viewportWidth, m_viewportHeight);
+        for (int k = 0; k < per; ++k) {
+            const unsigned char* v = f.commands.data() + p.at[static_cast<std::size_t>(t * per + k)];
+            if (it.op == kPoints) {
+                KS_POINT_VERTEX point;
+                std::memcpy(&point, v, sizeof point);
+                bounds.Add(point.x, point.y, point.z, PadOf(point));
+            } else {
+                KS_VERTEX vertex;
+                std::memcpy(&vertex, v, sizeof vertex);
+                bounds.Add(vertex.x, vertex.y, vertex.z, PadOf(it.primitive));
+            }
+        }
+        return bounds.Result();
+    };
+    return EachGap(na, nb, pairs, [&](int i0, int i1, int j0, int j1) {
+        for (int i = i0; i < i1; ++i) damage.Add(box(was, x, pa, i));
+        for (int j = j0; j < j1; ++j) damage.Add(box(now, y, pb, j));
+        return true;
+    });
 }
 
 bool KCFrameCache::PresentSolid(uint32_t argb) {
@@ -519,11 +900,14 @@ bool KCFrameCache::PresentSolid(uint32_t argb) {
 }
 
 bool KCFrameCache::ReadBack(int& width, int& height, std::vector<uint32_t>& pixels) {
-    m_mustDraw = true;
     if (m_inScene || m_sceneEnded) {
+        m_mustDraw = true;
         Materialise();
         return m_inner->ReadBack(width, height, pixels);
     }
+    // A back buffer that keeps the presented frame is what the window shows.
+    if (m_inner->KeepsPresentedFrame()) return m_inner->ReadBack(width, height, pixels);
+    m_mustDraw = true;
     if (m_last.playable && m_inner->BeginScene()) {
         Play(m_last);
         m_inner->EndScene();

@@ -16,11 +16,22 @@
 // covering the whole target hides are not played (everything before it,
 // the clear included).
 //
+// When the device behind keeps the presented frame in its back buffer, a
+// frame that differs from the last is drawn only in its damaged region: the
+// draws of both frames are matched in order (equal draws, then draws of the
+// same state primitive by primitive), and what is left unmatched, where it
+// lies on the target, is damaged. The whole frame is played once per
+// damaged rectangle, clipped to it, each draw skipped where it misses the
+// rectangle, and only those rectangles are presented. Outside them both
+// frames cover every pixel with the same primitives in the same order, so
+// the picture is the one a whole redraw gives.
+//
 // Read-back inside a scene plays the frame so far and reads it (the frame is
-// then presented whatever it holds); outside a scene it plays the last
-// presented frame again into the back buffer, without presenting, and reads
-// that, so a picture can be read after Present although the window's buffer
-// is undefined after a swap.
+// then presented whatever it holds); outside a scene it reads the kept
+// frame, or, from a device that keeps none, plays the last presented frame
+// again into the back buffer, without presenting, and reads that, so a
+// picture can be read after Present although the window's buffer is
+// undefined after a swap.
 //
 // Main thread only, like the device behind it.
 #include <cstddef>
@@ -40,6 +51,10 @@ public:
     // Frames presented, and frames found equal to the last one and skipped.
     long long PresentedFrames() const { return m_presented; }
     long long SkippedFrames() const { return m_skipped; }
+    // Frames drawn only in part (among those presented), and the pixels of
+    // the last presented frame that were drawn.
+    long long PartialFrames() const { return m_partial; }
+    long long LastDrawnPixels() const { return m_lastDrawnPixels; }
 
     bool Create(void* windowHandle, const KCPresentParams& params) override;
     bool Reset(const KCPresentParams& params) override;
@@ -79,7 +94,27 @@ public:
         KCTexture* texture = nullptr;
     };
 
+    // A box of target pixels, [x0, x1) x [y0, y1), rows from the top.
+    struct Box {
+        int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        bool Empty() const { return x0 >= x1 || y0 >= y1; }
+        long long Area() const { return Empty() ? 0 : static_cast<long long>(x1 - x0) * (y1 - y0); }
+    };
+
 private:
+    // A clear or draw of a frame: where its key and its data lie, what it
+    // draws with, and the box of target pixels it can touch.
+    struct Item {
+        uint32_t op = 0;
+        std::size_t keyAt = 0, keySize = 0;    // in key
+        std::size_t dataAt = 0, dataSize = 0;  // in commands
+        KCPrimitive primitive = KCPrimitive::Triangles;
+        int primitiveCount = 0, vertexCount = 0, indexCount = 0;
+        KEL::KS_MATRIX wvp;  // world, view and projection it is drawn with
+        Box box;
+        uint64_t hash = 0;  // of key and data, made when frames are compared
+    };
+
     // One frame. Its commands as bytes, to be played from playFrom with
     // the state playState (the frame's start, or what an opaque draw over
     // the whole target leaves to show). Frames are compared by what they
@@ -92,6 +127,9 @@ private:
         State playState;
         std::vector<unsigned char> key;
         std::vector<std::pair<std::size_t, std::size_t>> data;  // offset, size in commands
+        std::vector<Item> items;  // every clear and draw, in order
+        std::size_t playItem = 0;  // the first item played
+        bool hashed = false;
         std::vector<KCTexture*> textures;
         bool playable = false;  // can be played again (nothing it uses was freed)
         void Reset(const State& start);
@@ -101,11 +139,23 @@ private:
     bool Recording() const { return m_inScene && !m_passThrough; }
     // Adds a clear or draw to the key with the state it is drawn with; its
     // data (vertices, indices) follows in the commands from start.
-    void Key(uint32_t op, std::size_t dataStart);
+    // Adds the item of a clear or draw whose command starts at dataStart.
+    void Key(Item item, std::size_t dataStart);
+    Box TargetBox() const { return Box{0, 0, m_viewportWidth, m_viewportHeight}; }
+    // Where m_frame differs from m_last, in at most a few rectangles; false
+    // when the frame is better drawn whole.
+    bool Damage(std::vector<KCPixelRect>& rects);
+    static void HashItems(Frame& frame);
+    // The damaged region being gathered: a few rectangles.
+    struct Region;
+    // Adds to the damage what two draws of the same state differ in,
+    // primitive by primitive; false when they are too different to tell.
+    bool PrimitiveDamage(const Item& was, const Item& now, Region& damage) const;
     void Note(KCTexture* texture);
     bool Covers(const KEL::KS_VERTEX* vertices, int vertexCount, const uint16_t* indices, int indexCount) const;
     // Plays the frame onto the device behind, which must be in a scene.
-    void Play(const Frame& frame);
+    // With a clip box, draws that miss it are skipped.
+    void Play(const Frame& frame, const Box* clip = nullptr);
     // Plays what is recorded so far and passes the rest of the frame on.
     void Materialise();
     // Brings the device behind to the state: only what differs, or all of it.
@@ -120,5 +170,5 @@ private:
     bool m_passThrough = false;  // this frame goes straight to the device behind
     bool m_mustDraw = true;
     int m_viewportWidth = 1024, m_viewportHeight = 768;
-    long long m_presented = 0, m_skipped = 0;
+    long long m_presented = 0, m_skipped = 0, m_partial = 0, m_lastDrawnPixels = 0;
 };

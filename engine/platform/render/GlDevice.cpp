@@ -39,6 +39,7 @@ namespace {
     X(PFNGLCLEARSTENCILPROC, ClearStencil)                      \
     X(PFNGLCLEARPROC, Clear)                                    \
     X(PFNGLVIEWPORTPROC, Viewport)                              \
+    X(PFNGLSCISSORPROC, Scissor)                                \
     X(PFNGLPIXELSTOREIPROC, PixelStorei)                        \
     X(PFNGLGENTEXTURESPROC, GenTextures)                        \
     X(PFNGLDELETETEXTURESPROC, DeleteTextures)                  \
@@ -104,6 +105,16 @@ struct GlApi {
         return ok;
     }
 };
+
+// GLX_MESA_copy_sub_buffer, reached through SDL so that nothing links GLX:
+// copies a rectangle of the back buffer to the window and leaves the back
+// buffer as it is (its use is repainting exposed parts from it).
+using GlxDisplay = void*;
+using GlxDrawable = unsigned long;
+using CopySubBufferFn = void (*)(GlxDisplay, GlxDrawable, int, int, int, int);
+using CurrentDisplayFn = GlxDisplay (*)();
+using CurrentDrawableFn = GlxDrawable (*)();
+using QueryExtensionsFn = const char* (*)(GlxDisplay, int);
 
 // Anisotropic filtering (GL_EXT_texture_filter_anisotropic).
 constexpr GLenum kTextureMaxAnisotropy = 0x84FE;
@@ -224,7 +235,7 @@ public:
     ~KCGlDevice() override { Destroy(); }
 
     bool Create(void* windowHandle, const KCPresentParams& params) override;
-    bool Reset(const KCPresentParams& params) override { return MakeBackBuffer(params); }
+    bool Reset(const KCPresentParams& params) override;
     KCDeviceStatus TestCooperativeLevel() override { return KCDeviceStatus::Ok; }
     KCDeviceCaps Caps() const override { return m_caps; }
     void DesktopSize(int& width, int& height) const override;
@@ -243,6 +254,9 @@ public:
     bool Present() override;
     void WaitForRefresh() override;
     bool PresentSolid(uint32_t argb) override;
+    bool KeepsPresentedFrame() const override { return m_copySubBuffer != nullptr; }
+    void SetClipRect(const KCPixelRect* rect) override;
+    bool PresentRects(const std::vector<KCPixelRect>& rects) override;
     void Draw(KCPrimitive primitive, int primitiveCount, const KS_VERTEX* vertices, int vertexCount,
               const uint16_t* indices, int indexCount, uint32_t stateWord) override;
     void DrawPoints(const KS_POINT_VERTEX* points, int count, uint32_t stateWord) override;
@@ -270,6 +284,11 @@ private:
     bool OpaqueDraw(const KS_VERTEX* vertices, int vertexCount) const;
     void BindSecondUnit(GLuint name);
     bool PrepareDraw();
+    // Presents by copying the back buffer where a software rasteriser's
+    // swap is a copy anyway; leaves m_copySubBuffer null elsewhere.
+    void FindCopyPresent(bool softwareRasteriser);
+    // Copies a rectangle of the back buffer to the window.
+    void CopyToWindow(const KCPixelRect& rect);
     void Destroy();
 
     GlApi gl;
@@ -293,6 +312,9 @@ private:
     bool m_inScene = false;
     int m_errors = 0;
     std::chrono::steady_clock::time_point m_paceBase;
+    CopySubBufferFn m_copySubBuffer = nullptr;
+    GlxDisplay m_glxDisplay = nullptr;
+    GlxDrawable m_glxDrawable = 0;
 };
 
 bool KCGlDevice::Create(void* windowHandle, const KCPresentParams& params) {
@@ -322,8 +344,9 @@ bool KCGlDevice::Create(void* windowHandle, const KCPresentParams& params) {
     // bilinearly, unless VANTOR_SOFTWARE_ANISOTROPY=1 is set.
     const char* renderer = reinterpret_cast<const char*>(gl.GetString(GL_RENDERER));
     const char* wanted = std::getenv("VANTOR_SOFTWARE_ANISOTROPY");
-    const bool anisotropyOffered =
-        !IsSoftwareRasteriser(renderer ? renderer : "") || (wanted && std::strcmp(wanted, "1") == 0);
+    const bool software = IsSoftwareRasteriser(renderer ? renderer : "");
+    const bool anisotropyOffered = !software || (wanted && std::strcmp(wanted, "1") == 0);
+    FindCopyPresent(software);
     m_caps = KCDeviceCaps{};
     GLint extensions = 0;
     gl.GetIntegerv(GL_NUM_EXTENSIONS, &extensions);
@@ -392,6 +415,62 @@ bool KCGlDevice::Create(void* windowHandle, const KCPresentParams& params) {
         Destroy();
         return false;
     }
+    return true;
+}
+
+void KCGlDevice::FindCopyPresent(bool softwareRasteriser) {
+    m_copySubBuffer = nullptr;
+    // A GPU's swap exchanges buffers and waits for the display; copying
+    // would tear and gain little there. VANTOR_PARTIAL_FRAMES=0 draws every
+    // frame whole and swaps.
+    const char* partial = std::getenv("VANTOR_PARTIAL_FRAMES");
+    const char* video = SDL_GetCurrentVideoDriver();
+    if (!softwareRasteriser || (partial && std::strcmp(partial, "0") == 0) || !video || std::strcmp(video, "x11") != 0)
+        return;
+    const auto display = reinterpret_cast<CurrentDisplayFn>(SDL_GL_GetProcAddress("glXGetCurrentDisplay"));
+    const auto drawable = reinterpret_cast<CurrentDrawableFn>(SDL_GL_GetProcAddress("glXGetCurrentDrawable"));
+    const auto extensions = reinterpret_cast<QueryExtensionsFn>(SDL_GL_GetProcAddress("glXQueryExtensionsString"));
+    if (!display || !drawable || !extensions) return;
+    m_glxDisplay = display();
+    m_glxDrawable = drawable();
+    const char* names = m_glxDisplay ? extensions(m_glxDisplay, 0) : nullptr;
+    if (!m_glxDrawable || !names) return;
+    // A whole name in the list, not a prefix of another.
+    const std::string list = std::string(" ") + names + " ";
+    if (list.find(" GLX_MESA_copy_sub_buffer ") == std::string::npos) return;
+    m_copySubBuffer = reinterpret_cast<CopySubBufferFn>(SDL_GL_GetProcAddress("glXCopySubBufferMESA"));
+}
+
+bool KCGlDevice::Reset(const KCPresentParams& params) {
+    // Only a swap makes the driver look at the window's size again: without
+    // it the back buffer keeps its old size, and copies past it fail. What
+    // it shows is the frame the window shows already; the next frame is
+    // drawn whole.
+    if (m_context && m_copySubBuffer) SDL_GL_SwapWindow(m_window);
+    return MakeBackBuffer(params);
+}
+
+void KCGlDevice::CopyToWindow(const KCPixelRect& r) {
+    // GLX counts rows from the bottom.
+    m_copySubBuffer(m_glxDisplay, m_glxDrawable, r.x, m_params.backBufferHeight - r.y - r.height, r.width, r.height);
+}
+
+void KCGlDevice::SetClipRect(const KCPixelRect* r) {
+    if (!m_context) return;
+    if (!r) {
+        gl.Disable(GL_SCISSOR_TEST);
+        return;
+    }
+    gl.Enable(GL_SCISSOR_TEST);
+    gl.Scissor(r->x, m_params.backBufferHeight - r->y - r->height, r->width, r->height);
+}
+
+bool KCGlDevice::PresentRects(const std::vector<KCPixelRect>& rects) {
+    if (!m_context) return false;
+    if (!m_copySubBuffer) return Present();
+    const auto before = std::chrono::steady_clock::now();
+    for (const KCPixelRect& r : rects) CopyToWindow(r);
+    Pace(std::chrono::steady_clock::now() - before);
     return true;
 }
 
@@ -465,6 +544,7 @@ bool KCGlDevice::MakeBackBuffer(const KCPresentParams& params) {
     if (params.backBufferWidth <= 0 || params.backBufferHeight <= 0) return false;
     gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
     gl.Viewport(0, 0, params.backBufferWidth, params.backBufferHeight);
+    gl.Disable(GL_SCISSOR_TEST);
     m_params = params;
     return true;
 }
@@ -657,7 +737,10 @@ bool KCGlDevice::Clear(uint32_t argb, float depth, uint32_t stencil) {
 bool KCGlDevice::Present() {
     if (!m_context) return false;
     const auto before = std::chrono::steady_clock::now();
-    SDL_GL_SwapWindow(m_window);
+    if (m_copySubBuffer)
+        CopyToWindow({0, 0, m_params.backBufferWidth, m_params.backBufferHeight});
+    else
+        SDL_GL_SwapWindow(m_window);
     Pace(std::chrono::steady_clock::now() - before);
     return true;
 }
@@ -683,9 +766,13 @@ bool KCGlDevice::PresentSolid(uint32_t argb) {
     // A clear and a swap: nothing waits for the driver to build shaders
     // before the window shows the colour.
     gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+    gl.Disable(GL_SCISSOR_TEST);
     gl.ClearColor(Channel(argb, 16), Channel(argb, 8), Channel(argb, 0), 1.0f);
     gl.Clear(GL_COLOR_BUFFER_BIT);
-    SDL_GL_SwapWindow(m_window);
+    if (m_copySubBuffer)
+        CopyToWindow({0, 0, m_params.backBufferWidth, m_params.backBufferHeight});
+    else
+        SDL_GL_SwapWindow(m_window);
     return true;
 }
 
@@ -818,6 +905,7 @@ void KCGlDevice::Destroy() {
     m_anisoSampler = 0;
     m_bound = nullptr;
     m_inScene = false;
+    m_copySubBuffer = nullptr;
 }
 
 }  // namespace

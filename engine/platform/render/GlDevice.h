@@ -5,7 +5,11 @@
 // present size must be (the window's drawable size), and swaps with vertical
 // sync (waiting for the next 1/60 s boundary when the swap returns early).
 // CreateGlDevice puts a KCFrameCache in front of it, so a frame that would
-// show what the window already shows is not drawn again. Opaque draws (an
+// show what the window already shows is not drawn again. On a software
+// rasteriser under X with GLX_MESA_copy_sub_buffer the device presents by
+// copying the back buffer to the window, which keeps it: frames are then
+// drawn and presented only where they changed (VANTOR_PARTIAL_FRAMES=0
+// draws them whole and swaps). Opaque draws (an
 // opaque texture or none, vertex alpha 255) are drawn without blending. The anisotropic filter is used only where a fragment
 // covers more than one texel; one texel per pixel and magnification are
 // bilinear, so 1:1 sprites and text stay exact. A software rasteriser

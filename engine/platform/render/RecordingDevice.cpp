@@ -83,6 +83,8 @@ void KCRecordingDevice::Draw(KCPrimitive primitive, int primitiveCount, const KE
     d.world = world;
     d.vertices.assign(vertices, vertices + vertexCount);
     if (indices) d.indices.assign(indices, indices + indexCount);
+    d.clipped = clipped;
+    d.clip = clip;
     draws.push_back(std::move(d));
 }
 
@@ -100,6 +102,8 @@ void KCRecordingDevice::DrawPoints(const KEL::KS_POINT_VERTEX* points, int count
     d.texture = texture;
     d.world = world;
     d.pointVertices.assign(points, points + count);
+    d.clipped = clipped;
+    d.clip = clip;
     draws.push_back(std::move(d));
 }
 

@@ -2,7 +2,10 @@
 // A device with no GL that keeps every draw, for tests and benchmarks. It can
 // simulate a lost device, a lost but resettable device and failures of
 // creation, reset, scene begin and clear. With keepDraws false it only counts
-// (draws, primitives, vertices), which keeps it cheap for benchmarks.
+// (draws, primitives, vertices), which keeps it cheap for benchmarks. With
+// keepsFrame it says it keeps the presented frame, as a device that presents
+// by copying does, and records the clip rectangle of every draw and the
+// rectangles presented.
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -19,6 +22,8 @@ struct KCRecordedDraw {
     std::vector<KEL::KS_VERTEX> vertices;  // as handed over (world space)
     std::vector<uint16_t> indices;         // empty for non-indexed draws
     std::vector<KEL::KS_POINT_VERTEX> pointVertices;
+    bool clipped = false;  // drawn inside clip only
+    KCPixelRect clip;
 };
 
 class KCRecordingDevice : public KIRenderDevice {
@@ -36,6 +41,7 @@ public:
     int desktopWidth = 1920;
     int desktopHeight = 1080;
     bool keepDraws = true;
+    bool keepsFrame = false;
 
     // ---- what happened
     std::vector<KCRecordedDraw> draws;
@@ -54,6 +60,9 @@ public:
     bool inScene = false;
     KCPresentParams params;
     std::vector<KCTexture*> releasedTextures;
+    std::vector<KCPixelRect> presentedRects;  // of the last present; the whole target for a whole one
+    bool clipped = false;
+    KCPixelRect clip;
 
     // ---- current device state
     std::array<uint32_t, static_cast<size_t>(KCDeviceRenderState::Count)> renderStates{};
@@ -109,6 +118,17 @@ public:
     }
     bool Present() override {
         ++presentCount;
+        presentedRects.assign(1, KCPixelRect{0, 0, params.backBufferWidth, params.backBufferHeight});
+        return true;
+    }
+    bool KeepsPresentedFrame() const override { return keepsFrame; }
+    void SetClipRect(const KCPixelRect* rect) override {
+        clipped = rect != nullptr;
+        clip = rect ? *rect : KCPixelRect{};
+    }
+    bool PresentRects(const std::vector<KCPixelRect>& rects) override {
+        ++presentCount;
+        presentedRects = rects;
         return true;
     }
     void Draw(KCPrimitive primitive, int primitiveCount, const KEL::KS_VERTEX* vertices, int vertexCount,

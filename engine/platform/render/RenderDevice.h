@@ -54,6 +54,11 @@ struct KCPresentParams {
 
 enum class KCTransformKind : uint8_t { World, View, Projection };
 
+// A rectangle of the target in pixels, rows counted from the top.
+struct KCPixelRect {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
 class KIRenderDevice {
 public:
     virtual ~KIRenderDevice() = default;
@@ -96,6 +101,21 @@ public:
     virtual bool PresentSolid(uint32_t argb) {
         (void)argb;
         return false;
+    }
+
+    // Whether the back buffer still holds the last presented frame when the
+    // next one begins (the device presents by copying it to the window, not
+    // by exchanging buffers): a frame may then be drawn only where it
+    // differs from the last.
+    virtual bool KeepsPresentedFrame() const { return false; }
+    // Limits clears and draws to a rectangle of the target, or lifts the
+    // limit (null).
+    virtual void SetClipRect(const KCPixelRect* rect) { (void)rect; }
+    // Presents only these rectangles of the back buffer; the rest of the
+    // window shows what it showed. A device that cannot presents it whole.
+    virtual bool PresentRects(const std::vector<KCPixelRect>& rects) {
+        (void)rects;
+        return Present();
     }
 
     // Draws primitiveCount primitives from the given vertices (positions
