@@ -41,9 +41,10 @@ void RegisterAppEntry(KCCallback::Function entry);
 // KCBindFunction<&DefaultCloseHandler>(), which drops the hook's argument.
 [[noreturn]] void DefaultCloseHandler();
 
-// Registers `fn` as the application entry before main runs.
+// Registers `fn` as the application entry before main runs; fn takes
+// nothing or the hook's argument (bound through KCBindFunction).
 #define VANTOR_REGISTER_APP_ENTRY(fn) \
-    static const bool s_vantorAppEntryRegistered = (RegisterAppEntry(fn), true)
+    static const bool s_vantorAppEntryRegistered = (RegisterAppEntry(KCBindFunction<fn>()), true)
 
 // Creates the engine singletons in order (input, window, renderer, frame
 // timer, sound system, resource manager), registers KCHookId::ReleaseResource and KCHookId::Step and

@@ -17,7 +17,7 @@ namespace {
 // The root that lives now; the hooks have their own reference to it.
 gcGameRoot* g_root = nullptr;
 
-int32_t NonogramEntry(std::intptr_t) {
+int32_t NonogramEntry() {
     gcGameRoot root(gcApplication::Instance());
     return GameAppEntry(root);
 }

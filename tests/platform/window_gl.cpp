@@ -239,7 +239,7 @@ int32_t OnLoopEnd(std::intptr_t) {
     return EngineShutdown();
 }
 
-int32_t TestAppEntry(std::intptr_t) {
+int32_t TestAppEntry() {
     EngineInitSettings();
     const std::pair<KCHookId, KCCallback::Function> hooks[] = {
         {KCHookId::Update, &OnUpdate},
