@@ -40,7 +40,7 @@ struct gcGameplayServices {
     KCFontRegistry* fonts = nullptr;
     KCStringTable* strings = nullptr;
     KCSoundBank* sounds = nullptr;
-    gcGameplayHost* host = nullptr;
+    gcGameplayHost* host = nullptr;            // required to record a win
 };
 
 class gcGameplay : public KEL::gListener {

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <tuple>
 
+#include "engine/core/Assert.h"
 #include "engine/core/Callback.h"
 #include "engine/core/Property.h"
 #include "engine/resources/SoundBank.h"
@@ -206,7 +207,8 @@ void gcGameplay::Win() {
     }
     AddStat("money", m_levelMoney);
     const int32_t stars = m_errors == 0 ? 3 : m_errors == 1 ? 2 : 1;
-    if (host) {
+    // The win is the player's record: without a host it would be lost.
+    if (VANTOR_ASSERT(host, "a won level is recorded and saved through its host")) {
         host->RecordWin(stars, m_levelTime);
         host->SetFinishResult(tutorial, m_levelTime, m_errors, m_hintsUsed, m_levelMoney);
         host->SaveAll();
