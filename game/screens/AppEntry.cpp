@@ -10,6 +10,7 @@
 #include "game/app/Game.h"
 #include "game/app/PackCatalogueView.h"
 #include "game/screens/GameWindowFactory.h"
+#include "game/screens/ScreenHost.h"
 #include "game/screens/TutorialManager.h"
 
 namespace {
@@ -25,7 +26,7 @@ int32_t NonogramEntry() {
 }  // namespace
 
 gcGameRoot::gcGameRoot(gcApplication& app) : m_app(app) {
-    gcRegisterGameWindows(m_windowTypes);
+    gcRegisterGameWindows(m_windowTypes, m_screens);
     g_root = this;
 }
 
@@ -34,14 +35,18 @@ gcGameRoot::~gcGameRoot() {
     if (g_root == this) g_root = nullptr;
 }
 
+gcGameRoot* gcTheGameRoot() { return g_root; }
 gcGame* gcTheGame() { return g_root ? g_root->Game() : nullptr; }
 
 bool gcGameRoot::Create(KCGameContext& context) {
     m_game = std::make_unique<gcGame>(m_app, context, m_windowTypes);
     m_packs = gcMakeCataloguePacks(m_app, context);
     m_game->SetPacks(m_packs.get());
+    m_host = std::make_unique<gcGameScreenHost>(*m_game, m_app);
+    m_screens = gcScreenServices{m_game.get(), &m_app, m_host.get()};
     gcTutorialManager& tutorial = gcTutorialManager::Instance();
     tutorial.SetContext(&context);
+    tutorial.SetGame(m_game.get());
     m_game->SetTutorial(&tutorial);
     return true;
 }
@@ -51,11 +56,17 @@ void gcGameRoot::Teardown() {
     m_game->Teardown();
     if (KCGameContext* context = m_app.Context(); context && context->windowManager)
         context->windowManager->DestroyAll();
+    gcTutorialManager::Instance().SetGame(nullptr);
     m_game->UnloadPacks();
+    m_screens = gcScreenServices();
+    m_host.reset();
     m_game.reset();
     m_packs.reset();
 }
 
+// No game before the start made it or after the teardown (a start that
+// failed still shuts down; a test calls the hooks after it): then the
+// hooks reach nothing.
 bool gcGameRoot::Setup() { return m_game && m_game->Setup(); }
 bool gcGameRoot::PrepareScreens() { return m_game && m_game->PrepareScreens(); }
 

@@ -1,18 +1,23 @@
 #pragma once
 // The composition root. The application entry makes one gcGameRoot for the
 // run and hands it to the hooks: it holds the run's window types (the
-// engine's and the game's), and once the start has made the context it
-// makes the game object over them, gives it the pack catalogue and the
-// tutorial, and from then on answers every hook by forwarding to that game.
+// engine's and the game's) and the screens' services every game window is
+// made with, and once the start has made the context it makes the game
+// object over them, gives it the pack catalogue and the tutorial, fills the
+// services (the game, the application and the game's screen host), and
+// from then on answers every hook by forwarding to that game. Before the
+// start made the game and after its teardown the hooks reach nothing.
 #include <cstdint>
 #include <memory>
 
 #include "engine/windows/WindowManager.h"
 #include "game/app/GameHooks.h"
+#include "game/screens/ScreenServices.h"
 
 class gcApplication;
 class gcGame;
 class gcGamePacks;
+class gcGameScreenHost;
 
 class gcGameRoot : public gcHookedGame {
 public:
@@ -38,14 +43,23 @@ public:
     void OnFocusGained() override;
 
     gcGame* Game() const { return m_game.get(); }
+    // What the game windows of the run reach; empty before the start made
+    // the game.
+    const gcScreenServices& Screens() const { return m_screens; }
+    // The game's screen host, null before the start made the game.
+    gcGameScreenHost* ScreenHost() const { return m_host.get(); }
 
 private:
     gcApplication& m_app;
+    gcScreenServices m_screens;
     WindowCreatorMap m_windowTypes;
     std::unique_ptr<gcGame> m_game;
     std::unique_ptr<gcGamePacks> m_packs;
+    std::unique_ptr<gcGameScreenHost> m_host;
 };
 
-// The game object of the root that lives now, or null (before the start
-// made it, after the teardown, outside a run). For drivers and tests.
+// The root that lives now (null outside a run) and its game object (null
+// also before the start made it and after the teardown). For drivers and
+// tests.
+gcGameRoot* gcTheGameRoot();
 gcGame* gcTheGame();

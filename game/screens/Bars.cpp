@@ -11,7 +11,6 @@
 #include "game/app/PackCatalogue.h"
 #include "game/gameplay/EventIds.h"
 #include "game/screens/ScreenHost.h"
-#include "game/screens/ScreenServices.h"
 #include "game/screens/WindowNames.h"
 
 // ---- lives -------------------------------------------------------------------------
@@ -21,11 +20,11 @@ void gcWindow_BarHealth::OnGuiLoaded(const pugi::xml_node&) {
     countdownLabel = dynamic_cast<KEL::KC_GUI_WLABEL*>(FindWidget(kCountdown));
     // The countdown label's text as loaded is the key of what shows while
     // no life is coming back.
-    if (countdownLabel) noCountdownText = gcScreens().Text(WideToUtf8(countdownLabel->text));
+    if (countdownLabel) noCountdownText = Services().Text(WideToUtf8(countdownLabel->text));
 }
 
 void gcWindow_BarHealth::Refresh() {
-    gcGame* game = gcScreens().Game();
+    gcGame* game = Services().Game();
     gcPlayer* player = game ? game->CurrentPlayer() : nullptr;
     if (!player) return;
     if (livesLabel) livesLabel->text = IntToWString(player->health.count);
@@ -56,22 +55,22 @@ void gcWindow_BarHealth::OnFeedbackShown() {
 
 // The stars of the normal packs, from the screens' catalogue or the
 // context's.
-static uint32_t NormalPackStars() {
-    if (gcScreenPacks* packs = gcTheScreenHost().Packs()) {
+static uint32_t NormalPackStars(const gcScreenServices& services) {
+    if (gcScreenPacks* packs = services.Host().Packs()) {
         uint32_t total = 0;
         for (KCPagesItem* pack : packs->PackTiles(0)) total += packs->PackStars(pack);
         return total;
     }
-    KCGameContext* context = gcScreens().App()->Context();
+    KCGameContext* context = services.Context();
     KCPackCatalogue* catalogue = context ? context->packCatalogue.get() : nullptr;
     return catalogue ? static_cast<uint32_t>(catalogue->GetTotalStars()) : 0u;
 }
 
 // ---- money -------------------------------------------------------------------------
 
-gcWindow_BarMoney::gcWindow_BarMoney() {
+gcWindow_BarMoney::gcWindow_BarMoney(const gcScreenServices& services) : gcScreen(services) {
     RegisterHandler<&gcWindow_BarMoney::OnPlayerPropertyChanged>(gcEventId::PlayerPropertyChanged, this);
-    if (KCEventBus* bus = gcScreens().Bus()) bus->AddListener(this);
+    if (KCEventBus* bus = Services().Bus()) bus->AddListener(this);
 }
 
 gcWindow_BarMoney::~gcWindow_BarMoney() {
@@ -84,9 +83,9 @@ void gcWindow_BarMoney::OnGuiLoaded(const pugi::xml_node&) {
 }
 
 void gcWindow_BarMoney::OnShowBegin() {
-    gcGame* game = gcScreens().Game();
+    gcGame* game = Services().Game();
     if (starsLabel) {
-        starsLabel->text = UIntToWString(NormalPackStars());
+        starsLabel->text = UIntToWString(NormalPackStars(Services()));
     }
     gcPlayer* player = game ? game->CurrentPlayer() : nullptr;
     if (moneyLabel && player) moneyLabel->text = Utf8ToWide(player->statistic.GetString("money"));

@@ -9,14 +9,16 @@
 
 #include "engine/core/EventBus.h"
 #include "engine/windows/Window.h"
+#include "game/screens/ScreenServices.h"
 
 class KCProperty;
 namespace KEL {
 class KC_GUI_WLABEL;
 }
 
-class gcWindow_BarHealth : public KCWindow {
+class gcWindow_BarHealth : public KCWindow, public gcScreen {
 public:
+    explicit gcWindow_BarHealth(const gcScreenServices& services) : gcScreen(services) {}
     enum Label : int32_t { kLives = 1, kCountdown = 2 };
 
     float refreshTimer = 0.0f;
@@ -36,14 +38,14 @@ private:
     void OnFeedbackShown();
 };
 
-class gcWindow_BarMoney : public KCWindow, public KEL::gListener {
+class gcWindow_BarMoney : public KCWindow, public gcScreen, public KEL::gListener {
 public:
     enum Label : int32_t { kStars = 1, kMoney = 2 };
 
     KEL::KC_GUI_WLABEL* moneyLabel = nullptr;
     KEL::KC_GUI_WLABEL* starsLabel = nullptr;
 
-    gcWindow_BarMoney();
+    explicit gcWindow_BarMoney(const gcScreenServices& services);
     ~gcWindow_BarMoney() override;
     void OnPlayerPropertyChanged(std::string key, KCProperty* property);
 

@@ -10,7 +10,7 @@ void gcWindow_ConfirmEx::OnSettings(const pugi::xml_node& settings) {
 
 void gcWindow_ConfirmEx::OnPrepared() {
     KCWindow_Confirm::OnPrepared();
-    KCFontRegistry* fonts = gcScreens().Fonts();
+    KCFontRegistry* fonts = Services().Fonts();
     font = fonts && !fontName.empty() ? fonts->Find(fontName) : nullptr;
 }
 

@@ -5,11 +5,13 @@
 #include <string>
 
 #include "engine/windows/Dialogs.h"
+#include "game/screens/ScreenServices.h"
 
 class KCBitmapFont;
 
-class gcWindow_ConfirmEx : public KCWindow_Confirm {
+class gcWindow_ConfirmEx : public KCWindow_Confirm, public gcScreen {
 public:
+    explicit gcWindow_ConfirmEx(const gcScreenServices& services) : gcScreen(services) {}
     std::u16string extraText;
     std::string fontName;  // settings attribute "font_extra_text"
     KCBitmapFont* font = nullptr;

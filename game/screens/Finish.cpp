@@ -24,8 +24,8 @@ void SetLabel(const KCWindow& w, int32_t id, const std::u16string& text) {
     if (KEL::KC_GUI_WLABEL* label = FindLabel(w, id)) label->text = text;
 }
 
-std::u16string PlayerMoneyText() {
-    gcGame* game = gcScreens().Game();
+std::u16string PlayerMoneyText(const gcScreenServices& services) {
+    gcGame* game = services.Game();
     gcPlayer* player = game ? game->CurrentPlayer() : nullptr;
     return player ? Utf8ToWide(player->statistic.GetString("money")) : std::u16string(u"0");
 }
@@ -39,9 +39,9 @@ struct PackPlace {
     bool nextOpen = false;
 };
 
-PackPlace CurrentPackPlace(const std::string& current) {
+PackPlace CurrentPackPlace(const gcScreenServices& services, const std::string& current) {
     PackPlace place;
-    if (gcScreenPacks* packs = gcTheScreenHost().Packs()) {
+    if (gcScreenPacks* packs = services.Host().Packs()) {
         if (KCPages* levels = packs->CurrentLevelPages()) {
             place.known = true;
             place.levelCount = static_cast<uint32_t>(levels->ItemCount());
@@ -55,7 +55,7 @@ PackPlace CurrentPackPlace(const std::string& current) {
             return place;
         }
     }
-    KCGameContext* context = gcScreens().App()->Context();
+    KCGameContext* context = services.Context();
     KCPackCatalogue* catalogue = context ? context->packCatalogue.get() : nullptr;
     if (catalogue && catalogue->currentPack) {
         place.known = true;
@@ -89,18 +89,18 @@ int32_t gcWindow_GameFinish::StarsEarned() const {
 }
 
 void gcWindow_GameFinish::Refresh() {
-    if (gcGame* game = gcScreens().Game()) SetResult(&game->FinishResult());
+    if (gcGame* game = Services().Game()) SetResult(&game->FinishResult());
 }
 
 void gcWindow_GameFinish::FillMoney() {
     if (results) SetLabel(*this, kMoney, IntToWString(results->money));
-    SetLabel(*this, kPlayerMoney, PlayerMoneyText());
+    SetLabel(*this, kPlayerMoney, PlayerMoneyText(Services()));
 }
 
 void gcWindow_GameFinish::SetResult(const gcFinishResult* result) {
     results = result;
     if (!results) return;
-    gcGame* game = gcScreens().Game();
+    gcGame* game = Services().Game();
     KCPropertyMap* level = game ? game->CurrentLevel() : nullptr;
     SetLabel(*this, kHintsUsed, IntToWString(results->hintsUsed));
     SetLabel(*this, kErrors, IntToWString(results->errors));
@@ -121,7 +121,7 @@ void gcWindow_GameFinish::SetResult(const gcFinishResult* result) {
 }
 
 void gcWindow_GameFinish::OnShowBegin() {
-    if (gcGame* game = gcScreens().Game()) game->OnCommand("gameplay::pause");
+    if (gcGame* game = Services().Game()) game->OnCommand("gameplay::pause");
     windowBots.Clear();
     FillMoney();
 }
@@ -154,7 +154,7 @@ void gcWindow_GameFinish::OnShown() {
 }
 
 void gcWindow_GameFinish::OnCommand(int32_t id) {
-    gcGame* game = gcScreens().Game();
+    gcGame* game = Services().Game();
     if (!game) return;
     switch (id) {
     case kNext:
@@ -173,9 +173,9 @@ void gcWindow_GameFinish::OnCommand(int32_t id) {
 }
 
 void gcWindow_GameFinish::Next() {
-    gcGame* game = gcScreens().Game();
+    gcGame* game = Services().Game();
     KCPropertyMap* level = game->CurrentLevel();
-    const PackPlace place = CurrentPackPlace(level ? level->GetString("name") : std::string());
+    const PackPlace place = CurrentPackPlace(Services(), level ? level->GetString("name") : std::string());
     const bool last = !level || !place.known || level->GetUInt("number") >= place.levelCount || place.next.empty();
     if (last || !place.nextOpen) {
         game->RunFadeTransition(KEL::BindClosure<&gcWindow_GameFinish::LevelsBehindFade>(this));
@@ -193,7 +193,7 @@ void gcWindow_GameFinish::Next() {
 
 void gcWindow_GameFinish::ListsBehindFade() {
     gcHideShown(*this);
-    gcGame* game = gcScreens().Game();
+    gcGame* game = Services().Game();
     if (!game) return;
     if (game->IsTutorialPack())
         game->ShowTutorials();
@@ -203,12 +203,12 @@ void gcWindow_GameFinish::ListsBehindFade() {
 
 void gcWindow_GameFinish::LevelsBehindFade() {
     gcHideShown(*this);
-    if (gcGame* game = gcScreens().Game()) game->ShowLevels(1);
+    if (gcGame* game = Services().Game()) game->ShowLevels(1);
 }
 
 void gcWindow_GameFinish::OnRestartAnswer(int32_t answer) {
     if (answer != KCWindow_Confirm::kAnswerYes) return;
-    if (gcGame* game = gcScreens().Game()) game->OnCommand("gameplay::restart");
+    if (gcGame* game = Services().Game()) game->OnCommand("gameplay::restart");
     gcHideShown(*this);
 }
 

@@ -9,11 +9,13 @@
 
 #include "engine/core/Property.h"
 #include "engine/windows/Window.h"
+#include "game/screens/ScreenServices.h"
 
 struct gcFinishResult;
 
-class gcWindow_GameFinish : public KCWindow {
+class gcWindow_GameFinish : public KCWindow, public gcScreen {
 public:
+    explicit gcWindow_GameFinish(const gcScreenServices& services) : gcScreen(services) {}
     enum Control : int32_t { kNext = 1, kRestart = 2, kBack = 3 };
     enum Label : int32_t {
         kTime = 4,

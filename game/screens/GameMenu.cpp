@@ -9,13 +9,13 @@
 #include "game/screens/WindowNames.h"
 
 void gcWindow_GameMenu::OnShowBegin() {
-    if (gcGame* game = gcScreens().Game()) game->OnCommand("gameplay::pause");
+    if (gcGame* game = Services().Game()) game->OnCommand("gameplay::pause");
 }
 
 void gcWindow_GameMenu::OnShowStarted() {
     auto* restart = dynamic_cast<KEL::KC_GUI_BUTTON5*>(FindWidget(kRestart));
     if (!restart) return;
-    gcGame* game = gcScreens().Game();
+    gcGame* game = Services().Game();
     // Outside the tutorial a restart costs a life the player must have.
     const bool blocked = game && game->PlayerLives() <= 0 && !game->IsTutorialPack();
     if (blocked)
@@ -25,7 +25,7 @@ void gcWindow_GameMenu::OnShowStarted() {
 }
 
 void gcWindow_GameMenu::OnCommand(int32_t id) {
-    gcGame* game = gcScreens().Game();
+    gcGame* game = Services().Game();
     const bool tutorial = game && game->IsTutorialPack();
     switch (id) {
     case kContinue:
@@ -55,7 +55,7 @@ void gcWindow_GameMenu::OnCommand(int32_t id) {
 
 void gcWindow_GameMenu::OnRestartAnswer(int32_t answer) {
     if (answer != KCWindow_Confirm::kAnswerYes) return;
-    if (gcGame* game = gcScreens().Game()) {
+    if (gcGame* game = Services().Game()) {
         game->SpendLife();
         game->OnCommand("gameplay::restart");
     }
@@ -64,7 +64,7 @@ void gcWindow_GameMenu::OnRestartAnswer(int32_t answer) {
 
 void gcWindow_GameMenu::OnCloseAnswer(int32_t answer) {
     if (answer != KCWindow_Confirm::kAnswerYes) return;
-    gcGame* game = gcScreens().Game();
+    gcGame* game = Services().Game();
     if (!game) return;
     // The life is spent before the fade starts; the level list shows once
     // the fade covers the screen (at once without the fade window).
@@ -75,5 +75,5 @@ void gcWindow_GameMenu::OnCloseAnswer(int32_t answer) {
 
 void gcWindow_GameMenu::LevelsBehindFade() {
     gcHideShown(*this);
-    if (gcGame* game = gcScreens().Game()) game->ShowLevels(1);
+    if (gcGame* game = Services().Game()) game->ShowLevels(1);
 }

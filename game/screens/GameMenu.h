@@ -5,9 +5,11 @@
 #include <cstdint>
 
 #include "engine/windows/Window.h"
+#include "game/screens/ScreenServices.h"
 
-class gcWindow_GameMenu : public KCWindow {
+class gcWindow_GameMenu : public KCWindow, public gcScreen {
 public:
+    explicit gcWindow_GameMenu(const gcScreenServices& services) : gcScreen(services) {}
     enum Control : int32_t { kContinue = 1, kRestart = 2, kLeave = 3, kOptions = 4, kShop = 5 };
 
 protected:

@@ -16,13 +16,13 @@
 #include "game/screens/ScreenServices.h"
 #include "game/screens/Shop.h"
 
-void gcRegisterLevelWindows(WindowCreatorMap& windows) {
-    windows.Register<gcWindow_GameStart>("TWindow_GameStart");
-    windows.Register<gcWindow_GameMenu>("TWindow_GameMenu");
-    windows.Register<gcWindow_GameFinish>("TWindow_GameFinish");
-    windows.Register<gcWindow_BarMoney>("GG_WINDOW_SUNIME");
-    windows.Register<gcWindow_Shop>("GG_WINDOW_SHOP");
-    windows.Register<gcWindow_BarHealth>("GG_WINDOW_HEALTH");
+void gcRegisterLevelWindows(WindowCreatorMap& windows, gcScreenServices& services) {
+    windows.Register<gcWindow_GameStart>("TWindow_GameStart", services);
+    windows.Register<gcWindow_GameMenu>("TWindow_GameMenu", services);
+    windows.Register<gcWindow_GameFinish>("TWindow_GameFinish", services);
+    windows.Register<gcWindow_BarMoney>("GG_WINDOW_SUNIME", services);
+    windows.Register<gcWindow_Shop>("GG_WINDOW_SHOP", services);
+    windows.Register<gcWindow_BarHealth>("GG_WINDOW_HEALTH", services);
 }
 
 std::u16string gcFormatNumber(const std::u16string& format, uint32_t number) {
@@ -50,7 +50,7 @@ int32_t gcWindow_GameStart::TipIndex(uint32_t seed) const {
 }
 
 void gcWindow_GameStart::OnShowBegin() {
-    gcGame* game = gcScreens().Game();
+    gcGame* game = Services().Game();
     if (game) game->OnCommand("gameplay::pause");
     KCPropertyMap* level = game ? game->CurrentLevel() : nullptr;
     if (auto* number = dynamic_cast<KEL::KC_GUI_WLABEL*>(FindWidget(kNumberLabel))) {
@@ -61,14 +61,14 @@ void gcWindow_GameStart::OnShowBegin() {
         // The seed the hint shares, from the clock at the latest frame.
         const uint32_t seed = g_pFrameTimer ? g_pFrameTimer->lastTime : TimeMilliseconds();
         const int32_t index = TipIndex(seed);
-        if (index >= 0) tip->text = gcScreens().Text(settings.GetString(IntToString(index)));
+        if (index >= 0) tip->text = Services().Text(settings.GetString(IntToString(index)));
     }
 }
 
 void gcWindow_GameStart::OnHidden() {
     // The level goes on however the screen was hidden, and its tutorial
     // steps begin (a level without steps shows none).
-    gcGame* game = gcScreens().Game();
+    gcGame* game = Services().Game();
     if (!game) return;
     game->OnCommand("gameplay::resume");
     KCPropertyMap* level = game->CurrentLevel();

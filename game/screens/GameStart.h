@@ -7,9 +7,11 @@
 
 #include "engine/core/Property.h"
 #include "engine/windows/Window.h"
+#include "game/screens/ScreenServices.h"
 
-class gcWindow_GameStart : public KCWindow {
+class gcWindow_GameStart : public KCWindow, public gcScreen {
 public:
+    explicit gcWindow_GameStart(const gcScreenServices& services) : gcScreen(services) {}
     enum Control : int32_t { kPlay = 1, kNumberLabel = 2, kTipLabel = 3 };
 
     // The number label's text as loaded, kept at the first show.

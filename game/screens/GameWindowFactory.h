@@ -7,14 +7,10 @@
 
 #include "engine/windows/WindowManager.h"
 
-namespace KEL {
-class KC_GUI_OBJECT;
-}
+struct gcScreenServices;
 
 // Adds every game window type to the map (the engine's own are there from
-// the map's construction). Calling it again registers the same creators.
-void gcRegisterGameWindows(WindowCreatorMap& windows);
-
-// Label localisation for widget trees that belong to no window, from the
-// game context's string table (the key itself when it is absent).
-void LocalizeWidgetTreeFromContext(KEL::KC_GUI_OBJECT* widget);
+// the map's construction); the game's windows are made with the services,
+// which must outlive the map's use. Calling it again registers the same
+// creators.
+void gcRegisterGameWindows(WindowCreatorMap& windows, gcScreenServices& services);

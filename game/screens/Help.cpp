@@ -4,7 +4,7 @@
 #include "game/screens/ScreenHost.h"
 #include "game/screens/WindowNames.h"
 
-gcWindow_HelpPages::gcWindow_HelpPages() {
+gcWindow_HelpPages::gcWindow_HelpPages(const gcScreenServices& services) : gcScreen(services) {
     pages.delegate = this;
     pages.transform.parent = &Transform();
     // Ticked, drawn and fed input through the window's GUI tasks.
@@ -14,11 +14,11 @@ gcWindow_HelpPages::gcWindow_HelpPages() {
 gcWindow_HelpPages::~gcWindow_HelpPages() { guiBots.Remove(&pages); }
 
 KCPagesItem* gcWindow_HelpPages::CreateItem(const pugi::xml_node& node, int32_t index) {
-    return new KCPagesItem(node, index, gcTheScreenHost().Strings());
+    return new KCPagesItem(node, index, Services().Host().Strings());
 }
 
 void gcWindow_HelpPages::OnLoad(const pugi::xml_node& element) {
-    gcLoadWindowPages(*this, pages, element);
+    gcLoadWindowPages(*this, pages, element, Services());
     m_pagerId = gcPagesPagerId(element);
 }
 
@@ -56,7 +56,7 @@ void gcWindow_HelpEx::OnCommand(int32_t id) {
 
 void gcWindow_HelpEx::OnItemClicked(KCPagesItem*) {
     if (name != gcWindowName::HelpSolving) return;
-    gcTheScreenHost().RunFadeTransition(KEL::BindClosure<&gcWindow_HelpEx::StartTutorial>(this), gcFadeEnd::AfterWork);
+    Services().Host().RunFadeTransition(KEL::BindClosure<&gcWindow_HelpEx::StartTutorial>(this), gcFadeEnd::AfterWork);
 }
 
 void gcWindow_HelpEx::StartTutorial() {
@@ -65,5 +65,5 @@ void gcWindow_HelpEx::StartTutorial() {
             if (KCWindow* w = manager->FindShown(menu)) w->Hide(KCShowMode::Immediate);
     }
     HideSelf();
-    gcTheScreenHost().ShowTutorials();
+    Services().Host().ShowTutorials();
 }

@@ -8,9 +8,10 @@
 #include "engine/core/Property.h"
 #include "engine/windows/Pages.h"
 #include "engine/windows/Window.h"
+#include "game/screens/ScreenServices.h"
 
 // The paged text both help windows show, from the window file's "pages".
-class gcWindow_HelpPages : public KCWindow, public KIPagesDelegate {
+class gcWindow_HelpPages : public KCWindow, public gcScreen, public KIPagesDelegate {
 public:
     KCPages pages;
 
@@ -18,7 +19,7 @@ public:
     KCPagesItem* CreateItem(const pugi::xml_node& node, int32_t index) override;
 
 protected:
-    gcWindow_HelpPages();
+    explicit gcWindow_HelpPages(const gcScreenServices& services);
     void OnLoad(const pugi::xml_node& element) override;
     void OnGuiLoaded(const pugi::xml_node& gui) override;
     void HideSelf();
@@ -29,6 +30,7 @@ private:
 
 class gcWindow_Help : public gcWindow_HelpPages {
 public:
+    explicit gcWindow_Help(const gcScreenServices& services) : gcWindow_HelpPages(services) {}
     static constexpr int32_t kClose = 2;
 
 protected:
@@ -37,6 +39,7 @@ protected:
 
 class gcWindow_HelpEx : public gcWindow_HelpPages {
 public:
+    explicit gcWindow_HelpEx(const gcScreenServices& services) : gcWindow_HelpPages(services) {}
     KCPropertyMap settings;
 
     void OnItemClicked(KCPagesItem* item) override;

@@ -35,12 +35,12 @@ gcWindow_Level::~gcWindow_Level() { GiveBack(); }
 void gcWindow_Level::OnSettings(const pugi::xml_node& element) { settings.LoadXml(element); }
 
 void gcWindow_Level::Borrow() {
-    gcScreenPacks* packs = gcTheScreenHost().Packs();
+    gcScreenPacks* packs = Services().Host().Packs();
     pages = packs ? packs->CurrentLevelPages() : nullptr;
     if (!pages) return;
     pages->delegate = this;
     pages->transform.parent = &Transform();
-    pages->slide.enabled = gcTheScreenHost().IsMobile() ? 1 : 0;
+    pages->slide.enabled = Services().Host().IsMobile() ? 1 : 0;
     if (settings.Has("gui_pagination")) {
         if (auto* pager = dynamic_cast<KCGUI_PageNumber*>(FindWidget(settings.GetInt("gui_pagination"))))
             pages->SetPageNumber(pager);
@@ -118,7 +118,7 @@ void gcWindow_Level::Refresh() {
 
 void gcWindow_Level::OnItemClicked(KCPagesItem* item) {
     if (!item) return;
-    gcScreenHost& host = gcTheScreenHost();
+    gcScreenHost& host = Services().Host();
     gcScreenPacks* packs = host.Packs();
     const bool tutorial = packs && packs->CurrentPackGroup() == kTutorialGroup;
     if (!tutorial && host.PlayerLives() < 1) {
@@ -137,11 +137,11 @@ void gcWindow_Level::OnHealthAnswer(int32_t answer) {
 }
 
 void gcWindow_Level::StartChosenLevel() {
-    gcTheScreenHost().HideMenuForLevel(KEL::BindClosure<&gcWindow_Level::OnMenuHidden>(this));
+    Services().Host().HideMenuForLevel(KEL::BindClosure<&gcWindow_Level::OnMenuHidden>(this));
 }
 
 void gcWindow_Level::OnMenuHidden() {
-    gcTheScreenHost().StartLevel(levelName);
+    Services().Host().StartLevel(levelName);
     if (!manager) return;
     if (KCWindow* fade = manager->FindShown(gcWindowName::FadeTransition)) fade->Hide(KCShowMode::Animated);
     // The menus are gone: free what they loaded, as the manager's close does.

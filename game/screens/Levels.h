@@ -9,14 +9,15 @@
 #include "engine/core/Property.h"
 #include "engine/windows/Pages.h"
 #include "engine/windows/Window.h"
+#include "game/screens/ScreenServices.h"
 
-class gcWindow_Level : public KCWindow, public KIPagesDelegate {
+class gcWindow_Level : public KCWindow, public gcScreen, public KIPagesDelegate {
 public:
     KCPropertyMap settings;
     std::string levelName;      // "name" of the level chosen by the last click
     KCPages* pages = nullptr;   // the current pack's level grid while shown; not owned
 
-    gcWindow_Level() = default;
+    explicit gcWindow_Level(const gcScreenServices& services) : gcScreen(services) {}
     ~gcWindow_Level() override;
 
     KCPagesItem* CreateItem(const pugi::xml_node&, int32_t) override { return nullptr; }

@@ -25,7 +25,7 @@ void gcWindow_Offerwall::AddProvider(int32_t id) {
 }
 
 void gcWindow_Offerwall::Refresh() {
-    gcGame* game = gcScreens().Game();
+    gcGame* game = Services().Game();
     const int32_t id = game ? game->OfferwallValue() : 0;
     if (id != 0 && std::find(providers.begin(), providers.end(), id) == providers.end()) AddProvider(id);
 }

@@ -5,11 +5,13 @@
 #include <vector>
 
 #include "engine/windows/Window.h"
+#include "game/screens/ScreenServices.h"
 
 class KCAdRegistry;
 
-class gcWindow_Offerwall : public KCWindow {
+class gcWindow_Offerwall : public KCWindow, public gcScreen {
 public:
+    explicit gcWindow_Offerwall(const gcScreenServices& services) : gcScreen(services) {}
     enum Control : int32_t { kWall = 2, kOffer = 3 };
     // The provider whose offer wall control 2 opens.
     static constexpr int32_t kWallProvider = 8;

@@ -30,7 +30,7 @@ void SetCheck(const KCWindow& w, int32_t id, bool on) {
 
 }  // namespace
 
-gcWindow_Options::gcWindow_Options() = default;
+gcWindow_Options::gcWindow_Options(const gcScreenServices& services) : gcScreen(services) {}
 gcWindow_Options::~gcWindow_Options() = default;
 
 void gcWindow_Options::OnGuiLoaded(const pugi::xml_node&) {
@@ -41,8 +41,8 @@ void gcWindow_Options::OnGuiLoaded(const pugi::xml_node&) {
 }
 
 void gcWindow_Options::OnShowBegin() {
-    gcGame* game = gcScreens().Game();
-    gcApplication* app = gcScreens().App();
+    gcGame* game = Services().Game();
+    gcApplication* app = Services().App();
     player = game ? game->CurrentPlayer() : nullptr;
     if (!player) return;
     savedPlayer = std::make_unique<gcPlayer>(*player);
@@ -84,7 +84,7 @@ KEL::KCGuiEvent* gcWindow_Options::OnPointerMove() {
 }
 
 void gcWindow_Options::OnCommand(int32_t id) {
-    gcGame* game = gcScreens().Game();
+    gcGame* game = Services().Game();
     switch (id) {
     case kOk:
         if (game) game->SaveAll();
@@ -109,7 +109,7 @@ void gcWindow_Options::OnCommand(int32_t id) {
     if (!player) return;
     switch (id) {
     case kFullscreen:
-        gcScreens().App()->SetFullscreen(Checked(kFullscreen));
+        Services().App()->SetFullscreen(Checked(kFullscreen));
         Post(gcEventId::DisplayModeChanged);
         break;
     case kCursor:
@@ -131,7 +131,7 @@ void gcWindow_Options::OnCommand(int32_t id) {
 
 void gcWindow_Options::Restore() {
     if (!player || !savedPlayer) return;
-    gcApplication* app = gcScreens().App();
+    gcApplication* app = Services().App();
     const bool desktop = !app->IsMobilePlatform();
     if (desktop) {
         player->gameCursor = savedPlayer->gameCursor;
@@ -150,7 +150,7 @@ void gcWindow_Options::Restore() {
 }
 
 void gcWindow_Options::Post(int32_t event) const {
-    if (KCEventBus* bus = gcScreens().Bus()) bus->Post(event);
+    if (KCEventBus* bus = Services().Bus()) bus->Post(event);
 }
 
 float gcWindow_Options::SliderValue(int32_t id) const {

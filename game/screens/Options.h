@@ -7,10 +7,11 @@
 #include <memory>
 
 #include "engine/windows/Window.h"
+#include "game/screens/ScreenServices.h"
 
 class gcPlayer;
 
-class gcWindow_Options : public KCWindow {
+class gcWindow_Options : public KCWindow, public gcScreen {
 public:
     enum Control : int32_t {
         kOk = 3,
@@ -28,7 +29,7 @@ public:
     std::unique_ptr<gcPlayer> savedPlayer;  // its values then, for cancel
     bool savedFullscreen = false;
 
-    gcWindow_Options();
+    explicit gcWindow_Options(const gcScreenServices& services);
     ~gcWindow_Options() override;
 
     KEL::KCGuiEvent* OnPointerMove() override;

@@ -31,8 +31,8 @@ void gcShowTileControl(KCPagesItem& item, const std::string& key, bool visible) 
 
 // ---- shared list ------------------------------------------------------------
 
-gcWindow_PackList::gcWindow_PackList(int32_t group, const char* titleWindow)
-    : m_group(group), m_titleWindow(titleWindow) {
+gcWindow_PackList::gcWindow_PackList(const gcScreenServices& services, int32_t group, const char* titleWindow)
+    : gcScreen(services), m_group(group), m_titleWindow(titleWindow) {
     pages.delegate = this;
     guiBots.Add(&pages, KEL::KCOwnership::NotOwned);
 }
@@ -44,7 +44,7 @@ gcWindow_PackList::~gcWindow_PackList() {
 }
 
 void gcWindow_PackList::OnLoad(const pugi::xml_node& element) {
-    gcLoadWindowPages(*this, pages, element);
+    gcLoadWindowPages(*this, pages, element, Services());
     pages.transform.parent = &Transform();
     m_pagerId = gcPagesPagerId(element);
     AdoptTiles();
@@ -52,7 +52,7 @@ void gcWindow_PackList::OnLoad(const pugi::xml_node& element) {
 
 void gcWindow_PackList::AdoptTiles() {
     if (pages.ItemCount() > 0) return;
-    if (gcScreenPacks* packs = gcTheScreenHost().Packs()) {
+    if (gcScreenPacks* packs = Services().Host().Packs()) {
         for (KCPagesItem* pack : packs->PackTiles(m_group)) pages.AddItem(pack);
     }
     pages.UpdatePageCount();
@@ -86,13 +86,14 @@ void gcWindow_PackList::OpenPack(const std::string& name) {
     if (manager) {
         if (KCWindow* shown = manager->FindShown(this->name)) shown->Hide(KCShowMode::Animated);
     }
-    if (gcScreenPacks* packs = gcTheScreenHost().Packs()) packs->SetCurrentPack(name);
-    gcTheScreenHost().ShowLevels(0);
+    if (gcScreenPacks* packs = Services().Host().Packs()) packs->SetCurrentPack(name);
+    Services().Host().ShowLevels(0);
 }
 
 // ---- regular packs ----------------------------------------------------------
 
-gcWindow_Pack::gcWindow_Pack() : gcWindow_PackList(0, gcWindowName::PackTitle) {}
+gcWindow_Pack::gcWindow_Pack(const gcScreenServices& services)
+    : gcWindow_PackList(services, 0, gcWindowName::PackTitle) {}
 
 void gcWindow_Pack::OnShowBegin() {
     gcWindow_PackList::OnShowBegin();
@@ -100,7 +101,7 @@ void gcWindow_Pack::OnShowBegin() {
 }
 
 void gcWindow_Pack::Refresh() {
-    gcScreenPacks* packs = gcTheScreenHost().Packs();
+    gcScreenPacks* packs = Services().Host().Packs();
     bool markerPlaced = false;
     KCPagesItem* previous = nullptr;
     for (std::size_t i = 0; i < pages.ItemCount(); ++i) {
@@ -131,7 +132,7 @@ void gcWindow_Pack::Refresh() {
 void gcWindow_Pack::OnItemClicked(KCPagesItem* item) {
     if (!item) return;
     currentPack = item->properties.GetString("name");
-    gcScreenPacks* packs = gcTheScreenHost().Packs();
+    gcScreenPacks* packs = Services().Host().Packs();
     KCPagesItem* pack = packs ? packs->FindPack(currentPack) : item;
     if (!pack) pack = item;
     const bool open = pack->properties.GetBool("is_open");
@@ -149,7 +150,7 @@ void gcWindow_Pack::OnItemClicked(KCPagesItem* item) {
 }
 
 void gcWindow_Pack::OnBuyAnswer(int32_t answer) {
-    gcScreenHost& host = gcTheScreenHost();
+    gcScreenHost& host = Services().Host();
     if (answer == KCWindow_Confirm::kAnswerCancel) {
         host.ShowOfferwall(kOfferwallProvider);
         return;
@@ -174,7 +175,8 @@ void gcWindow_Pack::OnBuyAnswer(int32_t answer) {
 
 // ---- tutorial packs ---------------------------------------------------------
 
-gcWindow_PackTutorial::gcWindow_PackTutorial() : gcWindow_PackList(1, gcWindowName::TutorialTitle) {}
+gcWindow_PackTutorial::gcWindow_PackTutorial(const gcScreenServices& services)
+    : gcWindow_PackList(services, 1, gcWindowName::TutorialTitle) {}
 
 void gcWindow_PackTutorial::OnItemClicked(KCPagesItem* item) {
     if (item) OpenPack(item->properties.GetString("name"));
@@ -182,12 +184,12 @@ void gcWindow_PackTutorial::OnItemClicked(KCPagesItem* item) {
 
 // ---- registration -----------------------------------------------------------
 
-void gcRegisterListsWindows(WindowCreatorMap& windows) {
-    windows.Register<gcWindow_Pack>("TWindow_Pack");
-    windows.Register<gcWindow_PackTutorial>("TWindow_PackTutorial");
-    windows.Register<gcWindow_HelpEx>("TWindow_HelpEx");
-    windows.Register<gcWindow_Level>("GG_WINDOW_LEVEL");
-    windows.Register<gcWindow_Help>("GG_WINDOW_HELP");
-    windows.Register<gcWindow_Trophy>("GG_WINDOW_TROPHY");
-    windows.Register<gcWindow_TrophyGet>("GG_WINDOW_TROPHY_GET");
+void gcRegisterListsWindows(WindowCreatorMap& windows, gcScreenServices& services) {
+    windows.Register<gcWindow_Pack>("TWindow_Pack", services);
+    windows.Register<gcWindow_PackTutorial>("TWindow_PackTutorial", services);
+    windows.Register<gcWindow_HelpEx>("TWindow_HelpEx", services);
+    windows.Register<gcWindow_Level>("GG_WINDOW_LEVEL", services);
+    windows.Register<gcWindow_Help>("GG_WINDOW_HELP", services);
+    windows.Register<gcWindow_Trophy>("GG_WINDOW_TROPHY", services);
+    windows.Register<gcWindow_TrophyGet>("GG_WINDOW_TROPHY_GET", services);
 }

@@ -10,8 +10,9 @@
 
 #include "engine/windows/Pages.h"
 #include "engine/windows/Window.h"
+#include "game/screens/ScreenServices.h"
 
-class gcWindow_PackList : public KCWindow, public KIPagesDelegate {
+class gcWindow_PackList : public KCWindow, public gcScreen, public KIPagesDelegate {
 public:
     KCPages pages;
 
@@ -20,7 +21,7 @@ public:
     KCPagesItem* CreateItem(const pugi::xml_node&, int32_t) override { return nullptr; }
 
 protected:
-    gcWindow_PackList(int32_t group, const char* titleWindow);
+    gcWindow_PackList(const gcScreenServices& services, int32_t group, const char* titleWindow);
     void OnLoad(const pugi::xml_node& element) override;
     void OnGuiLoaded(const pugi::xml_node& gui) override;
     void OnShowBegin() override;
@@ -42,7 +43,7 @@ class gcWindow_Pack : public gcWindow_PackList {
 public:
     std::string currentPack;  // "name" of the last clicked pack
 
-    gcWindow_Pack();
+    explicit gcWindow_Pack(const gcScreenServices& services);
     void OnItemClicked(KCPagesItem* item) override;
     void Refresh() override;
 
@@ -57,7 +58,7 @@ private:
 
 class gcWindow_PackTutorial : public gcWindow_PackList {
 public:
-    gcWindow_PackTutorial();
+    explicit gcWindow_PackTutorial(const gcScreenServices& services);
     void OnItemClicked(KCPagesItem* item) override;
 };
 

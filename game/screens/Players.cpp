@@ -10,14 +10,14 @@
 #include "game/screens/ScreenServices.h"
 #include "game/screens/WindowNames.h"
 
-KCWindow_Editbox* gcOpenNameEntry(KCWindowManager& windows, std::intptr_t user, KCWindow_Editbox::ResultFn result,
-                                  uint32_t maxChars) {
+KCWindow_Editbox* gcOpenNameEntry(KCWindowManager& windows, gcGame* game, std::intptr_t user,
+                                  KCWindow_Editbox::ResultFn result, uint32_t maxChars) {
     auto* box = dynamic_cast<KCWindow_Editbox*>(windows.Find(gcWindowName::PlayersEditBox));
     if (!box) return nullptr;
     windows.Open(gcWindowName::PlayersEditBox, KCShowMode::Animated);
     // The edit box clears both at every show: they are set after opening.
     box->onResult.Set(user, result);
-    if (gcGame* game = gcScreens().Game())
+    if (game)
         box->validator.Bind<&KCPlayerManager::IsNameFree>(&game->Players());
     else
         box->validator.Set(0, [](std::intptr_t, const std::u16string&) { return false; });
@@ -25,8 +25,7 @@ KCWindow_Editbox* gcOpenNameEntry(KCWindowManager& windows, std::intptr_t user, 
     return box;
 }
 
-bool gcCreateCurrentPlayer(const std::u16string& name) {
-    gcGame* game = gcScreens().Game();
+bool gcCreateCurrentPlayer(gcGame* game, const std::u16string& name) {
     if (!game) return false;
     gcPlayer* player = game->AddPlayer(name);
     if (!player) return false;
@@ -53,7 +52,7 @@ void gcWindow_Players::FillList() {
     if (!list) return;
     list->rows.clear();
     list->selection = -1;
-    gcGame* game = gcScreens().Game();
+    gcGame* game = Services().Game();
     if (!game) return;
     for (const std::u16string& name : game->Players().GetPlayerNames()) {
         if (list->rows.size() >= list->maxRows) break;
@@ -62,7 +61,7 @@ void gcWindow_Players::FillList() {
 }
 
 void gcWindow_Players::SelectCurrent() {
-    gcGame* game = gcScreens().Game();
+    gcGame* game = Services().Game();
     if (!list || !game || list->rows.empty()) return;
     const KCPlayer* current = game->Players().currentPlayer;
     list->SelectText(current ? current->name : list->GetFirstText());
@@ -81,7 +80,7 @@ void gcWindow_Players::OnCommand(int32_t id) {
         // A full list takes no new name (the button shows it disabled).
         if (!list || !manager || list->rows.size() >= list->maxRows) return;
         const auto entry = KCBindMember<KCWindow_Editbox::ResultFn, &gcWindow_Players::OnCreate>(this);
-        gcOpenNameEntry(*manager, entry.first, entry.second, kNameLength);
+        gcOpenNameEntry(*manager, Services().Game(), entry.first, entry.second, kNameLength);
         break;
     }
     case kDelete: {
@@ -95,7 +94,7 @@ void gcWindow_Players::OnCommand(int32_t id) {
     }
     case kClose: {
         Hide(KCShowMode::Animated);
-        gcGame* game = gcScreens().Game();
+        gcGame* game = Services().Game();
         const std::u16string* selected = list ? list->GetSelectedText() : nullptr;
         if (!game || !selected) return;
         const KCPlayer* before = game->Players().currentPlayer;
@@ -115,7 +114,7 @@ void gcWindow_Players::OnHidden() {
 }
 
 void gcWindow_Players::OnCreate(bool ok, const std::u16string& name) {
-    gcGame* game = gcScreens().Game();
+    gcGame* game = Services().Game();
     if (!ok || !game || !game->AddPlayer(name)) return;
     FillList();
     if (list) list->SelectText(name);
@@ -124,7 +123,7 @@ void gcWindow_Players::OnCreate(bool ok, const std::u16string& name) {
 }
 
 void gcWindow_Players::OnDelete(bool yes) {
-    gcGame* game = gcScreens().Game();
+    gcGame* game = Services().Game();
     if (!yes || !game || !list) return;
     const std::u16string* selected = list->GetSelectedText();
     if (!selected) return;

@@ -1,7 +1,8 @@
 #pragma once
-// What the list screens (help, packs, levels, trophies) ask of the game and
-// of the pack catalogue. The game's own host forwards to the game object
-// and the application's context; tests put a host of their own in its place.
+// What the screens ask of the game and of the pack catalogue through their
+// services (gcScreenServices). The game's own host, gcGameScreenHost,
+// forwards to the game object and the application's context; tests hand the
+// screens a host of their own.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -51,29 +52,85 @@ public:
     virtual bool ShowOfferwall(int32_t providerId) = 0;
 };
 
-// The host the screens use: the one set, else the game's own.
-gcScreenHost& gcTheScreenHost();
-// Null puts the game's own host back.
-void gcSetScreenHost(gcScreenHost* host);
-// The catalogue the game's own host answers (not owned); null: the game's
-// pack catalogue (gcGamePackCatalogue).
-void gcSetScreenPacks(gcScreenPacks* packs);
+// A host with nothing behind it, answering as the game's did before the
+// game existed: nothing happens, work that waits for a fade or a hidden
+// menu runs at once, every service is null. For screens made without a
+// game (tests that only make windows).
+class gcIdleScreenHost : public gcScreenHost {
+public:
+    void ShowLevels(int32_t) override {}
+    void ShowTutorials() override {}
+    void StartLevel(const std::string&) override {}
+    void HideMenuForLevel(Closure<> then) override { then(); }
+    void RunFadeTransition(Closure<> work, gcFadeEnd) override { work(); }
+    gcPlayer* CurrentPlayer() override { return nullptr; }
+    int32_t PlayerLives() override { return 0; }
+    void SaveAll() override {}
+    void Command(const std::string&) override {}
+    bool LevelRunning() override { return false; }
+    bool LevelPaused() override { return false; }
+    bool IsMobile() override { return false; }
+    const KCStringTable* Strings() override { return nullptr; }
+    KCTrophyManager* Trophies() override { return nullptr; }
+    KCFontRegistry* Fonts() override { return nullptr; }
+    gcScreenPacks* Packs() override { return nullptr; }
+    KCEventBus* Bus() override { return nullptr; }
+    bool ShowOfferwall(int32_t) override { return false; }
+};
 
-// The localised text of a key (the key itself without a string table).
-std::u16string gcScreenText(const std::string& key);
+class gcApplication;
+class gcGame;
+
+// The game's host: everything through the game object and the
+// application's context, which outlive it.
+class gcGameScreenHost : public gcScreenHost {
+public:
+    gcGameScreenHost(gcGame& game, gcApplication& app) : m_game(game), m_app(app) {}
+
+    // The catalogue answered (not owned); null: the game's pack catalogue
+    // (gcGamePackCatalogue).
+    void SetPacks(gcScreenPacks* packs) { m_packs = packs; }
+
+    void ShowLevels(int32_t mode) override;
+    void ShowTutorials() override;
+    void StartLevel(const std::string& level) override;
+    void HideMenuForLevel(Closure<> then) override;
+    void RunFadeTransition(Closure<> work, gcFadeEnd end) override;
+    gcPlayer* CurrentPlayer() override;
+    int32_t PlayerLives() override;
+    void SaveAll() override;
+    void Command(const std::string& text) override;
+    bool LevelRunning() override;
+    bool LevelPaused() override;
+    bool IsMobile() override;
+    const KCStringTable* Strings() override;
+    KCTrophyManager* Trophies() override;
+    KCFontRegistry* Fonts() override;
+    gcScreenPacks* Packs() override;
+    KCEventBus* Bus() override;
+    bool ShowOfferwall(int32_t providerId) override;
+
+private:
+    gcGame& m_game;
+    gcApplication& m_app;
+    gcScreenPacks* m_packs = nullptr;
+};
 
 namespace pugi {
 class xml_node;
 }
 class KCWindow;
+struct gcScreenServices;
 
 // The list screens' grid set-up: the window element's "pages" child names
 // the pages file ("file") and the id of its page-number widget ("gui").
 // Loads the file's items (labels localised through the host's strings),
 // hangs the grid on the window's transform and lets swipes turn pages only
-// on mobile platforms. A missing file leaves the grid empty with a line on
-// standard error. False without a "pages" child.
-bool gcLoadWindowPages(KCWindow& window, KCPages& pages, const pugi::xml_node& element);
+// on mobile platforms, both as the window's services say. A missing file
+// leaves the grid empty with a line on standard error. False without a
+// "pages" child.
+bool gcLoadWindowPages(KCWindow& window, KCPages& pages, const pugi::xml_node& element,
+                       const gcScreenServices& services);
 // The pages' page-number widget id from the "pages" child (0 when absent).
 int32_t gcPagesPagerId(const pugi::xml_node& element);
 // The window's widget of that id becomes the pages' pager when it is a

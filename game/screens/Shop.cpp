@@ -23,18 +23,18 @@
 
 namespace {
 
-gcPlayer* CurrentPlayer() {
-    gcGame* game = gcScreens().Game();
+gcPlayer* CurrentPlayer(const gcScreenServices& services) {
+    gcGame* game = services.Game();
     return game ? game->CurrentPlayer() : nullptr;
 }
 
-bool LevelRunning() {
-    gcGame* game = gcScreens().Game();
+bool LevelRunning(const gcScreenServices& services) {
+    gcGame* game = services.Game();
     return game && game->Gameplay().Running();
 }
 
-KCIgpStore* Store() {
-    gcGame* game = gcScreens().Game();
+KCIgpStore* Store(const gcScreenServices& services) {
+    gcGame* game = services.Game();
     return game ? game->Store() : nullptr;
 }
 
@@ -56,8 +56,8 @@ void GiveAllLives(gcPlayer& player) {
 
 // ---- tiles -------------------------------------------------------------------------
 
-gcPagesItem_Shop::gcPagesItem_Shop(const pugi::xml_node& node, int32_t index, const KCStringTable* table)
-    : KCPagesItem(node, index, table), m_table(table) {
+gcPagesItem_Shop::gcPagesItem_Shop(const pugi::xml_node& node, int32_t index, const gcScreenServices& services)
+    : KCPagesItem(node, index, services.Strings()), m_services(services), m_table(services.Strings()) {
     itemName = node.attribute("type").value();
     const char first = node.attribute("gameplayonly").value()[0];
     gameplayOnly = first == '1' || first == 't' || first == 'T' || first == 'y' || first == 'Y';
@@ -71,7 +71,7 @@ gcPagesItem_Shop::gcPagesItem_Shop(const pugi::xml_node& node, int32_t index, co
 }
 
 void gcPagesItem_Shop::UpdateFromCatalogue() {
-    gcGame* game = gcScreens().Game();
+    gcGame* game = m_services.Game();
     KCStoreItem* entry = game ? game->FindStoreItem(itemName) : nullptr;
     int32_t next = kOnSale;
     if (entry) {
@@ -80,8 +80,9 @@ void gcPagesItem_Shop::UpdateFromCatalogue() {
         priceText = IntToString(price);
         image = entry->GetString("image");
         const std::string& inapp = entry->GetString("inapp");
-        if (!gcWindow_Shop::MoneyMode() && !inapp.empty()) {
-            KCIgpItem* item = Store() ? Store()->FindItem(inapp) : nullptr;
+        if (!gcWindow_Shop::MoneyMode(m_services) && !inapp.empty()) {
+            KCIgpStore* store = Store(m_services);
+            KCIgpItem* item = store ? store->FindItem(inapp) : nullptr;
             if (item && item->available) {
                 priceText = item->shownPrice;
             } else {
@@ -125,13 +126,13 @@ void gcPagesItem_Shop::SetState(int32_t value) {
 }
 
 void gcPagesItem_Shop::SetBuyEnabled(bool wanted) {
-    gcPlayer* player = CurrentPlayer();
+    gcPlayer* player = CurrentPlayer(m_services);
     auto* buy = gui ? dynamic_cast<KEL::KC_GUI_BUTTON5*>(gui->root->FindById(kBuy)) : nullptr;
     if (!buy || !player) return;
-    const bool allowedHere = !gameplayOnly || LevelRunning();
+    const bool allowedHere = !gameplayOnly || LevelRunning(m_services);
     bool itemAllowed = true;
     if (itemName == "refill_hint") {
-        gcGame* game = gcScreens().Game();
+        gcGame* game = m_services.Game();
         itemAllowed = game && game->Gameplay().CanRefillHints();
     } else if (itemName == "life_refill") {
         itemAllowed = player->health.Update();
@@ -174,11 +175,11 @@ void gcPagesItem_Shop::Refresh() {
 
 // ---- the shop window ---------------------------------------------------------------
 
-gcWindow_Shop::gcWindow_Shop() {
+gcWindow_Shop::gcWindow_Shop(const gcScreenServices& services) : gcScreen(services) {
     pages.delegate = this;
     pages.transform.parent = &Transform();
     RegisterHandler<&gcWindow_Shop::OnPlayerPropertyChanged>(gcEventId::PlayerPropertyChanged, this);
-    if (KCEventBus* bus = gcScreens().Bus()) bus->AddListener(this);
+    if (KCEventBus* bus = Services().Bus()) bus->AddListener(this);
 }
 
 gcWindow_Shop::~gcWindow_Shop() {
@@ -186,49 +187,49 @@ gcWindow_Shop::~gcWindow_Shop() {
     if (KCEventBus* bus = GetEventBus()) bus->RemoveListener(this);
 }
 
-bool gcWindow_Shop::MoneyMode() { return gcScreens().App()->editionSettings.GetString("inapp").empty(); }
+bool gcWindow_Shop::MoneyMode(const gcScreenServices& services) {
+    gcApplication* app = services.App();
+    return !app || app->editionSettings.GetString("inapp").empty();
+}
 
 void gcWindow_Shop::OnLoad(const pugi::xml_node& element) {
     const pugi::xml_node node = element.child("gPages");
     if (!node) return;
     const std::string file = node.attribute("file").value();
-    KCGameContext* context = gcScreens().App()->Context();
-    const KCStringTable* table = context ? context->stringTable.get() : nullptr;
     if (KCDocumentRef doc = ResourceDocument(file)) {
-        pages.LoadNode(doc->first_child(), table);
+        pages.LoadNode(doc->first_child(), Services().Strings());
     } else {
         // An unreadable pages file gives an empty shop, not a failed start.
         std::fprintf(stderr, "window \"%s\": pages file \"%s\" could not be read\n", name.c_str(), file.c_str());
     }
     // Swipes turn the pages on mobile platforms only.
-    pages.slide.enabled = gcTheScreenHost().IsMobile() ? 1 : 0;
+    pages.slide.enabled = Services().Host().IsMobile() ? 1 : 0;
     guiBots.Add(&pages, KEL::KCOwnership::NotOwned);
 }
 
 KCPagesItem* gcWindow_Shop::CreateItem(const pugi::xml_node& node, int32_t index) {
-    KCGameContext* context = gcScreens().App()->Context();
-    return new gcPagesItem_Shop(node, index, context ? context->stringTable.get() : nullptr);
+    return new gcPagesItem_Shop(node, index, Services());
 }
 
 void gcWindow_Shop::OnShowBegin() {
-    if (gcGame* game = gcScreens().Game()) game->OnCommand("gameplay::pause");
+    if (gcGame* game = Services().Game()) game->OnCommand("gameplay::pause");
     Refresh();
-    if (KCEventBus* bus = gcScreens().Bus()) bus->Post(gcEventId::ShopOpening);
+    if (KCEventBus* bus = Services().Bus()) bus->Post(gcEventId::ShopOpening);
 }
 
 void gcWindow_Shop::OnShown() {
-    if (KCEventBus* bus = gcScreens().Bus()) bus->Post(gcEventId::ShopOpened, true);
+    if (KCEventBus* bus = Services().Bus()) bus->Post(gcEventId::ShopOpened, true);
 }
 
 void gcWindow_Shop::OnHidden() {
-    if (!LevelRunning()) return;
-    gcGame* game = gcScreens().Game();
+    if (!LevelRunning(Services())) return;
+    gcGame* game = Services().Game();
     // Over the pause menu the level stays paused.
     if (!(manager && manager->FindShown(gcWindowName::GameMenu))) {
         game->OnCommand("gameplay::resume");
-        if (KCEventBus* bus = gcScreens().Bus()) bus->Post(gcEventId::ShopClosed, true);
+        if (KCEventBus* bus = Services().Bus()) bus->Post(gcEventId::ShopClosed, true);
     }
-    gcPlayer* player = CurrentPlayer();
+    gcPlayer* player = CurrentPlayer(Services());
     if (player) {
         auto it = player->items.find("refill_hint");
         if (it != player->items.end() && it->second > 0) it->second = 0;
@@ -241,8 +242,8 @@ void gcWindow_Shop::OnCommand(int32_t id) {
         if (shown) Hide(KCShowMode::Animated);
         break;
     case kRequest:
-        if (!MoneyMode()) {
-            if (KCIgpStore* store = Store(); store && store->Provider()) store->Provider()->Request();
+        if (!MoneyMode(Services())) {
+            if (KCIgpStore* store = Store(Services()); store && store->Provider()) store->Provider()->Request();
         }
         break;
     case kOfferwall:
@@ -254,12 +255,12 @@ void gcWindow_Shop::OnCommand(int32_t id) {
 }
 
 void gcWindow_Shop::Refresh() {
-    gcPlayer* player = CurrentPlayer();
+    gcPlayer* player = CurrentPlayer(Services());
     if (!player) return;
     if (auto* label = dynamic_cast<KEL::KC_GUI_WLABEL*>(FindWidget(kMoney)))
         label->text = Utf8ToWide(player->statistic.GetString("money"));
     const int32_t money = player->statistic.GetInt("money");
-    const bool moneyMode = MoneyMode();
+    const bool moneyMode = MoneyMode(Services());
     for (std::size_t i = 0; i < pages.ItemCount(); ++i) {
         auto* tile = dynamic_cast<gcPagesItem_Shop*>(pages.ItemAt(i));
         if (!tile) continue;
@@ -270,7 +271,7 @@ void gcWindow_Shop::Refresh() {
 
 void gcWindow_Shop::OnItemClicked(KCPagesItem* item) {
     auto* tile = dynamic_cast<gcPagesItem_Shop*>(item);
-    gcGame* game = gcScreens().Game();
+    gcGame* game = Services().Game();
     if (!tile || !game) return;
     if (KCStoreItem* entry = game->FindStoreItem(tile->itemName)) BuyStoreItem(*entry);
 }
@@ -280,12 +281,12 @@ void gcWindow_Shop::OnPlayerPropertyChanged(std::string key, KCProperty*) {
 }
 
 void gcWindow_Shop::BuyStoreItem(KCStoreItem& entry) {
-    gcGame* game = gcScreens().Game();
-    gcPlayer* player = CurrentPlayer();
+    gcGame* game = Services().Game();
+    gcPlayer* player = CurrentPlayer(Services());
     if (!game || !player) return;
     const std::string name = entry.GetString("name");
-    if (!MoneyMode()) {
-        KCIgpStore* store = Store();
+    if (!MoneyMode(Services())) {
+        KCIgpStore* store = Store(Services());
         KCIgpItem* item = store ? store->FindItem(entry.GetString("inapp")) : nullptr;
         // The game shows its overlay and delivers on the provider's success.
         if (item && item->available && store->Provider()) store->Provider()->Purchase(item->productId);

@@ -13,6 +13,7 @@
 #include "engine/windows/Pages.h"
 #include "engine/windows/PagesItem.h"
 #include "engine/windows/Window.h"
+#include "game/screens/ScreenServices.h"
 
 class KCProperty;
 class KCStoreItem;
@@ -35,7 +36,9 @@ public:
     bool hasEntry = true;
     int32_t state = kOnSale;
 
-    gcPagesItem_Shop(const pugi::xml_node& node, int32_t index, const KCStringTable* table);
+    // Labels localised through the services' strings; the catalogue entry,
+    // the store and the player through its game.
+    gcPagesItem_Shop(const pugi::xml_node& node, int32_t index, const gcScreenServices& services);
     ~gcPagesItem_Shop() override = default;
 
     void UpdateFromCatalogue();
@@ -49,16 +52,17 @@ public:
     void Refresh() override;
 
 private:
+    const gcScreenServices& m_services;
     const KCStringTable* m_table = nullptr;
 };
 
-class gcWindow_Shop : public KCWindow, public KIPagesDelegate, public KEL::gListener {
+class gcWindow_Shop : public KCWindow, public gcScreen, public KIPagesDelegate, public KEL::gListener {
 public:
     enum Control : int32_t { kClose = 1, kMoney = 2, kRequest = 7, kOfferwall = 9 };
 
     KCPages pages;
 
-    gcWindow_Shop();
+    explicit gcWindow_Shop(const gcScreenServices& services);
     ~gcWindow_Shop() override;
 
     void Refresh() override;
@@ -67,10 +71,10 @@ public:
     void OnPlayerPropertyChanged(std::string key, KCProperty* property);
 
     // Money mode: no in-app layer named by the edition.
-    static bool MoneyMode();
+    static bool MoneyMode(const gcScreenServices& services);
     // Buys the catalogue entry (money mode: at once; in-app mode: through
     // the provider, which the game delivers on success).
-    static void BuyStoreItem(KCStoreItem& entry);
+    void BuyStoreItem(KCStoreItem& entry);
 
 protected:
     void OnLoad(const pugi::xml_node& element) override;

@@ -2,8 +2,8 @@
 
 #include "engine/gui/GuiObject.h"
 #include "engine/windows/WindowManager.h"
-#include "game/app/Application.h"
 #include "game/app/Game.h"
+#include "game/screens/ScreenHost.h"
 #include "game/screens/ScreenServices.h"
 #include "game/screens/WindowNames.h"
 
@@ -13,7 +13,7 @@ const char* const kLists[] = {gcWindowName::PackTitle,     gcWindowName::Packs, 
                               gcWindowName::TrophyTitle,   gcWindowName::Trophy};
 }  // namespace
 
-bool gcWindow_Sidebar::Mobile() const { return gcScreens().App()->IsMobilePlatform(); }
+bool gcWindow_Sidebar::Mobile() const { return Services().Host().IsMobile(); }
 
 bool gcWindow_Sidebar::ShownNow(const char* name) const { return manager && manager->FindShown(name); }
 
@@ -57,13 +57,13 @@ void gcWindow_Sidebar::OnLevelsHideStarted() {
 
 void gcWindow_Sidebar::BackToTitleBehindFade() {
     HideLists(KCShowMode::Immediate);
-    if (gcGame* game = gcScreens().Game()) game->HideMenuBars();
+    if (gcGame* game = Services().Game()) game->HideMenuBars();
     if (manager) manager->Open(gcWindowName::Title, KCShowMode::Animated);
 }
 
 void gcWindow_Sidebar::OnCommand(int32_t id) {
     if (!manager) return;
-    gcGame* game = gcScreens().Game();
+    gcGame* game = Services().Game();
     switch (id) {
     case kPacks:
         if (ShownNow(gcWindowName::Packs)) return;

@@ -5,9 +5,11 @@
 #include <cstdint>
 
 #include "engine/windows/Window.h"
+#include "game/screens/ScreenServices.h"
 
-class gcWindow_Sidebar : public KCWindow {
+class gcWindow_Sidebar : public KCWindow, public gcScreen {
 public:
+    explicit gcWindow_Sidebar(const gcScreenServices& services) : gcScreen(services) {}
     enum Control : int32_t { kPacks = 2, kTrophies = 3, kOptions = 4, kBack = 5, kShop = 6, kTutorial = 8, kOfferwall = 9 };
 
     // Hides every list window on the stack.

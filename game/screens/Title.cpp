@@ -20,14 +20,14 @@
 #include "game/screens/WindowNames.h"
 #include "game/app/TextKeys.h"
 
-void gcRegisterMenuWindows(WindowCreatorMap& windows) {
-    windows.Register<gcWindow_ConfirmEx>("GG_WINDOW_CONFIRM_EX");
-    windows.Register<gcWindow_Players>("GG_WINDOW_PLAYERS");
-    windows.Register<gcWindow_Title>("GG_WINDOW_TITLE");
-    windows.Register<gcWindow_TitleTop>("GG_WINDOW_TITLE_TOP");
-    windows.Register<gcWindow_Options>("GG_WINDOW_OPTIONS");
-    windows.Register<gcWindow_Sidebar>("WindowSidebar");
-    windows.Register<gcWindow_Offerwall>("GG_WINDOW_OFFERWALL");
+void gcRegisterMenuWindows(WindowCreatorMap& windows, gcScreenServices& services) {
+    windows.Register<gcWindow_ConfirmEx>("GG_WINDOW_CONFIRM_EX", services);
+    windows.Register<gcWindow_Players>("GG_WINDOW_PLAYERS", services);
+    windows.Register<gcWindow_Title>("GG_WINDOW_TITLE", services);
+    windows.Register<gcWindow_TitleTop>("GG_WINDOW_TITLE_TOP", services);
+    windows.Register<gcWindow_Options>("GG_WINDOW_OPTIONS", services);
+    windows.Register<gcWindow_Sidebar>("WindowSidebar", services);
+    windows.Register<gcWindow_Offerwall>("GG_WINDOW_OFFERWALL", services);
 }
 
 // ---- Title ------------------------------------------------------------------------------
@@ -41,7 +41,7 @@ void gcWindow_Title::OnHideBegin() {
 }
 
 void gcWindow_Title::OnCommand(int32_t id) {
-    gcGame* game = gcScreens().Game();
+    gcGame* game = Services().Game();
     if (!manager) return;
     const bool hasPlayer = game && game->CurrentPlayer();
     using NameFn = KCWindow_Editbox::ResultFn;
@@ -51,7 +51,7 @@ void gcWindow_Title::OnCommand(int32_t id) {
             GoToPacks();
         } else {
             const auto entry = KCBindMember<NameFn, &gcWindow_Title::OnCreateAndPlay>(this);
-            gcOpenNameEntry(*manager, entry.first, entry.second);
+            gcOpenNameEntry(*manager, Services().Game(), entry.first, entry.second);
         }
         break;
     case kOptions:
@@ -59,7 +59,7 @@ void gcWindow_Title::OnCommand(int32_t id) {
             manager->Open(gcWindowName::Options, KCShowMode::Animated);
         } else {
             const auto entry = KCBindMember<NameFn, &gcWindow_Title::OnCreateAndOptions>(this);
-            gcOpenNameEntry(*manager, entry.first, entry.second);
+            gcOpenNameEntry(*manager, Services().Game(), entry.first, entry.second);
         }
         break;
     case kExit:
@@ -74,7 +74,7 @@ void gcWindow_Title::OnCommand(int32_t id) {
 }
 
 void gcWindow_Title::GoToPacks() {
-    gcGame* game = gcScreens().Game();
+    gcGame* game = Services().Game();
     if (!game) return;
     game->RunFadeTransition(KEL::BindClosure<&gcWindow_Title::PacksBehindFade>(this));
 }
@@ -82,15 +82,16 @@ void gcWindow_Title::GoToPacks() {
 void gcWindow_Title::PacksBehindFade() {
     if (manager)
         if (KCWindow* title = manager->Find(gcWindowName::Title)) title->Hide(KCShowMode::Immediate);
-    if (gcGame* game = gcScreens().Game()) game->ShowPacks();
+    if (gcGame* game = Services().Game()) game->ShowPacks();
 }
 
 void gcWindow_Title::OnCreateAndPlay(bool ok, const std::u16string& name) {
-    if (ok && gcCreateCurrentPlayer(name)) GoToPacks();
+    if (ok && gcCreateCurrentPlayer(Services().Game(), name)) GoToPacks();
 }
 
 void gcWindow_Title::OnCreateAndOptions(bool ok, const std::u16string& name) {
-    if (ok && gcCreateCurrentPlayer(name) && manager) manager->Open(gcWindowName::Options, KCShowMode::Animated);
+    if (ok && gcCreateCurrentPlayer(Services().Game(), name) && manager)
+        manager->Open(gcWindowName::Options, KCShowMode::Animated);
 }
 
 void gcWindow_Title::OnExitAnswer(bool yes) {
@@ -119,7 +120,7 @@ void gcWindow_TitleTop::OnSettings(const pugi::xml_node& settings) {
         if (space != std::string::npos) y = StringToFloat(text.substr(space + 1));
         shift = KEL::KS_VECTOR2(x, y);
     }
-    const KCFontRegistry* fonts = gcScreens().Fonts();
+    const KCFontRegistry* fonts = Services().Fonts();
     const KCFontRegistry::FontMap* map = fonts ? &fonts->fonts : nullptr;
     mediumStyle.Load(settings.child("font_med"), map);
     bigStyle.Load(settings.child("font_big"), map);
@@ -128,7 +129,7 @@ void gcWindow_TitleTop::OnSettings(const pugi::xml_node& settings) {
 }
 
 void gcWindow_TitleTop::OnPrepared() {
-    linkText = gcScreens().Text(gcTextKey::TitleProfileChange);
+    linkText = Services().Text(gcTextKey::TitleProfileChange);
     halfWidth = 0.0f;
     halfHeight = 0.0f;
     if (KCBitmapFont* font = mediumStyle.font) {
@@ -140,9 +141,9 @@ void gcWindow_TitleTop::OnPrepared() {
 }
 
 void gcWindow_TitleTop::Refresh() {
-    gcGame* game = gcScreens().Game();
+    gcGame* game = Services().Game();
     gcPlayer* player = game ? game->CurrentPlayer() : nullptr;
-    greeting = gcScreens().Text(player ? gcTextKey::TitleHelloProfile : gcTextKey::TitleHello);
+    greeting = Services().Text(player ? gcTextKey::TitleHelloProfile : gcTextKey::TitleHello);
     playerName = player ? player->name : std::u16string();
 }
 
@@ -202,15 +203,16 @@ void gcWindow_TitleTop::OnDeactivated() {
 
 void gcWindow_TitleTop::OnCommand(int32_t id) {
     if (id != kChangeProfile || !m_lit || !manager) return;
-    gcGame* game = gcScreens().Game();
+    gcGame* game = Services().Game();
     if (game && game->CurrentPlayer())
         manager->Open(gcWindowName::Players, KCShowMode::Animated);
     else {
         const auto entry = KCBindMember<KCWindow_Editbox::ResultFn, &gcWindow_TitleTop::OnCreateAndPlayers>(this);
-        gcOpenNameEntry(*manager, entry.first, entry.second);
+        gcOpenNameEntry(*manager, Services().Game(), entry.first, entry.second);
     }
 }
 
 void gcWindow_TitleTop::OnCreateAndPlayers(bool ok, const std::u16string& name) {
-    if (ok && gcCreateCurrentPlayer(name) && manager) manager->Open(gcWindowName::Players, KCShowMode::Animated);
+    if (ok && gcCreateCurrentPlayer(Services().Game(), name) && manager)
+        manager->Open(gcWindowName::Players, KCShowMode::Animated);
 }

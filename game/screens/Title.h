@@ -9,9 +9,11 @@
 #include "engine/core/Values.h"
 #include "engine/graphics/FontRegistry.h"
 #include "engine/windows/Window.h"
+#include "game/screens/ScreenServices.h"
 
-class gcWindow_Title : public KCWindow {
+class gcWindow_Title : public KCWindow, public gcScreen {
 public:
+    explicit gcWindow_Title(const gcScreenServices& services) : gcScreen(services) {}
     enum Control : int32_t { kPlay = 1, kOptions = 2, kExit = 3 };
 
 protected:
@@ -27,8 +29,9 @@ private:
     void OnExitAnswer(bool yes);
 };
 
-class gcWindow_TitleTop : public KCWindow {
+class gcWindow_TitleTop : public KCWindow, public gcScreen {
 public:
+    explicit gcWindow_TitleTop(const gcScreenServices& services) : gcScreen(services) {}
     enum Control : int32_t { kAnchor = 1, kChangeProfile = 2 };
 
     KCTextStyle mediumStyle;

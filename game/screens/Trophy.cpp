@@ -44,16 +44,16 @@ KEL::KS_VECTOR2 ReadShift(const pugi::xml_node& node) {
 
 // ---- tile -------------------------------------------------------------------
 
-gcPagesItem_Trophy::gcPagesItem_Trophy(const pugi::xml_node& node, int32_t index, const KCStringTable* table)
-    : KCPagesItem(node, index, table) {
+gcPagesItem_Trophy::gcPagesItem_Trophy(const pugi::xml_node& node, int32_t index, const gcScreenServices& services)
+    : KCPagesItem(node, index, services.Strings()), m_services(services) {
     RegisterHandler<&gcPagesItem_Trophy::OnTrophyEarned>(gcEventId::TrophyEarned, this);
-    if (KCEventBus* bus = gcTheScreenHost().Bus()) bus->AddListener(this);
+    if (KCEventBus* bus = services.Bus()) bus->AddListener(this);
 }
 
 gcPagesItem_Trophy::~gcPagesItem_Trophy() = default;
 
 KEL::G_TROPHY* gcPagesItem_Trophy::FindTrophy() const {
-    KCTrophyManager* trophies = gcTheScreenHost().Trophies();
+    KCTrophyManager* trophies = m_services.Trophies();
     return trophies ? trophies->Find(properties.GetString("trophy")) : nullptr;
 }
 
@@ -65,8 +65,8 @@ void gcPagesItem_Trophy::LoadResources() {
         SetEarned(false);
         return;
     }
-    SetLabel(TileWidget(*this, kName), gcScreenText(trophy->name));
-    SetLabel(TileWidget(*this, kDescription), gcScreenText(trophy->desc));
+    SetLabel(TileWidget(*this, kName), m_services.Text(trophy->name));
+    SetLabel(TileWidget(*this, kDescription), m_services.Text(trophy->desc));
     SetLabel(TileWidget(*this, kBonus), IntToWString(trophy->bonus));
     ShowTexture(TileWidget(*this, kImageOpen), trophy->imageOpen.textureName);
     ShowTexture(TileWidget(*this, kImageClosed), trophy->imageClosed.textureName);
@@ -89,16 +89,16 @@ void gcPagesItem_Trophy::OnTrophyEarned(KEL::G_TROPHY* trophy) {
 
 // ---- list -------------------------------------------------------------------
 
-gcWindow_Trophy::gcWindow_Trophy() { pages.delegate = this; }
+gcWindow_Trophy::gcWindow_Trophy(const gcScreenServices& services) : gcScreen(services) { pages.delegate = this; }
 
 gcWindow_Trophy::~gcWindow_Trophy() { guiBots.Remove(&pages); }
 
 KCPagesItem* gcWindow_Trophy::CreateItem(const pugi::xml_node& node, int32_t index) {
-    return new gcPagesItem_Trophy(node, index, gcTheScreenHost().Strings());
+    return new gcPagesItem_Trophy(node, index, Services());
 }
 
 void gcWindow_Trophy::OnLoad(const pugi::xml_node& element) {
-    m_hasPages = gcLoadWindowPages(*this, pages, element);
+    m_hasPages = gcLoadWindowPages(*this, pages, element, Services());
     if (m_hasPages) guiBots.Add(&pages, KEL::KCOwnership::NotOwned);
     m_pagerId = gcPagesPagerId(element);
 }
@@ -123,17 +123,17 @@ void gcWindow_Trophy::Refresh() { pages.Refresh(); }
 
 // ---- pop-up -----------------------------------------------------------------
 
-gcWindow_TrophyGet::gcWindow_TrophyGet() = default;
+gcWindow_TrophyGet::gcWindow_TrophyGet(const gcScreenServices& services) : gcScreen(services) {}
 
 gcWindow_TrophyGet::~gcWindow_TrophyGet() {
-    if (m_hooked) {
-        if (gcGame* game = gcTheGame()) game->trophyToShow = nullptr;
-    }
+    if (m_hooked) Services().game->trophyToShow = nullptr;
 }
 
 void gcWindow_TrophyGet::OnLoad(const pugi::xml_node&) {
-    // The game hands each awarded trophy to the pop-up before it queues the show.
-    if (gcGame* game = gcTheGame()) {
+    // The game hands each awarded trophy to the pop-up before it queues the
+    // show. Without a game (the list screens hosted alone) nothing is
+    // awarded.
+    if (gcGame* game = Services().game) {
         game->trophyToShow = [this](KEL::G_TROPHY& trophy) { Append(&trophy); };
         m_hooked = true;
     }
@@ -156,7 +156,7 @@ void gcWindow_TrophyGet::OnSettings(const pugi::xml_node& settings) {
 
 void gcWindow_TrophyGet::OnPrepared() {
     // Fonts may be registered after the window was read: look them up again.
-    KCFontRegistry* fonts = gcTheScreenHost().Fonts();
+    KCFontRegistry* fonts = Services().Fonts();
     if (!fonts) return;
     const pugi::xml_node root = m_styles.child("styles");
     titleStyle.Load(root.child("fontTitle"), *fonts);
@@ -168,8 +168,8 @@ void gcWindow_TrophyGet::OnShowBegin() {
     KEL::G_TROPHY* trophy = m_queue.front();
     m_queue.pop_front();
     m_announced = trophy->name;
-    title = gcScreenText(trophy->name);
-    description = gcScreenText(trophy->desc);
+    title = Services().Text(trophy->name);
+    description = Services().Text(trophy->desc);
     // A trophy without a picture of its own keeps the window's.
     if (image && !trophy->imageOpen.textureName.empty()) image->SetTexture(trophy->imageOpen.textureName);
     if (bonusLabel) {
@@ -180,7 +180,7 @@ void gcWindow_TrophyGet::OnShowBegin() {
         bonusLabel->text = FormatWideString(kBonusCapacity, bonusTemplate.c_str(), trophy->bonus);
     }
     // Only a level running unpaused is paused here, so only that one is resumed.
-    gcScreenHost& host = gcTheScreenHost();
+    gcScreenHost& host = Services().Host();
     if (!m_pausedLevel && host.LevelRunning() && !host.LevelPaused()) {
         host.Command("gameplay::pause");
         m_pausedLevel = true;
@@ -202,5 +202,5 @@ void gcWindow_TrophyGet::OnCommand(int32_t id) {
 void gcWindow_TrophyGet::OnHidden() {
     if (!m_pausedLevel) return;
     m_pausedLevel = false;
-    if (gcTheScreenHost().LevelRunning()) gcTheScreenHost().Command("gameplay::resume");
+    if (Services().Host().LevelRunning()) Services().Host().Command("gameplay::resume");
 }

@@ -11,6 +11,7 @@
 #include "engine/graphics/FontRegistry.h"
 #include "engine/windows/Pages.h"
 #include "engine/windows/Window.h"
+#include "game/screens/ScreenServices.h"
 
 namespace KEL {
 class G_TROPHY;
@@ -22,7 +23,9 @@ class gcPagesItem_Trophy : public KCPagesItem, public KEL::gListener {
 public:
     enum Widget : int32_t { kImageClosed = 0, kImageOpen = 1, kName = 2, kDescription = 3, kBonus = 4 };
 
-    gcPagesItem_Trophy(const pugi::xml_node& node, int32_t index, const KCStringTable* table);
+    // Labels localised, the trophy found and its award followed through
+    // the services.
+    gcPagesItem_Trophy(const pugi::xml_node& node, int32_t index, const gcScreenServices& services);
     ~gcPagesItem_Trophy() override;
 
     void LoadResources() override;
@@ -34,13 +37,15 @@ public:
 
 private:
     void OnTrophyEarned(KEL::G_TROPHY* trophy);
+
+    const gcScreenServices& m_services;
 };
 
-class gcWindow_Trophy : public KCWindow, public KIPagesDelegate {
+class gcWindow_Trophy : public KCWindow, public gcScreen, public KIPagesDelegate {
 public:
     KCPages pages;
 
-    gcWindow_Trophy();
+    explicit gcWindow_Trophy(const gcScreenServices& services);
     ~gcWindow_Trophy() override;
 
     KCPagesItem* CreateItem(const pugi::xml_node& node, int32_t index) override;
@@ -61,7 +66,7 @@ private:
     bool m_hasPages = false;
 };
 
-class gcWindow_TrophyGet : public KCWindow {
+class gcWindow_TrophyGet : public KCWindow, public gcScreen {
 public:
     static constexpr int32_t kClose = 1;
     static constexpr std::size_t kBonusCapacity = 200;
@@ -75,7 +80,7 @@ public:
     KEL::KC_GUI_WLABEL* bonusLabel = nullptr;
     KEL::KC_GUI_IMAGE* image = nullptr;
 
-    gcWindow_TrophyGet();
+    explicit gcWindow_TrophyGet(const gcScreenServices& services);
     ~gcWindow_TrophyGet() override;
 
     // Trophies wait here in the order they were earned; each show announces

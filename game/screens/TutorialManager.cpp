@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
+#include "engine/core/Assert.h"
 #include "engine/engine/GameContext.h"
 #include "engine/windows/WindowManager.h"
 #include "game/app/PackCatalogue.h"
 #include "game/screens/GameWindowFactory.h"
-#include "game/screens/ScreenServices.h"
 #include "game/screens/TutorialStep.h"
 
 gcTutorialManager& gcTutorialManager::Instance() {
@@ -81,9 +81,9 @@ void gcTutorialManager::AddSteps(const std::string& level, std::vector<std::stri
 
 void gcTutorialManager::Build(const std::string& postfix) {
     KCGameContext* context = m_context;
-    gcGame* game = gcScreens().Game();
-    if (!context || !context->packCatalogue || !game) return;
-    Build(*context->packCatalogue, game->Windows(), postfix);
+    if (!VANTOR_ASSERT(context && m_game, "the root gives the tutorial its context and game")) return;
+    if (!context->packCatalogue) return;
+    Build(*context->packCatalogue, m_game->Windows(), postfix);
 }
 
 void gcTutorialManager::DropPending() {
@@ -170,7 +170,7 @@ void gcTutorialManager::SendCommand(const std::string& command) const {
         m_commandSink(command);
         return;
     }
-    if (gcGame* game = gcScreens().Game()) game->OnCommand(command);
+    if (VANTOR_ASSERT(m_game, "a tutorial without sinks sends to its game")) m_game->OnCommand(command);
 }
 
 void gcTutorialManager::StartLevel(const std::string& level) const {
@@ -178,7 +178,7 @@ void gcTutorialManager::StartLevel(const std::string& level) const {
         m_levelStarter(level);
         return;
     }
-    if (gcGame* game = gcScreens().Game()) game->StartLevel(level);
+    if (VANTOR_ASSERT(m_game, "a tutorial without sinks starts levels in its game")) m_game->StartLevel(level);
 }
 
 void gcTutorialManager::Reset() {
@@ -192,6 +192,6 @@ void gcTutorialManager::Reset() {
     hintInFlight = false;
 }
 
-void gcRegisterTutorialWindows(WindowCreatorMap& windows) {
-    windows.Register<gcWindow_TutorialStep>("TWindow_TutorialStep");
+void gcRegisterTutorialWindows(WindowCreatorMap& windows, gcScreenServices& services) {
+    windows.Register<gcWindow_TutorialStep>("TWindow_TutorialStep", services);
 }

@@ -71,12 +71,13 @@ public:
     const KCPackCatalogue* Catalogue() const { return m_catalogue; }
 
     // Where step commands and the first regular level go; by default the
-    // game object of the run.
+    // game it was given (SetGame).
     void SendCommand(const std::string& command) const;
     void StartLevel(const std::string& level) const;
     void SetCommandSink(CommandSink sink) { m_commandSink = std::move(sink); }
     void SetLevelStarter(CommandSink starter) { m_levelStarter = std::move(starter); }
     void SetContext(KCGameContext* context) { m_context = context; }
+    void SetGame(gcGame* game) { m_game = game; }
 
     // A launched hint's cell is the player's deed of asking for the hint,
     // never a move a step rejects; set while a hint flies.
@@ -93,6 +94,7 @@ private:
     uint32_t m_currentStep = 0;
     const KCPackCatalogue* m_catalogue = nullptr;
     KCGameContext* m_context = nullptr;
+    gcGame* m_game = nullptr;
     // A stacked step waiting in the window queue, with what becomes current
     // when it opens.
     struct Pending {

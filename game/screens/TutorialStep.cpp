@@ -63,7 +63,7 @@ void gcBot_ColorLerp::Finish() {
 
 // ---- step window -----------------------------------------------------------------
 
-gcWindow_TutorialStep::gcWindow_TutorialStep() {
+gcWindow_TutorialStep::gcWindow_TutorialStep(const gcScreenServices& services) : gcScreen(services) {
     // Registered now, heard only from the show's begin to the hide's end.
     RegisterHandler<&gcWindow_TutorialStep::OnFinishShown>(gcEventId::FinishShown, this);
     RegisterHandler<&gcWindow_TutorialStep::OnPause>(gcEventId::PauseRequested, this);
@@ -89,7 +89,7 @@ gcTutorialManager& gcWindow_TutorialStep::Manager() const {
     return m_manager ? *m_manager : gcTutorialManager::Instance();
 }
 
-KCEventBus* gcWindow_TutorialStep::Bus() const { return m_bus ? m_bus : gcScreens().Bus(); }
+KCEventBus* gcWindow_TutorialStep::Bus() const { return m_bus ? m_bus : Services().Bus(); }
 
 void gcWindow_TutorialStep::Send(const std::string& command) const { Manager().SendCommand(command); }
 

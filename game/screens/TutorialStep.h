@@ -18,6 +18,7 @@
 #include "engine/core/Values.h"
 #include "engine/tasks/Bot.h"
 #include "engine/windows/Window.h"
+#include "game/screens/ScreenServices.h"
 
 class gcElement;
 class gcTutorialManager;
@@ -60,14 +61,14 @@ private:
     ValueFunction m_function = nullptr;
 };
 
-class gcWindow_TutorialStep : public KCWindow, public KEL::gListener {
+class gcWindow_TutorialStep : public KCWindow, public gcScreen, public KEL::gListener {
 public:
     struct Message {
         std::string command;
         float delay = 0.0f;
     };
 
-    gcWindow_TutorialStep();
+    explicit gcWindow_TutorialStep(const gcScreenServices& services);
     ~gcWindow_TutorialStep() override;
 
     // The manager asks for the step on screen again: waiting start messages

@@ -20,6 +20,7 @@
 #if __has_include("game/app/Game.h")
 #include "game/app/Game.h"
 #include "game/screens/AppEntry.h"
+#include "game/screens/ScreenServices.h"
 #include "game/gameplay/Element.h"
 #define HAS_GAME_OBJECT 1
 #endif
@@ -63,6 +64,8 @@ TEST_F(GameRun, StartsLoadsShowsTheFirstScreenPlaysALevelAndSavesOnClose) {
     bool titleMade = false, titleShown = false, packsShown = false, levelStarted = false, won = false;
     bool finishShown = false;
     std::string stateAtTitle, stateAfterWin;
+    int screens = 0;
+    std::vector<std::string> strangers;
     const int32_t result = driver.Run([&](KCGameDriver& d) {
         // The loading screen is up from the first frame until the game has
         // loaded; a press on it changes nothing (the game's data lists no
@@ -73,6 +76,19 @@ TEST_F(GameRun, StartsLoadsShowsTheFirstScreenPlaysALevelAndSavesOnClose) {
         // The hand-over: the loading screen goes, the fade hides again.
         d.Until([] { return GameState() == gcGameState::Running; }, 1200);
         d.OnMain([&] { titleMade = KCGameDriver::Windows() && KCGameDriver::Windows()->Find("Title"); });
+#ifdef HAS_GAME_OBJECT
+        // Every game window was made with the root's services.
+        d.OnMain([&] {
+            const gcGameRoot* root = gcTheGameRoot();
+            if (!root || !root->Game()) return;
+            for (const auto& w : root->Game()->Windows().windows) {
+                const auto* screen = dynamic_cast<const gcScreen*>(w.get());
+                if (!screen) continue;
+                ++screens;
+                if (&screen->Services() != &root->Screens()) strangers.push_back(w->name);
+            }
+        });
+#endif
         if (titleMade) titleShown = d.WaitShown("Title", 600);
         d.WaitHidden("Fade_Transition", 600);
         firstShot = Shot(d, "first_screen");
@@ -153,6 +169,8 @@ TEST_F(GameRun, StartsLoadsShowsTheFirstScreenPlaysALevelAndSavesOnClose) {
     }
     EXPECT_EQ(result, KEL::kRunEnded);
 #ifdef HAS_GAME_OBJECT
+    EXPECT_GT(screens, 20);
+    EXPECT_TRUE(strangers.empty()) << strangers.front();
     EXPECT_TRUE(packsShown);
     EXPECT_TRUE(levelStarted);
     EXPECT_TRUE(levelShot);

@@ -7,7 +7,9 @@
 #include <thread>
 
 #include "game/app/GameHooks.h"
+#include "engine/core/Assert.h"
 #include "game/screens/AppEntry.h"
+#include "game/screens/ScreenHost.h"
 #include "game/app/LoadingScreen.h"
 #include "game/app/Trophies.h"
 
@@ -144,6 +146,31 @@ TEST_F(GameTest, TheRootsTeardownTearsItsGameDownAndSaves) {
 }  // namespace
 
 namespace {
+
+int g_assertReports = 0;
+void CountAssertReport(const char*, const char*, const char*, int) { ++g_assertReports; }
+
+// The root's screen services reach its game, its application and its
+// host, and nothing it wires is found missing over its life.
+TEST_F(GameTest, TheRootsScreenServicesReachItsGame) {
+    g_assertReports = 0;
+    const KCAssertHook previous = KCSetAssertHook(&CountAssertReport);
+    app = std::make_unique<gcApplication>();
+    gcGameRoot root(*app);
+    ASSERT_TRUE(app->Start());
+    ASSERT_TRUE(root.Create(*app->Context()));
+    ASSERT_TRUE(root.Setup());
+    ASSERT_TRUE(root.PrepareScreens());
+    EXPECT_EQ(root.Screens().Game(), root.Game());
+    EXPECT_EQ(root.Screens().App(), app.get());
+    EXPECT_EQ(&root.Screens().Host(), root.ScreenHost());
+    root.Update();
+    root.Render();
+    root.Teardown();
+    app->Shutdown();
+    KCSetAssertHook(previous);
+    EXPECT_EQ(g_assertReports, 0);
+}
 
 TEST_F(GameTest, TheInstalledGamePlaysThePacksOfTheCatalogue) {
     std::filesystem::copy(std::string(VANTOR_SOURCE_DIR) + "/Resources/pack01", gfxtest::ResourcesDir() + "pack01",

@@ -95,11 +95,12 @@ protected:
 
         fs::remove_all(userHome);
         withTutorial = true;
-        gcRegisterGameWindows(windowTypes);
+        gcRegisterGameWindows(windowTypes, screens);
         ASSERT_TRUE(Start());
-        gcScreens().app = app.get();
-        gcScreens().game = game;
-        gcSetScreenPacks(&grid);
+        // The screens reach this test's game, with the grid as their packs.
+        host = std::make_unique<gcGameScreenHost>(*game, *app);
+        host->SetPacks(&grid);
+        screens = gcScreenServices{game, app.get(), host.get()};
         ASSERT_TRUE(game->Setup());
         ASSERT_TRUE(game->PrepareScreens());
         player = game->AddPlayer(u"Ann");
@@ -110,12 +111,6 @@ protected:
         // A player who has begun the tutorial: the first level is not held
         // by the question whether to take it.
         packs.packs[0].progress = 0.25f;
-    }
-    void TearDown() override {
-        gcSetScreenPacks(nullptr);
-        GameTest::TearDown();
-        gcScreens().app = nullptr;
-        gcScreens().game = nullptr;
     }
 
     // Presses and releases the left button over the widget's centre.
@@ -147,6 +142,9 @@ protected:
 
     GridPacks grid;
     gcPlayer* player = nullptr;
+    // Outlive the windows, which go in the fixture's teardown.
+    std::unique_ptr<gcGameScreenHost> host;
+    gcScreenServices screens;
 };
 
 TEST_F(LevelScreens, StartShowsNumberAndEveryTipAndPlayResumes) {
@@ -363,7 +361,7 @@ bool BuyEnabled(gcPagesItem_Shop* tile) {
 }
 
 TEST_F(LevelScreens, ShopSellsForMoneyAndARefillGivesLives) {
-    ASSERT_TRUE(gcWindow_Shop::MoneyMode());
+    ASSERT_TRUE(gcWindow_Shop::MoneyMode(screens));
     player->statistic.SetInt("money", 700);
     player->health.LoseLife();
     player->health.LoseLife();
@@ -390,13 +388,13 @@ TEST_F(LevelScreens, ShopSellsForMoneyAndARefillGivesLives) {
     EXPECT_FALSE(BuyEnabled(refill)) << "nothing to refill";
 
     // The first tier of lives: 500, then the count is 6 and the next tier costs 1000.
-    gcWindow_Shop::BuyStoreItem(*game->FindStoreItem("life"));
+    shop->BuyStoreItem(*game->FindStoreItem("life"));
     EXPECT_EQ(player->GetItemCount("life"), 6);
     EXPECT_EQ(player->statistic.GetInt("money"), 0);
     EXPECT_EQ(life->priceText, "1000");
     EXPECT_FALSE(BuyEnabled(life));
     // Not enough money buys nothing.
-    gcWindow_Shop::BuyStoreItem(*game->FindStoreItem("life"));
+    shop->BuyStoreItem(*game->FindStoreItem("life"));
     EXPECT_EQ(player->GetItemCount("life"), 6);
     EXPECT_EQ(player->statistic.GetInt("money"), 0);
 }

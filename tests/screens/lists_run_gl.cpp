@@ -16,6 +16,7 @@
 #include "game/app/GameHooks.h"
 #include "game/app/Trophies.h"
 #include "game/screens/Packs.h"
+#include "game/screens/ScreenHost.h"
 #include "game/screens/Title.h"
 #include "game/screens/Trophy.h"
 #include "game/screens/WindowNames.h"
@@ -35,7 +36,9 @@ protected:
         const fs::path lists = "Resources/data/share/screens/lists";
         fs::copy_file(lists / "lists_trophy_tile.png", lists / "tile.png", fs::copy_options::overwrite_existing);
     }
-    void TearDown() override { gcSetScreenPacks(nullptr); }
+    void TearDown() override {
+        if (gcGameRoot* root = gcTheGameRoot(); root && root->ScreenHost()) root->ScreenHost()->SetPacks(nullptr);
+    }
     // The test's packs, made on the main thread once the game runs, and
     // handed to the pack screens that were read without them.
     void InstallCatalogue() {
@@ -48,7 +51,7 @@ protected:
         catalogue.Level(0, 1).SetBool("is_open", true);
         catalogue.Level(0, 1).SetInt("stars", 1);
         catalogue.Level(0, 2).SetBool("is_open", true);
-        gcSetScreenPacks(&catalogue);
+        gcTheGameRoot()->ScreenHost()->SetPacks(&catalogue);
         for (const char* name : {gcWindowName::Packs, gcWindowName::Tutorial}) {
             auto* list = dynamic_cast<gcWindow_PackList*>(KCGameDriver::Windows()->Find(name));
             if (!list) continue;

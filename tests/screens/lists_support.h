@@ -14,6 +14,7 @@
 #include "game/app/Trophies.h"
 #include "game/screens/GameWindowFactory.h"
 #include "game/screens/ScreenHost.h"
+#include "game/screens/ScreenServices.h"
 #include "tests/screens/lists_catalogue.h"
 #include "tests/windows/WindowTestSupport.h"
 
@@ -86,14 +87,12 @@ protected:
         table.LoadWorkbook(strings);
         host.strings = &table;
         host.bus = &bus;
-        gcSetScreenHost(&host);
         host.fade = std::make_unique<gcFadeTransition>(*manager);
-        gcRegisterGameWindows(types);
+        gcRegisterGameWindows(types, screens);
     }
     void TearDown() override {
         host.fade.reset();
         manager.reset();
-        gcSetScreenHost(nullptr);
         WindowTest::TearDown();
     }
     // A window file of the game's list screens.
@@ -143,6 +142,8 @@ protected:
 
     KCEventBus bus;
     RecordingHost host;
+    // The list screens hosted alone: no game, no application.
+    gcScreenServices screens{nullptr, nullptr, &host};
 };
 
 }  // namespace liststest

@@ -13,6 +13,7 @@
 #include "engine/gui/GuiObject.h"
 #include "engine/platform/Input.h"
 #include "game/screens/GameWindowFactory.h"
+#include "game/screens/ScreenHost.h"
 #include "game/screens/ScreenServices.h"
 #include "game/screens/WindowNames.h"
 #include "tests/app/game_support.h"
@@ -25,7 +26,7 @@ class MenuTest : public gametest::GameTest {
 protected:
     void SetUp() override {
         GameTest::SetUp();
-        gcRegisterGameWindows(windowTypes);
+        gcRegisterGameWindows(windowTypes, screens);
         const std::string target = gfxtest::ResourcesDir();
         fs::copy(std::string(VANTOR_SOURCE_DIR) + "/Resources/data/share/screens", target + "data/share/screens",
                  fs::copy_options::recursive | fs::copy_options::overwrite_existing);
@@ -49,7 +50,6 @@ protected:
         std::ofstream(other) << scenes;
     }
     void TearDown() override {
-        gcScreens() = gcScreenServices();
         GameTest::TearDown();
         if (g_pAppSettings == &settings) g_pAppSettings = nullptr;
     }
@@ -59,11 +59,11 @@ protected:
         if (!g_pAppSettings) g_pAppSettings = &settings;
         g_pAppSettings->running = true;
         app = std::make_unique<gcApplication>();
-        gcScreens().app = app.get();
         ASSERT_TRUE(app->Start());
         ownedGame = std::make_unique<gcGame>(*app, *app->Context(), windowTypes);
         game = ownedGame.get();
-        gcScreens().game = game;
+        host = std::make_unique<gcGameScreenHost>(*game, *app);
+        screens = gcScreenServices{game, app.get(), host.get()};
         game->SetPacks(&packs);
         game->SetStore(&store);
         game->SetAdRegistry(&ads);
@@ -127,6 +127,9 @@ protected:
         return w && !w->Hiding();
     }
     KCAppSettings settings;
+    // Outlive the windows, which go in the fixture's teardown.
+    std::unique_ptr<gcGameScreenHost> host;
+    gcScreenServices screens;
 
     void FramesUntilGone(const char* name) {
         for (int i = 0; i < 600 && Windows().FindShown(name); ++i) game->Update();

@@ -8,6 +8,7 @@
 #include "engine/windows/WindowManager.h"
 #include "game/app/PackCatalogue.h"
 #include "game/screens/GameWindowFactory.h"
+#include "game/screens/ScreenHost.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ class TutorialLevel : public leveltest::LevelTest {
 protected:
     void SetUp() override {
         LevelTest::SetUp();
-        gcRegisterGameWindows(types);
+        gcRegisterGameWindows(types, screens);
         tutorialHost.confirmWindows = {"Confirm_Restart_Finish"};
         tutorialHost.manager = &tutorial;
         tutorialHost.tutorial = true;
@@ -69,6 +70,9 @@ protected:
     TutorialHost tutorialHost;
     KCPackCatalogue catalogue;
     gcTutorialManager tutorial;
+    // Nothing beyond the step: it is handed its bus and manager.
+    gcIdleScreenHost host;
+    gcScreenServices screens{nullptr, nullptr, &host};
     WindowCreatorMap types;
     KCWindowManager windows{nullptr, &types};
     int undos = 0;

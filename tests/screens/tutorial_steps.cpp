@@ -19,6 +19,7 @@
 #include "game/gameplay/Element.h"
 #include "game/gameplay/EventIds.h"
 #include "game/screens/GameWindowFactory.h"
+#include "game/screens/ScreenHost.h"
 #include "game/screens/TutorialManager.h"
 #include "game/screens/TutorialStep.h"
 
@@ -40,7 +41,7 @@ std::string StepXml(const std::string& name, const std::string& finish, const st
 class TutorialSteps : public ::testing::Test {
 protected:
     void SetUp() override {
-        gcRegisterGameWindows(types);
+        gcRegisterGameWindows(types, screens);
         SetFrameStep(0.1f);
         tutorial.SetCommandSink([this](const std::string& c) {
             commands.push_back(c);
@@ -98,6 +99,9 @@ protected:
     KCPackCatalogue emptyCatalogue;
     KCEventBus bus;
     gcTutorialManager tutorial;  // outlives the step windows
+    // Nothing beyond the steps: each is handed its bus and manager.
+    gcIdleScreenHost host;
+    gcScreenServices screens{nullptr, nullptr, &host};
     WindowCreatorMap types;
     KCWindowManager windows{nullptr, &types};
     std::vector<std::string> commands;
@@ -341,13 +345,14 @@ TEST_F(TutorialSteps, ErrorPictureOnlyWithCompleteSettings) {
 
 // A step the test can click, kept by the window manager like the others.
 struct ClickableStep : gcWindow_TutorialStep {
+    using gcWindow_TutorialStep::gcWindow_TutorialStep;
     using gcWindow_TutorialStep::OnCommand;
 };
 
 TEST_F(TutorialSteps, StartGameStartsTheFirstRegularLevelAndClearsTheFadeCallback) {
     pugi::xml_document doc;
     ASSERT_TRUE(doc.load_string(StepXml("S", "").c_str()));
-    auto* step = new ClickableStep;
+    auto* step = new ClickableStep(screens);
     windows.windows.emplace_back(step);
     step->manager = &windows;
     step->Load(doc.document_element());

@@ -18,6 +18,7 @@
 #include "game/screens/GameMenu.h"
 #include "game/screens/GameStart.h"
 #include "game/screens/GameWindowFactory.h"
+#include "game/screens/ScreenHost.h"
 #include "game/screens/Help.h"
 #include "game/screens/Levels.h"
 #include "game/screens/OfferWall.h"
@@ -34,8 +35,10 @@
 namespace {
 
 WindowCreatorMap GameTypes() {
+    static gcIdleScreenHost host;
+    static gcScreenServices screens{nullptr, nullptr, &host};
     WindowCreatorMap types;
-    gcRegisterGameWindows(types);
+    gcRegisterGameWindows(types, screens);
     return types;
 }
 
