@@ -46,10 +46,11 @@ protected:
             for (int x = 0; x < t->width; ++x) t->deviceOpaque = t->deviceOpaque && (t->GetPixel(x, y) >> 24) == 0xFF;
     }
 
-    void Quad(float x, float y, float w, float h, uint32_t color = 0xFFFFFFFFu, KCTexture* t = nullptr) {
+    void Quad(float x, float y, float w, float h, uint32_t color = 0xFFFFFFFFu, KCTexture* t = nullptr,
+              uint32_t more = 0) {
         KS_VERTEX q[4];
         rendertest::MakeQuad(q, x, y, w, h, color);
-        ASSERT_TRUE(render.DrawBatch(q, t, t ? kTextured : kUntextured, 4, kQuadIndices, 6));
+        ASSERT_TRUE(render.DrawBatch(q, t, (t ? kTextured : kUntextured) | more, 4, kQuadIndices, 6));
     }
 
     // The scene of the tests: a picture, a panel and a cursor at (cx, cy).
@@ -156,12 +157,16 @@ TEST_F(FrameCacheTest, WhatAnOpaqueFullCanvasDrawHidesIsNotPlayed) {
         uint32_t color;
         float x, y, w, h;
         bool hides;
+        uint32_t last = 0;  // more state of the draw after the cover
     } cases[] = {
         {"an opaque picture", paper, 0xFFFFFFFFu, 0, 0, 1024, 768, true},
         {"an opaque colour, larger than the canvas", nullptr, 0xFF202020u, -50, -50, 1200, 900, true},
         {"a translucent picture", glass, 0xFFFFFFFFu, 0, 0, 1024, 768, false},
         {"an opaque picture faded", paper, 0xFEFFFFFFu, 0, 0, 1024, 768, false},
         {"an opaque picture a pixel short", paper, 0xFFFFFFFFu, 1, 0, 1023, 768, false},
+        // It reads the depth of what came before, back to the clear.
+        {"an opaque picture, then a depth-tested draw", paper, 0xFFFFFFFFu, 0, 0, 1024, 768, false,
+         KCRenderState::DepthTest},
     };
     for (const Case& c : cases) {
         dev->ClearRecords();
@@ -169,7 +174,7 @@ TEST_F(FrameCacheTest, WhatAnOpaqueFullCanvasDrawHidesIsNotPlayed) {
         ASSERT_EQ(render.BeginFrame(), 1);
         Quad(0, 0, 1024, 768, 0x80FFFFFFu, picture);  // below: a translucent layer
         Quad(c.x, c.y, c.w, c.h, c.color, c.cover);
-        Quad(300, 300, 50, 50, 0xFFFFFFFFu, picture);
+        Quad(300, 300, 50, 50, 0xFFFFFFFFu, picture, c.last);
         render.EndFrame();
         EXPECT_EQ(dev->drawCount, c.hides ? 2 : 3) << c.what;
         EXPECT_EQ(dev->clearCount - clears, c.hides ? 0 : 1) << c.what;
@@ -197,6 +202,26 @@ TEST_F(FrameCacheTest, ReadBackAfterThePresentPlaysTheLastFrameWithoutPresenting
     }
     EXPECT_EQ(dev->draws[0].texture, picture);
     EXPECT_EQ(dev->texture, render.CurrentTexture());
+}
+
+// A read-back inside a scene sends the rest of the frame straight to the
+// device: what was recorded is only a part of what the window shows, and a
+// next frame asking for just that part is drawn.
+TEST_F(FrameCacheTest, AFrameReadInTheMiddleIsNotTakenForTheWholeOne) {
+    Frames(1);
+    ASSERT_EQ(render.BeginFrame(), 1);
+    Quad(10, 10, 50, 50, 0xFFFF0000u);
+    render.Flush();
+    int w = 0, h = 0;
+    std::vector<uint32_t> pixels;
+    render.Device()->ReadBack(w, h, pixels);
+    Quad(200, 200, 50, 50, 0xFF00FF00u);
+    render.EndFrame();
+    const int presents = dev->presentCount;
+    ASSERT_EQ(render.BeginFrame(), 1);
+    Quad(10, 10, 50, 50, 0xFFFF0000u);
+    render.EndFrame();
+    EXPECT_EQ(dev->presentCount - presents, 1);
 }
 
 TEST_F(FrameCacheTest, ATextureReleasedInTheFrameIsDrawnWhileItExists) {

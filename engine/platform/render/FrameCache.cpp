@@ -270,6 +270,8 @@ void KCFrameCache::Frame::Reset(const State& start) {
     hashed = false;
     playFrom = 0;
     playState = start;
+    startState = start;
+    depthTested = false;
     textures.clear();
     if (start.texture) textures.push_back(start.texture);
     playable = true;
@@ -430,6 +432,10 @@ void KCFrameCache::ReleaseTexture(KCTexture* texture) {
         m_last.playable = false;
         m_mustDraw = true;
     }
+    // Neither frame may look at the texture once it is gone (the present
+    // asks each texture of the frame whether it was written).
+    for (Frame* f : {&m_frame, &m_last})
+        f->textures.erase(std::remove(f->textures.begin(), f->textures.end(), texture), f->textures.end());
     if (m_state.texture == texture) m_state.texture = nullptr;
     if (m_innerState.texture == texture) m_innerState.texture = nullptr;  // the device unbinds it
     m_inner->ReleaseTexture(texture);
@@ -555,7 +561,9 @@ void KCFrameCache::Draw(KCPrimitive primitive, int primitiveCount, const KS_VERT
     }
     if (!vertices || vertexCount <= 0) return;
     if (!indices) indexCount = 0;
-    if (primitive == KCPrimitive::Triangles && Covers(vertices, vertexCount, indices, indexCount)) {
+    NoteDepthTest();
+    if (!m_frame.depthTested && primitive == KCPrimitive::Triangles &&
+        Covers(vertices, vertexCount, indices, indexCount)) {
         // Nothing recorded before this draw can show.
         m_frame.playFrom = m_frame.commands.size();
         m_frame.playItem = m_frame.items.size();
@@ -590,6 +598,7 @@ void KCFrameCache::DrawPoints(const KS_POINT_VERTEX* points, int count, uint32_t
         return;
     }
     if (!points || count <= 0) return;
+    NoteDepthTest();
     const std::size_t start = m_frame.commands.size();
     PutWord(m_frame.commands, kPoints);
     PutWord(m_frame.commands, static_cast<uint32_t>(count));
@@ -604,6 +613,16 @@ void KCFrameCache::DrawPoints(const KS_POINT_VERTEX* points, int count, uint32_t
     for (int i = 0; i < count; ++i) bounds.Add(points[i].x, points[i].y, points[i].z, PadOf(points[i]));
     item.box = bounds.Result();
     Key(item, start);
+}
+
+void KCFrameCache::NoteDepthTest() {
+    if (m_frame.depthTested || !m_state.renderStates[static_cast<size_t>(KCDeviceRenderState::DepthTest)]) return;
+    // A depth-tested draw sees the depth of everything before it back to
+    // the clear: the frame is played whole from here on.
+    m_frame.depthTested = true;
+    m_frame.playFrom = 0;
+    m_frame.playItem = 0;
+    m_frame.playState = m_frame.startState;
 }
 
 void KCFrameCache::Play(const Frame& frame, const Box* clip) {
@@ -686,6 +705,9 @@ void KCFrameCache::Play(const Frame& frame, const Box* clip) {
 void KCFrameCache::Materialise() {
     if (m_passThrough || (!m_inScene && !m_sceneEnded)) return;
     m_passThrough = true;
+    // What follows goes to the device unrecorded: the frame cannot be
+    // played again, nor stand for the one on screen.
+    m_frame.playable = false;
     if (!m_inner->BeginScene()) return;
     Play(m_frame);
     // From here on the caller's state and the device's are the same.

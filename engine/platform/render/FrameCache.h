@@ -125,6 +125,8 @@ private:
         std::vector<unsigned char> commands;
         std::size_t playFrom = 0;
         State playState;
+        State startState;
+        bool depthTested = false;  // then it is played whole: a draw reads the depth before it
         std::vector<unsigned char> key;
         std::vector<std::pair<std::size_t, std::size_t>> data;  // offset, size in commands
         std::vector<Item> items;  // every clear and draw, in order
@@ -152,6 +154,7 @@ private:
     // primitive by primitive; false when they are too different to tell.
     bool PrimitiveDamage(const Item& was, const Item& now, Region& damage) const;
     void Note(KCTexture* texture);
+    void NoteDepthTest();
     bool Covers(const KEL::KS_VERTEX* vertices, int vertexCount, const uint16_t* indices, int indexCount) const;
     // Plays the frame onto the device behind, which must be in a scene.
     // With a clip box, draws that miss it are skipped.

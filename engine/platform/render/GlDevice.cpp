@@ -823,7 +823,8 @@ void KCGlDevice::Draw(KCPrimitive primitive, int primitiveCount, const KS_VERTEX
     if (!PrepareDraw()) return;
     // Blending an opaque fragment over the target gives the fragment, but
     // costs the rasteriser a read and a blend of every pixel it covers.
-    const bool unblended = OpaqueDraw(vertices, vertexCount);
+    // Lines stay blended: smoothing draws their edges through alpha.
+    const bool unblended = primitive == KCPrimitive::Triangles && OpaqueDraw(vertices, vertexCount);
     if (unblended) gl.Disable(GL_BLEND);
     gl.BindVertexArray(m_vao);
     gl.BindBuffer(GL_ARRAY_BUFFER, m_vbo);
