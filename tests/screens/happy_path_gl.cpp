@@ -796,10 +796,11 @@ public:
 
         pugi::xml_document data;
         ASSERT_TRUE(data.load_file("Resources/data/data.xml"));
-        ASSERT_TRUE(data.document_element().append_buffer(R"(<purchase>
+        const std::string purchase = R"(<purchase>
   <background TEXTURE="fade_black.png"/>
   <animation TEXTURE="fade_black.png"><ANIMATION grid="1 1" frames="1" fps="10" loop="1"/></animation>
-</purchase>)", 200));
+</purchase>)";
+        ASSERT_TRUE(data.document_element().append_buffer(purchase.data(), purchase.size()));
         ASSERT_TRUE(data.save_file("Resources/data/data.xml"));
 
         pugi::xml_document scenes;
