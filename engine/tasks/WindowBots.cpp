@@ -1,13 +1,14 @@
 #include "engine/tasks/WindowBots.h"
 
+#include "engine/core/Callback.h"
 #include "engine/core/Property.h"
 #include "engine/core/TextUtils.h"
 
 namespace KEL {
 
-void ApplyTreeAlpha(std::intptr_t fadeTarget, float* alpha) {
-    KIFadeTarget* target = reinterpret_cast<KIFadeTarget*>(fadeTarget);
-    if (target && alpha) target->SetAlphaRecursive(*alpha);
+KCBot_LerpTick<float>* NewTreeFade(float time, float from, float to, float delay, KIFadeTarget& tree) {
+    const auto take = KCBindMember<KCBot_LerpTick<float>::ValueFunction, &KIFadeTarget::TakeFadeAlpha>(&tree);
+    return new KCBot_LerpTick<float>(time, from, to, delay, take.first, take.second);
 }
 
 // ---- KCBot_GuiShow ------------------------------------------------------------------
@@ -24,8 +25,7 @@ void KCBot_GuiShow::OnStart() {
     if (!m_widget) return;
     m_widget->SetVisible(true);
     m_widget->SetAlphaRecursive(0.0f);
-    OwnTasks().Add(new KCBot_LerpTick<float>(m_time, 0.0f, 1.0f, 0.0f, reinterpret_cast<std::intptr_t>(m_widget),
-                                             &ApplyTreeAlpha));
+    OwnTasks().Add(NewTreeFade(m_time, 0.0f, 1.0f, 0.0f, *m_widget));
 }
 
 int32_t KCBot_GuiShow::Update(float) {
@@ -52,8 +52,7 @@ void KCBot_GuiHide::OnStart() {
     if (!m_widget) return;
     if (m_time != 0.0f) {
         m_widget->SetAlphaRecursive(1.0f);
-        OwnTasks().Add(new KCBot_LerpTick<float>(m_time, 1.0f, 0.0f, 0.0f, reinterpret_cast<std::intptr_t>(m_widget),
-                                                 &ApplyTreeAlpha));
+        OwnTasks().Add(NewTreeFade(m_time, 1.0f, 0.0f, 0.0f, *m_widget));
     } else {
         m_widget->SetAlphaRecursive(0.0f);
         m_widget->SetVisible(false);

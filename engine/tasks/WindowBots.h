@@ -26,11 +26,14 @@ public:
     // The alpha of the widget and of all its descendants, then the widget's
     // own alpha operation.
     virtual void SetAlphaRecursive(float alpha) = 0;
+
+    // A fade's value becomes the tree's alpha.
+    void TakeFadeAlpha(float* alpha) { SetAlphaRecursive(*alpha); }
 };
 
-// The value function of the fades (and of a window's own fade): the value
-// becomes the alpha of the tree whose KIFadeTarget is the user value.
-void ApplyTreeAlpha(std::intptr_t fadeTarget, float* alpha);
+// The fades' tween (and a window's own fade): alpha from -> to over the
+// time after the delay, each value given to the tree.
+KCBot_LerpTick<float>* NewTreeFade(float time, float from, float to, float delay, KIFadeTarget& tree);
 
 // Fades a tree in: hidden at construction, made visible with alpha 0 at the
 // start, then alpha 0 -> 1 over the time; ends when the fade has ended.

@@ -214,9 +214,7 @@ void KCWindow::Show(KCShowMode mode) {
         // A fade-out cut short fades back in from where it was.
         const float from = wasHiding ? gui.root->alpha : 0.0f;
         ApplyFadeAlpha(from);
-        animationBots.Add(new KCBot_LerpTick<float>(t, from, 1.0f, d,
-                                                    reinterpret_cast<std::intptr_t>(static_cast<KIFadeTarget*>(gui.root.get())),
-                                                    &ApplyTreeAlpha));
+        animationBots.Add(NewTreeFade(t, from, 1.0f, d, *gui.root));
     } else {
         // A window last hidden by a fade must not come back invisible.
         if (gui.root->alpha != 1.0f) ApplyFadeAlpha(1.0f);
@@ -263,9 +261,7 @@ void KCWindow::Hide(KCShowMode mode) {
     const float d = hideDelay;
     if (closeType == SH_FADE && mode == KCShowMode::Animated) {
         const float from = wasShowing ? gui.root->alpha : 1.0f;
-        animationBots.Add(new KCBot_LerpTick<float>(t, from, 0.0f, d,
-                                                    reinterpret_cast<std::intptr_t>(static_cast<KIFadeTarget*>(gui.root.get())),
-                                                    &ApplyTreeAlpha));
+        animationBots.Add(NewTreeFade(t, from, 0.0f, d, *gui.root));
     } else if (closeType == SH_MOMENTAL || mode == KCShowMode::Immediate || t <= 0.0f) {
         animationBots.Add(NewTransformSleepBot(m_transform.get(), d, hideEnd));
         t = 0.0f;
