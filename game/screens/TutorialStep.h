@@ -80,7 +80,7 @@ public:
     bool RejectsMove(bool allRight) const;
 
     // The manager and the bus this step uses (by default the manager
-    // instance and the game context's bus).
+    // instance and the bus of the step's services).
     void SetManager(gcTutorialManager* manager) { m_manager = manager; }
     void SetEventBus(KCEventBus* bus) { m_bus = bus; }
 
