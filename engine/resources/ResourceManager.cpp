@@ -217,7 +217,8 @@ void KCResourceRefBase::Reset() {
     if (m_owner) {
         m_owner->m_holders.erase(this);
         // A record keeps its data while it is used (Free refuses), and
-        // ReleaseAll empties the holders before it frees anything.
+        // ReleaseAll, which frees regardless, lets go of every holder under
+        // the same lock: a holder still attached here holds live data.
         VANTOR_ASSERT(m_file->Data() == m_data, "a held resource keeps its data");
         if (m_file->Data() == m_data) --m_file->useCount;
     }

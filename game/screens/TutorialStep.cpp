@@ -10,12 +10,12 @@
 #include "game/app/PackCatalogue.h"
 #include "game/gameplay/Element.h"
 #include "game/gameplay/EventIds.h"
+#include "game/screens/ScreenHost.h"
 #include "game/screens/ScreenServices.h"
 #include "game/screens/TutorialManager.h"
 
 namespace {
 constexpr const char* kUndo = "gameplay::process::undo";
-constexpr const char* kFade = "Fade_Transition";
 
 std::vector<gcWindow_TutorialStep::Message> ReadMessages(const pugi::xml_node& list) {
     std::vector<gcWindow_TutorialStep::Message> out;
@@ -185,21 +185,13 @@ void gcWindow_TutorialStep::OnCommand(int32_t id) {
         NextStep();
         return;
     }
-    if (m_settings.Has("button_start_game") && m_settings.GetInt("button_start_game") == id) {
-        KCWindowManager* windows = manager ? manager : Manager().Windows();
-        if (!windows) return;
-        if (KCWindow* fade = windows->Open(kFade, KCShowMode::Animated))
-            fade->onShown.Bind<&gcWindow_TutorialStep::StartFirstLevel>(this);
-    }
+    if (m_settings.Has("button_start_game") && m_settings.GetInt("button_start_game") == id)
+        Services().Host().RunFadeTransition(KEL::BindClosure<&gcWindow_TutorialStep::StartFirstLevel>(this),
+                                            gcFadeEnd::AfterWork);
 }
 
 void gcWindow_TutorialStep::StartFirstLevel() {
     gcTutorialManager& tutorial = Manager();
-    KCWindowManager* windows = manager ? manager : tutorial.Windows();
-    KCWindow* fade = windows ? windows->Find(kFade) : nullptr;
-    // The fade is shared by every screen change: the callback set for this
-    // start must not fire again on the next one.
-    if (fade && fade->onShown.BoundTo(this)) fade->onShown.Reset();
     std::string first;
     if (const KCPackCatalogue* catalogue = tutorial.Catalogue()) {
         const KCPackCatalogue::Group& regular = catalogue->GetGroup(0);
@@ -209,7 +201,6 @@ void gcWindow_TutorialStep::StartFirstLevel() {
     if (!first.empty()) tutorial.StartLevel(first);
     tutorial.HideCurrentStep();
     tutorial.ClearCurrentLevel();
-    if (fade && windows->FindShown(kFade)) fade->Hide(KCShowMode::Animated);
 }
 
 // ---- moves ---------------------------------------------------------------------

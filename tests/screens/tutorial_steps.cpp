@@ -99,8 +99,13 @@ protected:
     KCPackCatalogue emptyCatalogue;
     KCEventBus bus;
     gcTutorialManager tutorial;  // outlives the step windows
-    // Nothing beyond the steps: each is handed its bus and manager.
-    gcIdleScreenHost host;
+    // Nothing beyond the steps (each is handed its bus and manager) but
+    // the fade, run as the game runs it.
+    struct FadingHost : gcIdleScreenHost {
+        explicit FadingHost(KCWindowManager& windows) : fade(windows) {}
+        void RunFadeTransition(Closure<> work, gcFadeEnd end) override { fade.Run(work, end); }
+        gcFadeTransition fade;
+    } host{windows};
     gcScreenServices screens{nullptr, nullptr, &host};
     WindowCreatorMap types;
     KCWindowManager windows{nullptr, &types};
