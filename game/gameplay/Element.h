@@ -69,6 +69,9 @@ public:
     // Per board update: the pending reveal, then the animations.
     void Update();
     bool IsPending() const { return !queue.Empty(); }
+    // Whether an update would change nothing: no reveal pending and none of
+    // the looks playing.
+    bool IsIdle() const { return queue.Empty() && !square.playing && !cross.playing && !effect.playing; }
 
     // Whether LoadVisuals found a look of that kind.
     bool hasSquareLook = false;

@@ -195,8 +195,13 @@ void gcProcess::Update() {
     // One posting section per cell: an undo asked for by a handler of this
     // cell's events runs as soon as they are delivered, so it takes back the
     // move that asked, not a newer one that completes later in this update.
+    // A resting cell is passed over: at 60 updates a second the walk over
+    // every cell's tasks and looks was most of what a board at rest cost.
+    // The test is made when the walk reaches the cell, so one that an
+    // earlier cell's events set going still updates in this pass.
     const std::vector<gcElement*>& all = m_lists[AllCells];
     for (std::size_t i = 0; i < all.size(); ++i) {
+        if (all[i]->IsIdle()) continue;
         BeginPosting();
         all[i]->Update();
         EndPosting();
