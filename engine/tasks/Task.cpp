@@ -255,7 +255,7 @@ bool KCBotQueue::Tick() {
             // It was taken out (cleared or deleted) during its own tick.
             delete front;
         } else if (answer == kTaskDone) {
-            m_tasks.pop_front();
+            m_tasks.erase(m_tasks.begin());
             delete front;
         }
         if (answer != kTaskDone) return true;
@@ -271,7 +271,7 @@ void KCBotQueue::DeleteBack() {
 }
 
 void KCBotQueue::Clear() {
-    std::deque<KC_BASE*> tasks;
+    std::vector<KC_BASE*> tasks;
     tasks.swap(m_tasks);
     for (KC_BASE* task : tasks) Drop(task);
 }

@@ -16,7 +16,6 @@
 // its own pass (the inner call does nothing), and it must not be destroyed
 // from inside its own pass.
 #include <cstdint>
-#include <deque>
 #include <string>
 #include <vector>
 
@@ -198,7 +197,9 @@ public:
 private:
     void Drop(KC_BASE* task);
 
-    std::deque<KC_BASE*> m_tasks;
+    // A vector, not a deque: the queues are short, and an empty deque
+    // already holds more than half a kilobyte (every board cell has a queue).
+    std::vector<KC_BASE*> m_tasks;
     KC_BASE* m_ticking = nullptr;       // the front task while its tick runs
     bool m_tickingDropped = false;      // it left the queue during that tick
 };
