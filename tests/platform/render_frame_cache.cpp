@@ -291,6 +291,18 @@ TEST_F(KeptFrameTest, OnlyWhatChangedIsDrawnAndPresented) {
     std::vector<uint32_t> pixels;
     render.Device()->ReadBack(w, h, pixels);
     EXPECT_EQ(Frames(3), 0);
+
+    // Read back while drawn, a frame is recorded only up to there: the
+    // cursor drawn after the read-back must not stay where it was.
+    ASSERT_EQ(render.BeginFrame(), 1);
+    Quad(100, 100, 200, 150, 0xFFFFFFFFu, picture);
+    render.Device()->ReadBack(w, h, pixels);
+    Quad(400, 300, 100, 100, 0x80FF0000u);
+    Quad(cursorX, cursorY, 16, 16, 0xFF000000u);
+    render.EndFrame();
+    cursorX += 40;
+    EXPECT_EQ(Frames(1), 1);
+    EXPECT_EQ(cache->LastDrawnPixels(), 1024 * 768);
 }
 
 TEST_F(KeptFrameTest, WhatChangesTheWindowWithoutADrawIsDrawnWhole) {

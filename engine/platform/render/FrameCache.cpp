@@ -19,9 +19,11 @@ enum Op : uint32_t { kRenderState = 1, kFilters, kAnisotropy, kAddressing, kTran
 // padding would make equal frames differ); every field is a multiple of
 // four bytes, so the vertices in the record stay aligned for playing.
 void Put(std::vector<unsigned char>& bytes, const void* data, std::size_t size) {
-    const std::size_t at = bytes.size();
-    bytes.resize(at + ((size + 3u) & ~std::size_t{3}));
-    std::memcpy(bytes.data() + at, data, size);
+    // Appended as it is (not zero-filled first and then copied over): the
+    // vertices of every draw pass through here.
+    const auto* p = static_cast<const unsigned char*>(data);
+    bytes.insert(bytes.end(), p, p + size);
+    bytes.resize((bytes.size() + 3u) & ~std::size_t{3});
 }
 
 void PutWord(std::vector<unsigned char>& bytes, uint32_t word) { Put(bytes, &word, sizeof word); }
@@ -176,10 +178,13 @@ bool Match(int n, int m, const Same& same, int maxEdits, std::vector<std::pair<i
         const int most = std::min(rows + cols, maxEdits);
         const int mid = most + 1;
         std::vector<int> v(static_cast<std::size_t>(2 * most + 3), 0);
-        std::vector<std::vector<int>> trace;
+        // Before step d, the furthest x of diagonals -(d-1)..d-1, which
+        // step d reads: kept for walking back, (d-1)^2 entries in front.
+        std::vector<int> trace;
+        auto before = [&trace](int d, int k) { return trace[static_cast<std::size_t>((d - 1) * (d - 1) + k + d - 1)]; };
         int edits = -1;
         for (int d = 0; d <= most && edits < 0; ++d) {
-            trace.push_back(v);
+            if (d > 0) trace.insert(trace.end(), v.begin() + mid - (d - 1), v.begin() + mid + d);
             for (int k = -d; k <= d; k += 2) {
                 int x = (k == -d || (k != d && v[mid + k - 1] < v[mid + k + 1])) ? v[mid + k + 1] : v[mid + k - 1] + 1;
                 int y = x - k;
@@ -195,10 +200,9 @@ bool Match(int n, int m, const Same& same, int maxEdits, std::vector<std::pair<i
         std::vector<std::pair<int, int>> middle;
         int x = rows, y = cols;
         for (int d = edits; d > 0; --d) {
-            const std::vector<int>& before = trace[static_cast<std::size_t>(d)];
             const int k = x - y;
-            const int from = (k == -d || (k != d && before[mid + k - 1] < before[mid + k + 1])) ? k + 1 : k - 1;
-            const int fromX = before[mid + from], fromY = fromX - from;
+            const int from = (k == -d || (k != d && before(d, k - 1) < before(d, k + 1))) ? k + 1 : k - 1;
+            const int fromX = before(d, from), fromY = fromX - from;
             while (x > fromX && y > fromY) --x, --y, middle.emplace_back(lo + x, lo + y);
             x = fromX, y = fromY;
         }
@@ -266,6 +270,7 @@ void KCFrameCache::Frame::Reset(const State& start) {
     key.clear();
     data.clear();
     items.clear();
+    matrices.clear();
     playItem = 0;
     hashed = false;
     playFrom = 0;
@@ -301,6 +306,13 @@ void KCFrameCache::Key(Item item, std::size_t dataStart) {
     item.dataSize = m_frame.commands.size() - item.dataAt;
     m_frame.data.emplace_back(item.dataAt, item.dataSize);
     m_frame.items.push_back(item);
+}
+
+uint32_t KCFrameCache::Matrix(const KS_MATRIX& wvp) {
+    // Draws follow each other mostly under one camera.
+    std::vector<KS_MATRIX>& all = m_frame.matrices;
+    if (all.empty() || !SameMatrix(all.back(), wvp)) all.push_back(wvp);
+    return static_cast<uint32_t>(all.size() - 1);
 }
 
 KCFrameCache::KCFrameCache(std::unique_ptr<KIRenderDevice> device) : m_inner(std::move(device)) {}
@@ -575,8 +587,9 @@ void KCFrameCache::Draw(KCPrimitive primitive, int primitiveCount, const KS_VERT
     item.primitiveCount = primitiveCount;
     item.vertexCount = vertexCount;
     item.indexCount = indexCount;
-    item.wvp = WorldViewProjection(m_state);
-    Bounds bounds(item.wvp, m_viewportWidth, m_viewportHeight);
+    const KS_MATRIX wvp = WorldViewProjection(m_state);
+    item.matrix = Matrix(wvp);
+    Bounds bounds(wvp, m_viewportWidth, m_viewportHeight);
     for (int i = 0; i < vertexCount; ++i) bounds.Add(vertices[i].x, vertices[i].y, vertices[i].z, PadOf(primitive));
     item.box = bounds.Result();
     const std::size_t start = m_frame.commands.size();
@@ -608,8 +621,9 @@ void KCFrameCache::DrawPoints(const KS_POINT_VERTEX* points, int count, uint32_t
     item.op = kPoints;
     item.primitive = KCPrimitive::Points;
     item.primitiveCount = item.vertexCount = count;
-    item.wvp = WorldViewProjection(m_state);
-    Bounds bounds(item.wvp, m_viewportWidth, m_viewportHeight);
+    const KS_MATRIX wvp = WorldViewProjection(m_state);
+    item.matrix = Matrix(wvp);
+    Bounds bounds(wvp, m_viewportWidth, m_viewportHeight);
     for (int i = 0; i < count; ++i) bounds.Add(points[i].x, points[i].y, points[i].z, PadOf(points[i]));
     item.box = bounds.Result();
     Key(item, start);
@@ -741,6 +755,9 @@ bool KCFrameCache::Present() {
         std::swap(m_frame, m_last);
         return true;
     }
+    // A frame passed through from the middle on is recorded only up to
+    // there: the next frame cannot be told apart from it.
+    const bool recordedWhole = !m_passThrough;
     bool ok = true;
     if (!m_passThrough) {
         ok = m_inner->BeginScene();
@@ -770,7 +787,7 @@ bool KCFrameCache::Present() {
         for (const KCPixelRect& rect : rects) m_lastDrawnPixels += static_cast<long long>(rect.width) * rect.height;
     }
     std::swap(m_frame, m_last);
-    m_mustDraw = false;
+    m_mustDraw = !recordedWhole;
     return true;
 }
 
@@ -814,7 +831,7 @@ bool KCFrameCache::Damage(std::vector<KCPixelRect>& rects) {
         return word(was, x, stateWordAt) == word(now, y, stateWordAt) &&
                std::memcmp(was.key.data() + x.keyAt, now.key.data() + y.keyAt, state) == 0;
     };
-    constexpr int kMaxEdits = 256;
+    constexpr int kMaxEdits = 128;
     Region damage(TargetBox());
     const long long most = TargetBox().Area() / 2;
     std::vector<std::pair<int, int>> pairs, alikePairs;
@@ -847,7 +864,7 @@ bool KCFrameCache::PrimitiveDamage(const Item& x, const Item& y, Region& damage)
     // The primitives a draw draws, each as the offsets of its vertices in
     // the commands, and a hash of those vertices.
     struct Primitives {
-        std::vector<std::size_t> at;
+        std::vector<uint32_t> at;
         std::vector<uint64_t> hash;
         int per = 1;
         std::size_t stride = 0;
@@ -870,7 +887,7 @@ bool KCFrameCache::PrimitiveDamage(const Item& x, const Item& y, Region& damage)
                 const int v = indices ? indices[t * p.per + k] : t * p.per + k;
                 if (v >= it.vertexCount) return false;
                 const std::size_t at = it.dataAt + static_cast<std::size_t>(v) * p.stride;
-                p.at.push_back(at);
+                p.at.push_back(static_cast<uint32_t>(at));
                 h = Hash(f.commands.data() + at, p.stride, h);
             }
             p.hash.push_back(h);
@@ -891,10 +908,10 @@ bool KCFrameCache::PrimitiveDamage(const Item& x, const Item& y, Region& damage)
     };
     std::vector<std::pair<int, int>> pairs;
     const int na = static_cast<int>(pa.hash.size()), nb = static_cast<int>(pb.hash.size());
-    if (!Match(na, nb, same, 1024, pairs)) return false;
+    if (!Match(na, nb, same, 128, pairs)) return false;
     // The box of one primitive, through its draw's matrices.
     auto box = [&](const Frame& f, const Item& it, const Primitives& p, int t) {
-        Bounds bounds(it.wvp, m_viewportWidth, m_viewportHeight);
+        Bounds bounds(f.matrices[it.matrix], m_viewportWidth, m_viewportHeight);
         for (int k = 0; k < per; ++k) {
             const unsigned char* v = f.commands.data() + p.at[static_cast<std::size_t>(t * per + k)];
             if (it.op == kPoints) {

@@ -110,7 +110,7 @@ private:
         std::size_t dataAt = 0, dataSize = 0;  // in commands
         KCPrimitive primitive = KCPrimitive::Triangles;
         int primitiveCount = 0, vertexCount = 0, indexCount = 0;
-        KEL::KS_MATRIX wvp;  // world, view and projection it is drawn with
+        uint32_t matrix = 0;  // its world x view x projection, in the frame's matrices
         Box box;
         uint64_t hash = 0;  // of key and data, made when frames are compared
     };
@@ -130,6 +130,7 @@ private:
         std::vector<unsigned char> key;
         std::vector<std::pair<std::size_t, std::size_t>> data;  // offset, size in commands
         std::vector<Item> items;  // every clear and draw, in order
+        std::vector<KEL::KS_MATRIX> matrices;
         std::size_t playItem = 0;  // the first item played
         bool hashed = false;
         std::vector<KCTexture*> textures;
@@ -143,6 +144,8 @@ private:
     // data (vertices, indices) follows in the commands from start.
     // Adds the item of a clear or draw whose command starts at dataStart.
     void Key(Item item, std::size_t dataStart);
+    // The index of a world-view-projection matrix in the frame's matrices.
+    uint32_t Matrix(const KEL::KS_MATRIX& wvp);
     Box TargetBox() const { return Box{0, 0, m_viewportWidth, m_viewportHeight}; }
     // Where m_frame differs from m_last, in at most a few rectangles; false
     // when the frame is better drawn whole.
