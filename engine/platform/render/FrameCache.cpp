@@ -72,7 +72,7 @@ private:
 bool SameMatrix(const KS_MATRIX& a, const KS_MATRIX& b) { return std::memcmp(a.m, b.m, sizeof a.m) == 0; }
 
 // A point through world, view and projection: (x, y) in clip space over w.
-bool ToNormalised(const KS_MATRIX& wvp, const KS_VERTEX& v, float& x, float& y) {
+bool ToNormalised(const KS_MATRIX& wvp, const KS_VERTEX& v, float& x, float& y, float* z = nullptr) {
     const float in[4] = {v.x, v.y, v.z, 1.0f};
     float out[4] = {0, 0, 0, 0};
     for (int c = 0; c < 4; ++c)
@@ -80,6 +80,7 @@ bool ToNormalised(const KS_MATRIX& wvp, const KS_VERTEX& v, float& x, float& y) 
     if (!(out[3] > 0.0f)) return false;
     x = out[0] / out[3];
     y = out[1] / out[3];
+    if (z) *z = out[2] / out[3];
     return true;
 }
 
@@ -545,12 +546,14 @@ bool KCFrameCache::Covers(const KS_VERTEX* vertices, int vertexCount, const uint
         // A quad: two triangles sharing the diagonal a-c.
         if (i[3] != i[0] || i[4] != i[2]) continue;
         const uint16_t corner[4] = {i[0], i[1], i[2], i[5]};
-        float x[4], y[4];
+        float x[4], y[4], z = 0.0f;
         bool ok = true;
         for (int k = 0; k < 4 && ok; ++k) {
             if (corner[k] >= vertexCount) return false;
             const KS_VERTEX& v = vertices[corner[k]];
-            ok = (!alphaMatters || (v.color >> 24) == 0xFFu) && ToNormalised(wvp, v, x[k], y[k]);
+            // Outside the depth range the quad is clipped away, not drawn.
+            ok = (!alphaMatters || (v.color >> 24) == 0xFFu) && ToNormalised(wvp, v, x[k], y[k], &z) &&
+                 z >= 0.0f && z <= 1.0f;
         }
         if (!ok) continue;
         // An upright rectangle: a and c opposite, b and d on the other two corners.
@@ -574,8 +577,9 @@ void KCFrameCache::Draw(KCPrimitive primitive, int primitiveCount, const KS_VERT
     if (!vertices || vertexCount <= 0) return;
     if (!indices) indexCount = 0;
     NoteDepthTest();
+    // Only the indices of the primitives asked for are drawn.
     if (!m_frame.depthTested && primitive == KCPrimitive::Triangles &&
-        Covers(vertices, vertexCount, indices, indexCount)) {
+        Covers(vertices, vertexCount, indices, std::min(indexCount, 3 * std::max(0, primitiveCount)))) {
         // Nothing recorded before this draw can show.
         m_frame.playFrom = m_frame.commands.size();
         m_frame.playItem = m_frame.items.size();
