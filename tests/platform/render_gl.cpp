@@ -353,4 +353,67 @@ TEST_F(RenderGlTest, AWhitePictureKeptAsItsAlphaDrawsTheSame) {
     EXPECT_EQ(r.Device()->ErrorCount(), 0);
 }
 
+// A point sprite covers the square of its size in pixels around its centre,
+// its texture spread with the first row at the top: the same pixels as that
+// square drawn as a quad. Points on the left half, the quads 512 pixels to
+// the right (a whole number of pixels, so the sub-pixel positions hold).
+TEST_F(RenderGlTest, PointSpritesDrawTheSquaresQuadsOfTheirSizeDraw) {
+    KCRender& r = *render;
+    r.SetClearColor(0xFF204060u);
+    KCTexture* picture = r.CreateTexture(4, 4);
+    ASSERT_NE(picture, nullptr);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+            picture->SetPixel(x, y, 0xFF000000u | static_cast<uint32_t>(x * 80) << 16 | static_cast<uint32_t>(y * 80) << 8 |
+                                        static_cast<uint32_t>(x == y ? 0xC0 : 0x20));
+    picture->SetPixel(0, 0, 0xFFFF0000u);
+    const uint32_t sprites = KCRenderState::AlphaBlend | (KCRenderState::PointSprites << KCRenderState::PrimitiveShift) |
+                             KCRenderState::CameraB;
+    const uint32_t linear = 2u << KCRenderState::FilterShift;
+    struct Case {
+        float x, y, size;
+        uint32_t color;
+        bool textured;
+        uint32_t filter;
+    };
+    // Sizes below 1 and above 64 are clamped; no pixel centre lies on an edge.
+    const Case cases[] = {{20.3f, 30.7f, 1.0f, 0xFFFF0000u, false, 0},   {40.1f, 30.9f, 2.0f, 0xFF00FF00u, false, 0},
+                          {60.7f, 30.3f, 3.0f, 0x80FFFFFFu, false, 0},   {80.9f, 30.1f, 5.5f, 0xFF0000FFu, false, 0},
+                          {100.3f, 30.3f, 0.25f, 0xFFFFFF00u, false, 0}, {200.0f, 100.0f, 16.0f, 0xFFFFFFFFu, true, 0},
+                          {260.3f, 100.7f, 13.0f, 0xFFFFFFFFu, true, linear}, {320.6f, 100.2f, 24.5f, 0x80FF8040u, true, linear},
+                          {150.2f, 250.9f, 100.0f, 0xC0FFFFFFu, true, linear}, {400.1f, 250.3f, 40.0f, 0xFF80FF80u, true, 0},
+                          {450.7f, 3.3f, 20.0f, 0xFFFFFFFFu, true, 0}};  // partly off the canvas
+    ASSERT_EQ(r.BeginFrame(), 1);
+    for (const Case& c : cases) {
+        const KS_POINT_VERTEX point{c.x, c.y, 0.0f, c.size, c.color};
+        const uint32_t texture = c.textured ? KCRenderState::Textured : 0u;
+        r.DrawPointSprites(&point, 1, c.textured ? picture : nullptr, sprites | texture | c.filter);
+        const float s = c.size < 1.0f ? 1.0f : c.size > 64.0f ? 64.0f : c.size;
+        KS_VERTEX q[4];
+        rendertest::MakeQuad(q, c.x + 512.0f - s / 2, c.y - s / 2, s, s, c.color);
+        ASSERT_TRUE(r.DrawBatch(q, c.textured ? picture : nullptr, kUntextured | texture | c.filter, 4, kQuadIndices, 6));
+    }
+    // A point whose centre is off the canvas is not drawn at all.
+    const KS_POINT_VERTEX outside{-3.3f, 400.7f, 0.0f, 20.0f, 0xFFFFFFFFu};
+    r.DrawPointSprites(&outside, 1, nullptr, sprites);
+    ASSERT_EQ(r.EndFrame(), 0);
+    gltest::Frame shot;
+    ASSERT_TRUE(gltest::ReadFrame(r, shot));
+    for (int y = 385; y < 416; ++y)
+        for (int x = 0; x < 10; ++x) ASSERT_EQ(shot.At(x, y), 0xFF204060u) << x << "," << y;
+    int differing = 0, drawn = 0;
+    for (int y = 0; y < 768; ++y)
+        for (int x = 0; x < 512; ++x) {
+            if (shot.At(x, y) != 0xFF204060u) ++drawn;
+            if (shot.At(x, y) != shot.At(x + 512, y) && ++differing <= 5)
+                ADD_FAILURE() << x << "," << y << " point " << std::hex << shot.At(x, y) << " quad " << shot.At(x + 512, y);
+        }
+    EXPECT_EQ(differing, 0);
+    // 5.5 covers 5 or 6 pixel centres a side, 20 at y 3.3 covers 13 rows.
+    EXPECT_GE(drawn, 1 + 4 + 9 + 25 + 1 + 256 + 169 + 576 + 4096 + 1600 + 13 * 20);
+    EXPECT_EQ(shot.At(20, 30), 0xFFFF0000u);
+    EXPECT_EQ(shot.At(193, 93), 0xFFFF0000u);  // upper left texel at the upper left
+    EXPECT_EQ(r.Device()->ErrorCount(), 0);
+}
+
 }  // namespace

@@ -120,10 +120,8 @@ using QueryExtensionsFn = const char* (*)(GlxDisplay, int);
 constexpr GLenum kTextureMaxAnisotropy = 0x84FE;
 constexpr GLenum kMaxTextureMaxAnisotropy = 0x84FF;
 
-// One program for every draw: texture x vertex colour, or vertex colour alone;
-// points take their size (clamped to 1..64, the usual default maximum of
-// point sizes) and, as point sprites, their texture coordinates from the
-// point. Depth is remapped from the projection's 0..1 to GL's -1..1.
+// One program for every draw: texture x vertex colour, or vertex colour alone.
+// Depth is remapped from the projection's 0..1 to GL's -1..1.
 //
 // Anisotropic filtering only ever helps where a pixel covers more than one
 // texel; at one texel per pixel or magnified it must give the bilinear
@@ -135,7 +133,6 @@ const char* const kVertexShader = R"(#version 330 core
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec4 aColor;
 layout(location = 2) in vec2 aTexCoord;
-layout(location = 3) in float aSize;
 uniform mat4 uWorldViewProjection;
 out vec4 vColor;
 out vec2 vTexCoord;
@@ -143,7 +140,6 @@ void main() {
     vec4 p = uWorldViewProjection * vec4(aPosition, 1.0);
     p.z = p.z * 2.0 - p.w;
     gl_Position = p;
-    gl_PointSize = clamp(aSize, 1.0, 64.0);
     vColor = aColor;
     vTexCoord = aTexCoord;
 }
@@ -157,8 +153,7 @@ void main() {
 enum : unsigned {
     kVariantTextured = 1u,
     kVariantAnisotropic = 2u,  // only with kVariantTextured
-    kVariantPointSprite = 4u,  // only with kVariantTextured
-    kVariantLighting = 8u,
+    kVariantLighting = 4u,
 };
 
 const char* const kFragmentShader = R"(
@@ -174,11 +169,7 @@ void main() {
     c.rgb = vec3(0.0);
 #endif
 #ifdef TEXTURED
-#ifdef POINT_SPRITE
-    vec2 uv = gl_PointCoord;
-#else
     vec2 uv = vTexCoord;
-#endif
 #ifdef ANISOTROPIC
     vec2 dx = dFdx(uv), dy = dFdy(uv);
     vec2 texels = vec2(textureSize(uTexture, 0));
@@ -197,7 +188,6 @@ std::string FragmentSource(unsigned variant) {
     std::string source = "#version 330 core\n";
     if (variant & kVariantTextured) source += "#define TEXTURED\n";
     if (variant & kVariantAnisotropic) source += "#define ANISOTROPIC\n";
-    if (variant & kVariantPointSprite) source += "#define POINT_SPRITE\n";
     if (variant & kVariantLighting) source += "#define LIGHTING\n";
     return source + kFragmentShader;
 }
@@ -271,7 +261,7 @@ private:
         uint32_t matrixVersion = 0;  // the matrix last given to it
         bool failed = false;
     };
-    static constexpr unsigned kVariants = 16;
+    static constexpr unsigned kVariants = 8;
 
     bool BuildProgram(unsigned variant);
     unsigned Variant() const;
@@ -284,6 +274,8 @@ private:
     bool OpaqueDraw(const KS_VERTEX* vertices, int vertexCount) const;
     void BindSecondUnit(GLuint name);
     bool PrepareDraw();
+    // m_wvp from the world, view and projection matrices.
+    void UpdateMatrix();
     // Presents by copying the back buffer where a software rasteriser's
     // swap is a copy anyway; leaves m_copySubBuffer null elsewhere.
     void FindCopyPresent(bool softwareRasteriser);
@@ -296,7 +288,7 @@ private:
     SDL_GLContext m_context = nullptr;
     KCDeviceCaps m_caps;
     KCPresentParams m_params;
-    GLuint m_vao = 0, m_vbo = 0, m_ibo = 0, m_pointVao = 0, m_pointVbo = 0, m_sampler = 0;
+    GLuint m_vao = 0, m_vbo = 0, m_ibo = 0, m_sampler = 0;
     GLuint m_anisoSampler = 0;  // unit 1: anisotropic, for minified fragments
     GLuint m_vertexShader = 0;
     std::array<Program, kVariants> m_programs{};
@@ -306,6 +298,9 @@ private:
     bool m_matrixDirty = true;
     uint32_t m_matrixVersion = 0;
     KCTexture* m_bound = nullptr;
+    // Points expanded to squares, and the indices of their triangles.
+    std::vector<KS_VERTEX> m_quadVertices;
+    std::vector<uint16_t> m_quadIndices;
     std::array<uint32_t, static_cast<size_t>(KCDeviceRenderState::Count)> m_states{};
     KCFilter m_mag = KCFilter::Point, m_min = KCFilter::Point;
     int m_maxAnisotropy = 1;
@@ -379,22 +374,7 @@ bool KCGlDevice::Create(void* windowHandle, const KCPresentParams& params) {
                            reinterpret_cast<void*>(offsetof(KS_VERTEX, color)));
     gl.EnableVertexAttribArray(2);
     gl.VertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(KS_VERTEX, u)));
-    gl.VertexAttrib1f(3, 1.0f);
 
-    gl.GenVertexArrays(1, &m_pointVao);
-    gl.GenBuffers(1, &m_pointVbo);
-    gl.BindVertexArray(m_pointVao);
-    gl.BindBuffer(GL_ARRAY_BUFFER, m_pointVbo);
-    const GLsizei pstride = sizeof(KS_POINT_VERTEX);
-    gl.EnableVertexAttribArray(0);
-    gl.VertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, pstride, reinterpret_cast<void*>(offsetof(KS_POINT_VERTEX, x)));
-    gl.EnableVertexAttribArray(1);
-    gl.VertexAttribPointer(1, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, pstride,
-                           reinterpret_cast<void*>(offsetof(KS_POINT_VERTEX, color)));
-    gl.EnableVertexAttribArray(3);
-    gl.VertexAttribPointer(3, 1, GL_FLOAT, GL_FALSE, pstride,
-                           reinterpret_cast<void*>(offsetof(KS_POINT_VERTEX, size)));
-    gl.VertexAttrib2f(2, 0.0f, 0.0f);
     gl.BindVertexArray(0);
 
     gl.GenSamplers(1, &m_sampler);
@@ -407,7 +387,6 @@ bool KCGlDevice::Create(void* windowHandle, const KCPresentParams& params) {
     SetAddressing(KCAddress::Wrap, KCAddress::Wrap, KCAddress::Wrap);
     gl.ActiveTexture(GL_TEXTURE0);
     gl.Disable(GL_CULL_FACE);
-    gl.Enable(GL_PROGRAM_POINT_SIZE);
     gl.DepthFunc(GL_LEQUAL);
     gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
     gl.PixelStorei(GL_PACK_ALIGNMENT, 1);
@@ -530,7 +509,6 @@ unsigned KCGlDevice::Variant() const {
     if (m_textured) {
         variant |= kVariantTextured;
         if (m_anisotropic) variant |= kVariantAnisotropic;
-        if (m_pointSprite) variant |= kVariantPointSprite;
     }
     return variant;
 }
@@ -789,13 +767,7 @@ bool KCGlDevice::PrepareDraw() {
         gl.UseProgram(program.name);
         m_usedVariant = variant;
     }
-    if (m_matrixDirty) {
-        KS_MATRIX worldView;
-        m_view.Multiply(worldView, m_world);
-        m_projection.Multiply(m_wvp, worldView);
-        if (++m_matrixVersion == 0) m_matrixVersion = 1;  // 0 is a new program's
-        m_matrixDirty = false;
-    }
+    if (m_matrixDirty) UpdateMatrix();
     if (program.matrixVersion != m_matrixVersion) {
         // Row-vector matrices read column-major are the transposes GL wants.
         gl.UniformMatrix4fv(program.uWvp, 1, GL_FALSE, &m_wvp.m[0][0]);
@@ -841,15 +813,73 @@ void KCGlDevice::Draw(KCPrimitive primitive, int primitiveCount, const KS_VERTEX
     if (unblended) gl.Enable(GL_BLEND);
 }
 
-void KCGlDevice::DrawPoints(const KS_POINT_VERTEX* points, int count, uint32_t) {
+void KCGlDevice::UpdateMatrix() {
+    KS_MATRIX worldView;
+    m_view.Multiply(worldView, m_world);
+    m_projection.Multiply(m_wvp, worldView);
+    if (++m_matrixVersion == 0) m_matrixVersion = 1;  // 0 is a new program's
+    m_matrixDirty = false;
+}
+
+// Points are drawn as the squares they cover, two triangles each: a software
+// rasteriser builds a separate point path and shader variant for GL points,
+// and keeps them for the life of the context. Each square is its size in
+// window pixels (clamped to 1..64, the usual default maximum of point
+// sizes) around the projected centre, with the texture spread from its
+// upper left corner as point sprites have it; the corners are given in
+// normalised device coordinates and drawn with an identity matrix. A point
+// whose centre lies outside the view volume is not drawn, as with GL points.
+void KCGlDevice::DrawPoints(const KS_POINT_VERTEX* points, int count, uint32_t stateWord) {
     if (!m_context || count <= 0) return;
-    if (!PrepareDraw()) return;
-    gl.BindVertexArray(m_pointVao);
-    gl.BindBuffer(GL_ARRAY_BUFFER, m_pointVbo);
-    gl.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(count) * static_cast<GLsizeiptr>(sizeof(KS_POINT_VERTEX)),
-                  points, GL_STREAM_DRAW);
-    gl.DrawArrays(GL_POINTS, 0, count);
-    gl.BindVertexArray(0);
+    if (m_matrixDirty) UpdateMatrix();
+    const KS_MATRIX& m = m_wvp;
+    const float halfWidth = 1.0f / static_cast<float>(m_params.backBufferWidth);
+    const float halfHeight = 1.0f / static_cast<float>(m_params.backBufferHeight);
+    m_quadVertices.clear();
+    for (int i = 0; i < count; ++i) {
+        const KS_POINT_VERTEX& p = points[i];
+        const float cx = p.x * m.m[0][0] + p.y * m.m[1][0] + p.z * m.m[2][0] + m.m[3][0];
+        const float cy = p.x * m.m[0][1] + p.y * m.m[1][1] + p.z * m.m[2][1] + m.m[3][1];
+        const float cz = p.x * m.m[0][2] + p.y * m.m[1][2] + p.z * m.m[2][2] + m.m[3][2];
+        const float cw = p.x * m.m[0][3] + p.y * m.m[1][3] + p.z * m.m[2][3] + m.m[3][3];
+        if (!(cw > 0.0f) || cx < -cw || cx > cw || cy < -cw || cy > cw || cz < 0.0f || cz > cw) continue;
+        const float size = p.size < 1.0f ? 1.0f : p.size > 64.0f ? 64.0f : p.size;
+        const float x = cx / cw, y = cy / cw, z = cz / cw, dx = size * halfWidth, dy = size * halfHeight;
+        // Upper left, upper right, lower right, lower left (y grows upwards);
+        // a point that is no sprite samples the texture's first texel.
+        const float xs[4] = {x - dx, x + dx, x + dx, x - dx}, ys[4] = {y + dy, y + dy, y - dy, y - dy};
+        const float one = m_pointSprite ? 1.0f : 0.0f;
+        const float us[4] = {0.0f, one, one, 0.0f}, vs[4] = {0.0f, 0.0f, one, one};
+        for (int c = 0; c < 4; ++c) {
+            KS_VERTEX v;
+            v.x = xs[c];
+            v.y = ys[c];
+            v.z = z;
+            v.color = p.color;
+            v.u = us[c];
+            v.v = vs[c];
+            m_quadVertices.push_back(v);
+        }
+    }
+    const int quads = static_cast<int>(m_quadVertices.size() / 4);
+    if (quads == 0) return;
+    // 16-bit indices reach 16384 squares a draw.
+    constexpr int kQuadsPerDraw = 16384;
+    const int indexed = quads < kQuadsPerDraw ? quads : kQuadsPerDraw;
+    for (int q = static_cast<int>(m_quadIndices.size() / 6); q < indexed; ++q) {
+        const uint16_t b = static_cast<uint16_t>(q * 4);
+        for (uint16_t k : {0, 1, 2, 0, 2, 3}) m_quadIndices.push_back(static_cast<uint16_t>(b + k));
+    }
+    const KS_MATRIX wvp = m_wvp;
+    m_wvp = KS_MATRIX();
+    if (++m_matrixVersion == 0) m_matrixVersion = 1;
+    for (int first = 0; first < quads; first += kQuadsPerDraw) {
+        const int n = quads - first < kQuadsPerDraw ? quads - first : kQuadsPerDraw;
+        Draw(KCPrimitive::Triangles, n * 2, m_quadVertices.data() + first * 4, n * 4, m_quadIndices.data(), n * 6,
+             stateWord);
+    }
+    m_wvp = wvp;
+    if (++m_matrixVersion == 0) m_matrixVersion = 1;
 }
 
 bool KCGlDevice::ReadBack(int& width, int& height, std::vector<uint32_t>& pixels) {
@@ -885,12 +915,11 @@ void KCGlDevice::Destroy() {
             if (gl.DeleteProgram && program.name) gl.DeleteProgram(program.name);
         if (gl.DeleteShader && m_vertexShader) gl.DeleteShader(m_vertexShader);
         if (gl.DeleteBuffers) {
-            const GLuint buffers[3] = {m_vbo, m_ibo, m_pointVbo};
-            gl.DeleteBuffers(3, buffers);
+            const GLuint buffers[2] = {m_vbo, m_ibo};
+            gl.DeleteBuffers(2, buffers);
         }
         if (gl.DeleteVertexArrays) {
-            const GLuint arrays[2] = {m_vao, m_pointVao};
-            gl.DeleteVertexArrays(2, arrays);
+            gl.DeleteVertexArrays(1, &m_vao);
         }
         if (gl.DeleteSamplers && m_sampler) gl.DeleteSamplers(1, &m_sampler);
         if (gl.DeleteSamplers && m_anisoSampler) gl.DeleteSamplers(1, &m_anisoSampler);
@@ -902,7 +931,7 @@ void KCGlDevice::Destroy() {
     m_usedVariant = kVariants;
     m_textured = m_anisotropic = m_pointSprite = m_lighting = false;
     m_matrixDirty = true;
-    m_vao = m_vbo = m_ibo = m_pointVao = m_pointVbo = m_sampler = 0;
+    m_vao = m_vbo = m_ibo = m_sampler = 0;
     m_anisoSampler = 0;
     m_bound = nullptr;
     m_inScene = false;
