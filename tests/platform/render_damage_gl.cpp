@@ -36,6 +36,7 @@ struct Scene {
     float sparkSize = 12;
     float lineY = 600;
     float angle = 0.3f;
+    float paperWidth = 1024;  // narrower, the clear shows beside it
 };
 
 class RenderDamageGl : public ::testing::Test {
@@ -71,7 +72,7 @@ protected:
         KCRender& r = *render;
         ASSERT_EQ(r.BeginFrame(), 1);
         // The paper over the whole canvas, filtered: what lies under it is hidden.
-        Quad(0, 0, 1024, 768, 0xFFFFFFFFu, paper, kTextured | (2u << 4));
+        Quad(0, 0, s.paperWidth, 768, 0xFFFFFFFFu, paper, kTextured | (2u << 4));
         // The board: one batch of cells from the atlas.
         for (int i = 0; i < 100; ++i)
             Quad(200.0f + 31.0f * static_cast<float>(i % 10), 100.0f + 31.0f * static_cast<float>(i / 10), 30, 30,
@@ -121,6 +122,8 @@ protected:
         return differing;
     }
 
+    void PartialRedrawsMatch(float paperWidth);
+
     SDL_Window* window = nullptr;
     std::unique_ptr<KCRender> render;
     KCFrameCache* cache = nullptr;
@@ -131,6 +134,15 @@ protected:
 }  // namespace
 
 TEST_F(RenderDamageGl, APartialRedrawGivesTheWholeRedrawsPicture) {
+    // Over the whole canvas the paper hides the clear; narrower, the clear
+    // is drawn in part where it shows.
+    for (const float paperWidth : {1024.0f, 600.0f}) {
+        SCOPED_TRACE(paperWidth);
+        PartialRedrawsMatch(paperWidth);
+    }
+}
+
+void RenderDamageGl::PartialRedrawsMatch(float paperWidth) {
     const struct Step {
         const char* what;
         std::function<void(Scene&)> change;
@@ -148,6 +160,7 @@ TEST_F(RenderDamageGl, APartialRedrawGivesTheWholeRedrawsPicture) {
         {"the turned quad turned", [](Scene& s) { s.angle += 0.2f; }},
     };
     Scene scene;
+    scene.paperWidth = paperWidth;
     // Once uploaded, the paper is known to be opaque and hides the clear:
     // the second frame differs from the first everywhere.
     Draw(scene);
@@ -162,6 +175,7 @@ TEST_F(RenderDamageGl, APartialRedrawGivesTheWholeRedrawsPicture) {
     }
     // All of it again, each frame drawn in part over the one before.
     Scene again;
+    again.paperWidth = paperWidth;
     Draw(again);
     for (const Step& step : steps) {
         step.change(again);

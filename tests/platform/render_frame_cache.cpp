@@ -357,3 +357,42 @@ TEST_F(KeptFrameTest, DrawsOfOneBatchAreToldApartQuadByQuad) {
         EXPECT_LT(Area(dev->presentedRects), 2 * 54 * 54) << c.what;
     }
 }
+
+TEST_F(KeptFrameTest, APartialPassNeitherClearsNorPlaysWhatAnOpaqueDrawHidesInIt) {
+    // An opaque picture over part of the target, a panel under it, a cursor on it.
+    float x = 200;
+    render.SetClearColor(0xFF102030u);
+    auto frame = [&] {
+        ASSERT_EQ(render.BeginFrame(), 1);
+        Quad(150, 150, 60, 60, 0xFF00FF00u);
+        Quad(100, 100, 400, 300, 0xFFFFFFFFu, picture);
+        Quad(x, 200, 16, 16, 0xFF000000u);
+        render.EndFrame();
+    };
+    frame();
+    // The cursor moves a little: one rectangle, one pass.
+    const struct Case {
+        const char* what;
+        float from, to;
+        std::size_t draws;  // played in the pass
+        uint32_t first;     // the colour of the first draw played
+    } cases[] = {
+        {"on the picture: from the picture on", 200, 208, 2, 0xFFFFFFFFu},
+        // The clear shows in part: drawn as a quad of the clear colour.
+        {"over the picture's edge", 480, 488, 3, 0xFF102030u},
+    };
+    for (const Case& c : cases) {
+        x = c.from;
+        frame();
+        dev->ClearRecords();
+        const int clears = dev->clearCount;
+        x = c.to;
+        const long long partial = cache->PartialFrames();
+        frame();
+        ASSERT_EQ(cache->PartialFrames(), partial + 1) << c.what;
+        EXPECT_EQ(dev->clearCount, clears) << c.what << ": a scissored clear";
+        ASSERT_EQ(dev->draws.size(), c.draws) << c.what;
+        EXPECT_EQ(dev->draws[0].vertices[0].color, c.first) << c.what;
+        for (const KCRecordedDraw& d : dev->draws) EXPECT_TRUE(d.clipped) << c.what;
+    }
+}

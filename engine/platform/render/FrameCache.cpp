@@ -159,6 +159,10 @@ bool Overlap(const KCFrameCache::Box& a, const KCFrameCache::Box& b) {
     return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1;
 }
 
+bool Inside(const KCFrameCache::Box& a, const KCFrameCache::Box& b) {
+    return !a.Empty() && a.x0 >= b.x0 && a.y0 >= b.y0 && a.x1 <= b.x1 && a.y1 <= b.y1;
+}
+
 KCFrameCache::Box Union(const KCFrameCache::Box& a, const KCFrameCache::Box& b) {
     return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
 }
@@ -524,7 +528,9 @@ bool KCFrameCache::Clear(uint32_t argb, float depth, uint32_t stencil) {
     return true;
 }
 
-bool KCFrameCache::Covers(const KS_VERTEX* vertices, int vertexCount, const uint16_t* indices, int indexCount) const {
+bool KCFrameCache::Covers(const KS_VERTEX* vertices, int vertexCount, const uint16_t* indices, int indexCount,
+                          Box& cover) const {
+    cover = {};
     const State& s = m_state;
     auto rs = [&s](KCDeviceRenderState r) { return s.renderStates[static_cast<size_t>(r)]; };
     if (rs(KCDeviceRenderState::DepthTest)) return false;
@@ -549,7 +555,10 @@ bool KCFrameCache::Covers(const KS_VERTEX* vertices, int vertexCount, const uint
         float x[4], y[4], z = 0.0f;
         bool ok = true;
         for (int k = 0; k < 4 && ok; ++k) {
-            if (corner[k] >= vertexCount) return false;
+            if (corner[k] >= vertexCount) {
+                cover = {};
+                return false;
+            }
             const KS_VERTEX& v = vertices[corner[k]];
             // Outside the depth range the quad is clipped away, not drawn.
             ok = (!alphaMatters || (v.color >> 24) == 0xFFu) && ToNormalised(wvp, v, x[k], y[k], &z) &&
@@ -561,8 +570,20 @@ bool KCFrameCache::Covers(const KS_VERTEX* vertices, int vertexCount, const uint
                              (Near(y[1], y[0]) && Near(x[1], x[2]) && Near(y[3], y[2]) && Near(x[3], x[0]));
         if (!upright) continue;
         if (std::min(x[0], x[2]) <= -1.0f + marginX && std::max(x[0], x[2]) >= 1.0f - marginX &&
-            std::min(y[0], y[2]) <= -1.0f + marginY && std::max(y[0], y[2]) >= 1.0f - marginY)
+            std::min(y[0], y[2]) <= -1.0f + marginY && std::max(y[0], y[2]) >= 1.0f - marginY) {
+            cover = TargetBox();
             return true;
+        }
+        // The pixels whose centres lie inside, not on an edge the
+        // rasteriser may leave out.
+        const float w = static_cast<float>(m_viewportWidth), h = static_cast<float>(m_viewportHeight);
+        const float px0 = (std::min(x[0], x[2]) + 1.0f) * 0.5f * w, px1 = (std::max(x[0], x[2]) + 1.0f) * 0.5f * w;
+        const float py0 = (1.0f - std::max(y[0], y[2])) * 0.5f * h, py1 = (1.0f - std::min(y[0], y[2])) * 0.5f * h;
+        auto first = [](float edge, float limit) { return std::max(0.0f, std::min(limit, std::floor(edge - 0.499f) + 1.0f)); };
+        auto end = [](float edge, float limit) { return std::max(0.0f, std::min(limit, std::ceil(edge - 0.501f))); };
+        const Box inside{static_cast<int>(first(px0, w)), static_cast<int>(first(py0, h)), static_cast<int>(end(px1, w)),
+                         static_cast<int>(end(py1, h))};
+        if (inside.Area() > cover.Area()) cover = inside;
     }
     return false;
 }
@@ -578,14 +599,14 @@ void KCFrameCache::Draw(KCPrimitive primitive, int primitiveCount, const KS_VERT
     if (!indices) indexCount = 0;
     NoteDepthTest();
     // Only the indices of the primitives asked for are drawn.
+    Item item;
     if (!m_frame.depthTested && primitive == KCPrimitive::Triangles &&
-        Covers(vertices, vertexCount, indices, std::min(indexCount, 3 * std::max(0, primitiveCount)))) {
+        Covers(vertices, vertexCount, indices, std::min(indexCount, 3 * std::max(0, primitiveCount)), item.cover)) {
         // Nothing recorded before this draw can show.
         m_frame.playFrom = m_frame.commands.size();
         m_frame.playItem = m_frame.items.size();
         m_frame.playState = m_state;
     }
-    Item item;
     item.op = kDraw;
     item.primitive = primitive;
     item.primitiveCount = primitiveCount;
@@ -649,8 +670,17 @@ void KCFrameCache::Play(const Frame& frame, const Box* clip) {
     KIRenderDevice& d = *m_inner;
     Reader r(frame.commands, frame.playFrom);
     std::size_t item = frame.playItem;
+    // Nothing before the last opaque draw over the whole clip box shows in
+    // it, the clear neither: a scissored clear costs the rasteriser a path
+    // of its own.
+    std::size_t from = item;
+    if (clip && !frame.depthTested)
+        for (std::size_t i = item; i < frame.items.size(); ++i)
+            if (Inside(*clip, frame.items[i].cover)) from = i;
     // Whether the next draw can touch the clip box.
-    auto shows = [&] { return !clip || item >= frame.items.size() || Overlap(frame.items[item].box, *clip); };
+    auto shows = [&] {
+        return item >= from && (!clip || item >= frame.items.size() || Overlap(frame.items[item].box, *clip));
+    };
     while (r.More()) {
         switch (r.Word()) {
         case kRenderState: {
@@ -692,7 +722,11 @@ void KCFrameCache::Play(const Frame& frame, const Box* clip) {
             const uint32_t argb = r.Word();
             float depth = 1.0f;
             r.Read(depth);
-            d.Clear(argb, depth, r.Word());
+            const uint32_t stencil = r.Word();
+            if (item >= from && clip && !frame.depthTested)
+                ClearAsQuad(argb);
+            else if (item >= from)
+                d.Clear(argb, depth, stencil);
             ++item;
             break;
         }
@@ -718,6 +752,33 @@ void KCFrameCache::Play(const Frame& frame, const Box* clip) {
         default: return;  // cannot happen: only this file writes records
         }
     }
+}
+
+void KCFrameCache::ClearAsQuad(uint32_t argb) {
+    KIRenderDevice& d = *m_inner;
+    const State& in = m_innerState;
+    auto set = [&d](KCDeviceRenderState state, uint32_t value) { d.SetRenderState(state, value); };
+    set(KCDeviceRenderState::AlphaBlend, 0);
+    set(KCDeviceRenderState::Lighting, 0);
+    d.SetTexture(nullptr);
+    KS_MATRIX identity;
+    for (int i = 0; i < 4; ++i)
+        for (int k = 0; k < 4; ++k) identity.m[i][k] = i == k ? 1.0f : 0.0f;
+    for (KCTransformKind kind : {KCTransformKind::World, KCTransformKind::View, KCTransformKind::Projection})
+        d.SetTransform(kind, identity);
+    // The whole target in clip space; the scissor keeps it to the clip box.
+    KS_VERTEX quad[4];
+    const float corner[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+    for (int i = 0; i < 4; ++i) quad[i].x = corner[i][0], quad[i].y = corner[i][1], quad[i].color = argb;
+    static const uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
+    d.Draw(KCPrimitive::Triangles, 2, quad, 4, indices, 6, 0);
+    // Back to what the frame's commands left.
+    set(KCDeviceRenderState::AlphaBlend, in.renderStates[static_cast<size_t>(KCDeviceRenderState::AlphaBlend)]);
+    set(KCDeviceRenderState::Lighting, in.renderStates[static_cast<size_t>(KCDeviceRenderState::Lighting)]);
+    d.SetTexture(in.texture);
+    d.SetTransform(KCTransformKind::World, in.world);
+    d.SetTransform(KCTransformKind::View, in.view);
+    d.SetTransform(KCTransformKind::Projection, in.projection);
 }
 
 void KCFrameCache::Materialise() {

@@ -112,6 +112,7 @@ private:
         int primitiveCount = 0, vertexCount = 0, indexCount = 0;
         uint32_t matrix = 0;  // its world x view x projection, in the frame's matrices
         Box box;
+        Box cover;  // pixels an opaque quad of it hides whole (empty if none)
         uint64_t hash = 0;  // of key and data, made when frames are compared
     };
 
@@ -158,10 +159,16 @@ private:
     bool PrimitiveDamage(const Item& was, const Item& now, Region& damage) const;
     void Note(KCTexture* texture);
     void NoteDepthTest();
-    bool Covers(const KEL::KS_VERTEX* vertices, int vertexCount, const uint16_t* indices, int indexCount) const;
+    // Whether an opaque quad of the draw covers the whole target; cover is
+    // the largest box of pixels one covers.
+    bool Covers(const KEL::KS_VERTEX* vertices, int vertexCount, const uint16_t* indices, int indexCount,
+                Box& cover) const;
     // Plays the frame onto the device behind, which must be in a scene.
     // With a clip box, draws that miss it are skipped.
     void Play(const Frame& frame, const Box* clip = nullptr);
+    // Clears what the device's clip rectangle lets through by an opaque
+    // quad: a scissored clear costs the rasteriser a path of its own.
+    void ClearAsQuad(uint32_t argb);
     // Plays what is recorded so far and passes the rest of the frame on.
     void Materialise();
     // Brings the device behind to the state: only what differs, or all of it.
