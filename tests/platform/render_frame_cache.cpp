@@ -396,3 +396,28 @@ TEST_F(KeptFrameTest, APartialPassNeitherClearsNorPlaysWhatAnOpaqueDrawHidesInIt
         for (const KCRecordedDraw& d : dev->draws) EXPECT_TRUE(d.clipped) << c.what;
     }
 }
+
+TEST_F(KeptFrameTest, ChangesCloseTogetherAreDrawnInOnePass) {
+    const struct Case {
+        float gap;
+        std::size_t rects;
+    } cases[] = {{10, 1}, {400, 2}};
+    for (const Case& c : cases) {
+        uint32_t color = 0xFF808080u;
+        auto frame = [&] {
+            ASSERT_EQ(render.BeginFrame(), 1);
+            Quad(100, 100, 20, 20, color);
+            Quad(120 + c.gap, 100, 20, 20, color);
+            render.EndFrame();
+        };
+        frame();
+        color = 0xFFFF0000u;
+        frame();
+        EXPECT_EQ(dev->presentedRects.size(), c.rects) << "gap " << c.gap;
+        const int second = 120 + static_cast<int>(c.gap);
+        EXPECT_TRUE(Covered(dev->presentedRects, 100, 100, 120, 120) &&
+                    Covered(dev->presentedRects, second, 100, second + 20, 120))
+            << "gap " << c.gap;
+        EXPECT_LT(Area(dev->presentedRects), 3 * 22 * 22 + static_cast<long long>(c.gap) * 22) << "gap " << c.gap;
+    }
+}

@@ -233,11 +233,14 @@ bool EachGap(int n, int m, const std::vector<std::pair<int, int>>& pairs, const 
 
 }  // namespace
 
-// A few rectangles, none touching another: a box that touches one is merged
-// with it, and when there are already as many as kept, the box joins the
-// one it grows least.
+// A few rectangles, none touching another: a box that touches one, or lies
+// so near that joining them adds at most kSlack pixels, is merged with it,
+// and when there are already as many as kept, the box joins the one it
+// grows least. Each rectangle is a pass of the frame's draws, and a pass
+// costs a software rasteriser memory: a few pixels more are cheaper.
 struct KCFrameCache::Region {
     static constexpr std::size_t kRects = 4;
+    static constexpr long long kSlack = 64 * 64;
     Box target;
     std::vector<Box> rects;
 
@@ -249,7 +252,8 @@ struct KCFrameCache::Region {
         for (;;) {
             std::size_t join = rects.size();
             for (std::size_t r = 0; r < rects.size() && join == rects.size(); ++r)
-                if (Overlap(Box{box.x0 - 1, box.y0 - 1, box.x1 + 1, box.y1 + 1}, rects[r])) join = r;
+                if (Overlap(Box{box.x0 - 1, box.y0 - 1, box.x1 + 1, box.y1 + 1}, rects[r]) ||
+                    Union(box, rects[r]).Area() - box.Area() - rects[r].Area() <= kSlack) join = r;
             if (join == rects.size() && rects.size() >= kRects) {
                 long long least = -1;
                 for (std::size_t r = 0; r < rects.size(); ++r) {
