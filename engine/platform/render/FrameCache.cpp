@@ -237,9 +237,11 @@ bool EachGap(int n, int m, const std::vector<std::pair<int, int>>& pairs, const 
 // so near that joining them adds at most kSlack pixels, is merged with it,
 // and when there are already as many as kept, the box joins the one it
 // grows least. Each rectangle is a pass of the frame's draws, and a pass
-// costs a software rasteriser memory: a few pixels more are cheaper.
+// costs a software rasteriser memory (about half a megabyte of peak in a
+// level with llvmpipe): a few pixels more are cheaper. Two keep a dragged
+// frame near twice a bare window's; one would cost over three times.
 struct KCFrameCache::Region {
-    static constexpr std::size_t kRects = 4;
+    static constexpr std::size_t kRects = 2;
     static constexpr long long kSlack = 64 * 64;
     Box target;
     std::vector<Box> rects;
