@@ -430,6 +430,8 @@ TEST_F(HappyPath, TitleToExitAsAPlayerGoes) {
         });
         ASSERT_NE(tile, nullptr) << "nothing in the shop for " << moneyBeforeBuy;
         ASSERT_TRUE(d.ClickObject([tile] { return tile->gui ? tile->gui->root->FindById(1) : nullptr; }));
+        // The purchase is delivered in the frames after the click.
+        d.Until([&] { return Money() != moneyBeforeBuy; }, 30);
         d.OnMain([&] {
             moneyAfterBuy = Money();
             livesAfterBuy = Lives();
