@@ -171,6 +171,9 @@ KCFrameCache::Box Union(const KCFrameCache::Box& a, const KCFrameCache::Box& b) 
 // under same(i, j), by Myers' greedy difference algorithm after the common
 // head and tail; false when more than maxEdits insertions and deletions are
 // needed.
+// Edits beyond which two frames, or two draws, are told apart no further.
+constexpr int kMaxEdits = 128;
+
 template <class Same>
 bool Match(int n, int m, const Same& same, int maxEdits, std::vector<std::pair<int, int>>& pairs) {
     pairs.clear();
@@ -279,7 +282,6 @@ struct KCFrameCache::Region {
 void KCFrameCache::Frame::Reset(const State& start) {
     commands.clear();
     key.clear();
-    data.clear();
     items.clear();
     matrices.clear();
     playItem = 0;
@@ -294,11 +296,11 @@ void KCFrameCache::Frame::Reset(const State& start) {
 }
 
 bool KCFrameCache::Frame::SameAs(const Frame& other) const {
-    if (key != other.key || data.size() != other.data.size()) return false;
-    for (std::size_t i = 0; i < data.size(); ++i) {
+    if (key != other.key || items.size() != other.items.size()) return false;
+    for (std::size_t i = 0; i < items.size(); ++i) {
         // The sizes are in the keys, which are equal.
-        if (std::memcmp(commands.data() + data[i].first, other.commands.data() + other.data[i].first,
-                        data[i].second) != 0)
+        if (std::memcmp(commands.data() + items[i].dataAt, other.commands.data() + other.items[i].dataAt,
+                        items[i].dataSize) != 0)
             return false;
     }
     return true;
@@ -315,7 +317,6 @@ void KCFrameCache::Key(Item item, std::size_t dataStart) {
     item.keySize = m_frame.key.size() - item.keyAt;
     item.dataAt = dataStart + 4 * words;
     item.dataSize = m_frame.commands.size() - item.dataAt;
-    m_frame.data.emplace_back(item.dataAt, item.dataSize);
     m_frame.items.push_back(item);
 }
 
@@ -449,7 +450,6 @@ void KCFrameCache::ReleaseTexture(KCTexture* texture) {
     if ((m_inScene || m_sceneEnded) && uses(m_frame)) {
         // What was drawn with it must reach the device while it exists.
         Materialise();
-        m_frame.playable = false;
     }
     if (uses(m_last)) {
         m_last.playable = false;
@@ -767,9 +767,7 @@ void KCFrameCache::ClearAsQuad(uint32_t argb) {
     set(KCDeviceRenderState::AlphaBlend, 0);
     set(KCDeviceRenderState::Lighting, 0);
     d.SetTexture(nullptr);
-    KS_MATRIX identity;
-    for (int i = 0; i < 4; ++i)
-        for (int k = 0; k < 4; ++k) identity.m[i][k] = i == k ? 1.0f : 0.0f;
+    const KS_MATRIX identity;
     for (KCTransformKind kind : {KCTransformKind::World, KCTransformKind::View, KCTransformKind::Projection})
         d.SetTransform(kind, identity);
     // The whole target in clip space; the scissor keeps it to the clip box.
@@ -902,7 +900,6 @@ bool KCFrameCache::Damage(std::vector<KCPixelRect>& rects) {
         return word(was, x, stateWordAt) == word(now, y, stateWordAt) &&
                std::memcmp(was.key.data() + x.keyAt, now.key.data() + y.keyAt, state) == 0;
     };
-    constexpr int kMaxEdits = 128;
     Region damage(TargetBox());
     const long long most = TargetBox().Area() / 2;
     std::vector<std::pair<int, int>> pairs, alikePairs;
@@ -979,7 +976,7 @@ bool KCFrameCache::PrimitiveDamage(const Item& x, const Item& y, Region& damage)
     };
     std::vector<std::pair<int, int>> pairs;
     const int na = static_cast<int>(pa.hash.size()), nb = static_cast<int>(pb.hash.size());
-    if (!Match(na, nb, same, 128, pairs)) return false;
+    if (!Match(na, nb, same, kMaxEdits, pairs)) return false;
     // The box of one primitive, through its draw's matrices.
     auto box = [&](const Frame& f, const Item& it, const Primitives& p, int t) {
         Bounds bounds(f.matrices[it.matrix], m_viewportWidth, m_viewportHeight);

@@ -120,8 +120,9 @@ private:
     // the state playState (the frame's start, or what an opaque draw over
     // the whole target leaves to show). Frames are compared by what they
     // draw: each clear and draw with the whole state it is drawn with
-    // (in key) and its vertices (the runs of commands in data), not by the
-    // state changes that led there, which depend on the frame before.
+    // (in key) and its vertices (the runs of commands its item points at),
+    // not by the state changes that led there, which depend on the frame
+    // before.
     struct Frame {
         std::vector<unsigned char> commands;
         std::size_t playFrom = 0;
@@ -129,8 +130,7 @@ private:
         State startState;
         bool depthTested = false;  // then it is played whole: a draw reads the depth before it
         std::vector<unsigned char> key;
-        std::vector<std::pair<std::size_t, std::size_t>> data;  // offset, size in commands
-        std::vector<Item> items;  // every clear and draw, in order
+        std::vector<Item> items;  // every clear and draw, in order, with its data in commands
         std::vector<KEL::KS_MATRIX> matrices;
         std::size_t playItem = 0;  // the first item played
         bool hashed = false;

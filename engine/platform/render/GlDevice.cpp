@@ -281,6 +281,12 @@ private:
     void FindCopyPresent(bool softwareRasteriser);
     // Copies a rectangle of the back buffer to the window.
     void CopyToWindow(const KCPixelRect& rect);
+    // The whole back buffer to the window: copied where frames are kept, else swapped.
+    void ShowBackBuffer();
+    // A new m_wvp: every program takes it again before its next draw.
+    void NewMatrixVersion() {
+        if (++m_matrixVersion == 0) m_matrixVersion = 1;  // 0 is a new program's
+    }
     void Destroy();
 
     GlApi gl;
@@ -432,6 +438,13 @@ bool KCGlDevice::Reset(const KCPresentParams& params) {
 void KCGlDevice::CopyToWindow(const KCPixelRect& r) {
     // GLX counts rows from the bottom.
     m_copySubBuffer(m_glxDisplay, m_glxDrawable, r.x, m_params.backBufferHeight - r.y - r.height, r.width, r.height);
+}
+
+void KCGlDevice::ShowBackBuffer() {
+    if (m_copySubBuffer)
+        CopyToWindow({0, 0, m_params.backBufferWidth, m_params.backBufferHeight});
+    else
+        SDL_GL_SwapWindow(m_window);
 }
 
 void KCGlDevice::SetClipRect(const KCPixelRect* r) {
@@ -715,10 +728,7 @@ bool KCGlDevice::Clear(uint32_t argb, float depth, uint32_t stencil) {
 bool KCGlDevice::Present() {
     if (!m_context) return false;
     const auto before = std::chrono::steady_clock::now();
-    if (m_copySubBuffer)
-        CopyToWindow({0, 0, m_params.backBufferWidth, m_params.backBufferHeight});
-    else
-        SDL_GL_SwapWindow(m_window);
+    ShowBackBuffer();
     Pace(std::chrono::steady_clock::now() - before);
     return true;
 }
@@ -747,10 +757,7 @@ bool KCGlDevice::PresentSolid(uint32_t argb) {
     gl.Disable(GL_SCISSOR_TEST);
     gl.ClearColor(Channel(argb, 16), Channel(argb, 8), Channel(argb, 0), 1.0f);
     gl.Clear(GL_COLOR_BUFFER_BIT);
-    if (m_copySubBuffer)
-        CopyToWindow({0, 0, m_params.backBufferWidth, m_params.backBufferHeight});
-    else
-        SDL_GL_SwapWindow(m_window);
+    ShowBackBuffer();
     return true;
 }
 
@@ -817,7 +824,7 @@ void KCGlDevice::UpdateMatrix() {
     KS_MATRIX worldView;
     m_view.Multiply(worldView, m_world);
     m_projection.Multiply(m_wvp, worldView);
-    if (++m_matrixVersion == 0) m_matrixVersion = 1;  // 0 is a new program's
+    NewMatrixVersion();
     m_matrixDirty = false;
 }
 
@@ -872,14 +879,14 @@ void KCGlDevice::DrawPoints(const KS_POINT_VERTEX* points, int count, uint32_t s
     }
     const KS_MATRIX wvp = m_wvp;
     m_wvp = KS_MATRIX();
-    if (++m_matrixVersion == 0) m_matrixVersion = 1;
+    NewMatrixVersion();
     for (int first = 0; first < quads; first += kQuadsPerDraw) {
         const int n = quads - first < kQuadsPerDraw ? quads - first : kQuadsPerDraw;
         Draw(KCPrimitive::Triangles, n * 2, m_quadVertices.data() + first * 4, n * 4, m_quadIndices.data(), n * 6,
              stateWord);
     }
     m_wvp = wvp;
-    if (++m_matrixVersion == 0) m_matrixVersion = 1;
+    NewMatrixVersion();
 }
 
 bool KCGlDevice::ReadBack(int& width, int& height, std::vector<uint32_t>& pixels) {
