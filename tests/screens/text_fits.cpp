@@ -313,18 +313,29 @@ protected:
         return r;
     }
 
-    // Whether an opaque pixel of the picture lies under the rectangle.
-    static bool Covers(const Picture& p, const Rect& r) {
+    // The first pixel of the picture (its first look) whose centre lies
+    // inside the rectangle and that hit(rgba) picks, with that centre on
+    // the canvas; false when there is none.
+    template <class Hit>
+    static bool FindPixel(const Picture& p, const Rect& r, const Hit& hit, float* hx = nullptr,
+                          float* hy = nullptr) {
         const KCImage& img = *p.image;
         const float w = p.box.x1 - p.box.x0, h = p.box.y1 - p.box.y0;
         const int cw = img.width / p.columns;
         for (int y = 0; y < img.height; ++y)
             for (int x = 0; x < cw; ++x) {
-                if (img.rgba[(static_cast<std::size_t>(y) * img.width + x) * 4 + 3] < 224) continue;
                 const float cx = p.box.x0 + (x + 0.5f) * w / cw, cy = p.box.y0 + (y + 0.5f) * h / img.height;
-                if (cx > r.x0 && cx < r.x1 && cy > r.y0 && cy < r.y1) return true;
+                if (!(cx > r.x0 && cx < r.x1 && cy > r.y0 && cy < r.y1)) continue;
+                if (!hit(&img.rgba[(static_cast<std::size_t>(y) * img.width + x) * 4])) continue;
+                if (hx) *hx = cx, *hy = cy;
+                return true;
             }
         return false;
+    }
+
+    // Whether an opaque pixel of the picture lies under the rectangle.
+    static bool Covers(const Picture& p, const Rect& r) {
+        return FindPixel(p, r, [](const unsigned char* c) { return c[3] >= 224; });
     }
 
     // Where the rectangle leaves the face of the picture it stands on: a
@@ -334,25 +345,17 @@ protected:
     // Reports the first such pixel on the canvas.
     static bool OffFace(const Picture& p, const Rect& r, float ax, float ay, float* hx, float* hy) {
         const KCImage& img = *p.image;
-        const float w = p.box.x1 - p.box.x0, h = p.box.y1 - p.box.y0;
         const int cw = img.width / p.columns;
-        auto at = [&](int x, int y) { return &img.rgba[(static_cast<std::size_t>(y) * img.width + x) * 4]; };
-        const int fx = std::clamp(static_cast<int>((ax - p.box.x0) * cw / w), 0, cw - 1);
-        const int fy = std::clamp(static_cast<int>((ay - p.box.y0) * img.height / h), 0, img.height - 1);
-        const unsigned char* face = at(fx, fy);
-        for (int y = 0; y < img.height; ++y)
-            for (int x = 0; x < cw; ++x) {
-                const float cx = p.box.x0 + (x + 0.5f) * w / cw, cy = p.box.y0 + (y + 0.5f) * h / img.height;
-                if (!(cx > r.x0 && cx < r.x1 && cy > r.y0 && cy < r.y1)) continue;
-                const unsigned char* c = at(x, y);
-                int distance = 0;
-                for (int k = 0; k < 4; ++k) distance += std::abs(int(c[k]) - int(face[k]));
-                if (distance > kFaceTolerance) {
-                    *hx = cx, *hy = cy;
-                    return true;
-                }
-            }
-        return false;
+        const int fx = std::clamp(static_cast<int>((ax - p.box.x0) * cw / (p.box.x1 - p.box.x0)), 0, cw - 1);
+        const int fy = std::clamp(static_cast<int>((ay - p.box.y0) * img.height / (p.box.y1 - p.box.y0)), 0,
+                                  img.height - 1);
+        const unsigned char* face = &img.rgba[(static_cast<std::size_t>(fy) * img.width + fx) * 4];
+        const auto farFromFace = [face](const unsigned char* c) {
+            int distance = 0;
+            for (int k = 0; k < 4; ++k) distance += std::abs(int(c[k]) - int(face[k]));
+            return distance > kFaceTolerance;
+        };
+        return FindPixel(p, r, farFromFace, hx, hy);
     }
     // Summed over red, green, blue and alpha: the panels' and tiles'
     // gradients stay within it; their rims and borders do not.
