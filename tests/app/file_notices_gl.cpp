@@ -43,6 +43,13 @@ bool Record(const std::string& caption, const std::string& text, void*) {
     return true;
 }
 
+// A box's text as one line: the box breaks long lines, and where it breaks
+// them depends on how long the checkout's path is.
+std::string Flat(std::string text) {
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    return text;
+}
+
 std::vector<Box> Boxes(const std::string& caption) {
     std::lock_guard<std::mutex> hold(g_lock);
     std::vector<Box> out;
@@ -150,9 +157,9 @@ TEST_F(FileNoticesRun, FailedSavesAreToldOncePerKindAndTheGameGoesOn) {
     EXPECT_GE(framesAfter, 20);
     const std::vector<Box> told = Boxes(gcFileNotices::kSaveCaption);
     ASSERT_EQ(told.size(), 2u);
-    EXPECT_NE(told[0].text.find(std::strerror(ENOSPC)), std::string::npos) << told[0].text;
-    EXPECT_NE(told[1].text.find(std::strerror(EROFS)), std::string::npos) << told[1].text;
-    EXPECT_NE(told[0].text.find("players.xml"), std::string::npos) << told[0].text;
+    EXPECT_NE(Flat(told[0].text).find(std::strerror(ENOSPC)), std::string::npos) << told[0].text;
+    EXPECT_NE(Flat(told[1].text).find(std::strerror(EROFS)), std::string::npos) << told[1].text;
+    EXPECT_NE(Flat(told[0].text).find("players.xml"), std::string::npos) << told[0].text;
 }
 
 }  // namespace
