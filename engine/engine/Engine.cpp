@@ -6,6 +6,7 @@
 #include "engine/core/Property.h"
 #include "engine/core/Results.h"
 #include "engine/platform/CloseSignals.h"
+#include "engine/platform/Heap.h"
 #include "engine/platform/Input.h"
 #include "engine/platform/MainWindow.h"
 #include "engine/platform/MessageBox.h"
@@ -121,6 +122,7 @@ void FreeCommandLine() {
 }
 
 int EngineMain(int argc, char** argv) {
+    SetHeapPolicy();
     // Before any thread starts, so that every thread leaves the two
     // signals to the watcher.
     InstallCloseSignals();

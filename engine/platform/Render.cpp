@@ -7,9 +7,6 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 
 #include "engine/core/Globals.h"
 #include "engine/core/Hooks.h"
@@ -182,16 +179,7 @@ void KCCamera::UpdateView() {
 
 // ---- life cycle -------------------------------------------------------------------
 
-KCRender::KCRender() {
-#ifdef __GLIBC__
-    // Decoded pictures are big buffers freed soon after (once uploaded). A
-    // fixed mapping threshold keeps them out of the heap, so freeing one gives
-    // the memory back; glibc's own threshold grows after the first such free
-    // and would keep every later picture's memory.
-    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
-#endif
-    g_pRender = this;
-}
+KCRender::KCRender() { g_pRender = this; }
 
 KCRender::~KCRender() {
     ProcessReleasedTextures();
