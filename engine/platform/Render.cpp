@@ -393,7 +393,19 @@ int KCRender::EndFrame() {
     m_device->Present();
     m_inScene = false;
     ProcessReleasedTextures();
+    if (m_dropNotShown) DropPicturesNotShown();
     return 0;
+}
+
+void KCRender::DropPicturesNotShown() {
+    m_dropNotShown = false;
+    std::lock_guard<std::mutex> lock(m_textureLock);
+    for (KCTexture* t : m_textures) {
+        // A picture written to has no file to be made from again.
+        if (!t->deviceHandle || !t->HasEncodedImage() || m_device->PresentedFrameUses(t)) continue;
+        m_device->ReleaseTexture(t);
+        t->MarkDirty();  // the next bind uploads it again
+    }
 }
 
 bool KCRender::Clear() { return m_device && m_device->Clear(m_clearColor, 1.0f, 0); }

@@ -192,6 +192,12 @@ public:
     KCTexture* GetDefaultTexture() const { return m_defaultTexture; }
     bool IsKnownTexture(const KCTexture* texture) const;
     size_t TextureCount() const;
+    // After the next frame is presented, frees the device's copy of each
+    // picture that frame did not draw, when its image file is kept to make
+    // it again (it is decoded and uploaded anew the next time it is drawn).
+    // For when a screen has gone: what only it showed need not wait on the
+    // device for its return. Main thread.
+    void DropPicturesNotInNextFrame() { m_dropNotShown = true; }
 
     // Model matrix: multiplied into every position that DrawBatch copies.
     KEL::KS_MATRIX& ModelMatrix() { return m_model; }
@@ -270,6 +276,8 @@ private:
     std::unordered_set<KCTexture*> m_textures;
     std::vector<KCTexture*> m_released;
     std::atomic<bool> m_hasReleased{false};
+    bool m_dropNotShown = false;
+    void DropPicturesNotShown();
 
     float m_near = 0.1f;
     float m_far = 0.0f;

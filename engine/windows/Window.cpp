@@ -8,6 +8,7 @@
 #include "engine/core/TextUtils.h"
 #include "engine/graphics/Sprite.h"
 #include "engine/gui/Image.h"
+#include "engine/platform/Render.h"
 #include "engine/resources/ResourceManager.h"
 #include "engine/tasks/Bot.h"
 #include "engine/tasks/Tweens.h"
@@ -299,6 +300,9 @@ void KCWindow::OnHideDone() {
     *m_transform = showStart;
     OnHidden();
     Notify(onHidden);
+    // Pictures that only this window showed leave the device once the frame
+    // after it has shown without them.
+    if (g_pRender) g_pRender->DropPicturesNotInNextFrame();
     // A callback may have shown the window again; the release then waits
     // for the end of the next hide.
     if (closeRequested && prepared && m_phase == Phase::Idle) Release();

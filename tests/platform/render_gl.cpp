@@ -289,6 +289,52 @@ TEST_F(RenderGlTest, LoadedPicturesAreDecodedWhenFirstDrawn) {
     EXPECT_EQ(r.Device()->ErrorCount(), 0);
 }
 
+// Asked after a screen went, the renderer frees the device's copy of each
+// loaded picture the next frame does not draw; drawn again, it comes back
+// from its file. Pictures the frame draws, pictures written to (no file to
+// make them from) and frames not asked keep theirs.
+TEST_F(RenderGlTest, PicturesTheNextFrameDoesNotDrawLeaveTheDeviceWhenAsked) {
+    KCRender& r = *render;
+    auto picture = [&](const char* name, uint8_t red, uint8_t green) {
+        std::vector<uint8_t> rgba(16 * 16 * 4);
+        for (size_t i = 0; i < rgba.size(); i += 4) rgba[i] = red, rgba[i + 1] = green, rgba[i + 3] = 255;
+        EXPECT_TRUE(WritePngFile(name, 16, 16, rgba.data()));
+        return r.LoadTextureFile(name);
+    };
+    KCTexture* shown = picture("shown.png", 255, 0);
+    KCTexture* gone = picture("gone.png", 0, 255);
+    KCTexture* written = r.CreateTexture(4, 4);
+    written->Fill(0xFF0000FFu);
+    auto frame = [&](std::vector<KCTexture*> textures) {
+        ASSERT_EQ(r.BeginFrame(), 1);
+        float x = 100;
+        for (KCTexture* t : textures) Quad(r, x, 100, 32, 32, 0xFFFFFFFFu, t, kTextured), x += 100;
+        ASSERT_EQ(r.EndFrame(), 0);
+    };
+    frame({shown, gone, written});
+    ASSERT_NE(gone->deviceHandle, 0u);
+
+    frame({shown});  // not asked: nothing leaves
+    EXPECT_NE(gone->deviceHandle, 0u);
+    EXPECT_FALSE(gone->IsDirty());
+
+    r.DropPicturesNotInNextFrame();
+    frame({shown});
+    EXPECT_NE(shown->deviceHandle, 0u);
+    EXPECT_EQ(gone->deviceHandle, 0u);
+    EXPECT_TRUE(gone->IsDirty());
+    EXPECT_NE(written->deviceHandle, 0u);
+    EXPECT_EQ(gone->GetPixel(3, 3), 0xFF00FF00u);  // still read from its file
+
+    frame({gone, written});
+    EXPECT_NE(gone->deviceHandle, 0u);
+    gltest::Frame shot;
+    ASSERT_TRUE(gltest::ReadFrame(r, shot));
+    EXPECT_TRUE(Near(shot.At(116, 116), 0xFF00FF00u, 1)) << std::hex << shot.At(116, 116);
+    EXPECT_TRUE(Near(shot.At(216, 116), 0xFF0000FFu, 1)) << std::hex << shot.At(216, 116);
+    EXPECT_EQ(r.Device()->ErrorCount(), 0);
+}
+
 // The depth buffer is made when a draw first asks for the depth test, in the
 // middle of a frame, and works from there: of two overlapping quads at
 // different depths, drawn in both orders, the nearer one wins both times.

@@ -464,6 +464,15 @@ void KCFrameCache::ReleaseTexture(KCTexture* texture) {
     m_inner->ReleaseTexture(texture);
 }
 
+bool KCFrameCache::PresentedFrameUses(const KCTexture* texture) const {
+    // After a present (or a skipped frame) the frame on screen is m_last;
+    // a scene under way may use the texture as well.
+    auto uses = [texture](const Frame& f) {
+        return std::find(f.textures.begin(), f.textures.end(), texture) != f.textures.end();
+    };
+    return uses(m_last) || ((m_inScene || m_sceneEnded) && uses(m_frame));
+}
+
 void KCFrameCache::Apply(const State& s, bool all) {
     State& in = m_innerState;
     KIRenderDevice& d = *m_inner;

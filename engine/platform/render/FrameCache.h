@@ -71,6 +71,7 @@ public:
     void SetTransform(KCTransformKind kind, const KEL::KS_MATRIX& matrix) override;
     void SetTexture(KCTexture* texture) override;
     void ReleaseTexture(KCTexture* texture) override;
+    bool PresentedFrameUses(const KCTexture* texture) const override;
 
     bool BeginScene() override;
     bool EndScene() override;

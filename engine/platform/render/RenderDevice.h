@@ -84,6 +84,12 @@ public:
     virtual void SetTexture(KCTexture* texture) = 0;
     // Frees what the device holds for a texture (main thread).
     virtual void ReleaseTexture(KCTexture* texture) = 0;
+    // Whether the frame presented last drew with the texture; true from a
+    // device that does not tell.
+    virtual bool PresentedFrameUses(const KCTexture* texture) const {
+        (void)texture;
+        return true;
+    }
 
     virtual bool BeginScene() = 0;
     virtual bool EndScene() = 0;
