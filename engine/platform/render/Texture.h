@@ -11,6 +11,9 @@
 // not twice. The file's bytes are kept until the first write: a dropped
 // picture reads as the file's picture again; one that was written to reads
 // as transparent black after the drop, and a later write starts from there.
+// While the file is kept, the renderer may also free the device's copy of a
+// picture no frame draws (after a screen hid) and mark it dirty: the next
+// bind decodes the file and uploads it again.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
