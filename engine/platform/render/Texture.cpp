@@ -8,6 +8,11 @@
 #include "engine/platform/render/Image.h"
 
 void KCTexture::EnsurePixels() const {
+    std::lock_guard<std::mutex> lock(pixelLock);
+    EnsurePixelsLocked();
+}
+
+void KCTexture::EnsurePixelsLocked() const {
     const std::size_t size = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4u;
     if (pixels.size() == size) return;
     if (!encoded.empty()) {
@@ -27,6 +32,7 @@ void KCTexture::EnsurePixels() const {
 
 void KCTexture::DropPixels() {
     if (IsDirty()) return;
+    std::lock_guard<std::mutex> lock(pixelLock);
     std::vector<uint8_t>().swap(pixels);
 }
 
@@ -43,9 +49,10 @@ void KCTexture::SetPixel(int x, int y, uint32_t argb) {
 
 uint32_t KCTexture::GetPixel(int x, int y) const {
     if (x < 0 || y < 0 || x >= width || y >= height) return 0;
+    std::lock_guard<std::mutex> lock(pixelLock);
     if (!HasPixels()) {
         if (encoded.empty()) return 0;  // dropped after a write: nothing to read back
-        EnsurePixels();
+        EnsurePixelsLocked();
     }
     const uint8_t* p =
         pixels.data() + (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 4u;

@@ -17,6 +17,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -88,8 +89,14 @@ private:
         MarkDirty();
     }
 
-    // Decoded lazily from const readers, which like writers run on one thread
-    // at a time (the texture's owner, or the main thread once handed over).
+    // The decode itself, under pixelLock.
+    void EnsurePixelsLocked() const;
+
+    // Written by one thread at a time (the texture's owner, or the main
+    // thread once handed over). A shared picture can be read (GetPixel) by
+    // two threads at once, and the first read decodes it: the decode, those
+    // reads and the drop after an upload take pixelLock.
+    mutable std::mutex pixelLock;
     mutable std::vector<uint8_t> pixels;
     mutable std::vector<uint8_t> encoded;
     std::atomic<bool> dirty{true};
