@@ -37,6 +37,10 @@ public:
     }
     KCPropertyMap* PlayerItems() override { return &items; }
     KCPropertyMap* PlayerStatistics() override { return &statistics; }
+    void AddPlayerStat(const std::string& key, int32_t n) override {
+        statistics.SetInt(key, statistics.GetInt(key) + n);
+    }
+    void ResetPlayerStat(const std::string& key) override { statistics.SetInt(key, 0); }
     int32_t PlayerLives() const override { return 5; }
     float PlayerMusicVolume() const override { return 1.0f; }
     void SpendLife() override {}
