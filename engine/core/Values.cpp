@@ -191,6 +191,10 @@ KS_VECTOR3 KS_MATRIX::TransformPoint(const KS_VECTOR3& p) const {
                       p.x * m[0][2] + p.y * m[1][2] + p.z * m[2][2] + m[3][2]);
 }
 
+void KS_MATRIX::ProjectPoint(float x, float y, float z, float out[4]) const {
+    for (int c = 0; c < 4; ++c) out[c] = x * m[0][c] + y * m[1][c] + z * m[2][c] + m[3][c];
+}
+
 // ---- transform ------------------------------------------------------------------
 
 bool KS_TRANSFORM3::ParseText(const char* text) { return ParseString(text ? std::string(text) : std::string()); }

@@ -115,6 +115,9 @@ struct KS_MATRIX {
     void ApplyTransform(const KS_TRANSFORM3& t);
     // Maps a point (row vector, w = 1) through the matrix.
     KS_VECTOR3 TransformPoint(const KS_VECTOR3& p) const;
+    // The same, keeping all four homogeneous coordinates (x, y, z, w), not
+    // divided by w: a point through a projection in clip space.
+    void ProjectPoint(float x, float y, float z, float out[4]) const;
 
     static KS_MATRIX Translation(float x, float y, float z);
     static KS_MATRIX Scaling(float x, float y, float z);

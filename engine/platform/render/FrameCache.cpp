@@ -73,10 +73,8 @@ bool SameMatrix(const KS_MATRIX& a, const KS_MATRIX& b) { return std::memcmp(a.m
 
 // A point through world, view and projection: (x, y) in clip space over w.
 bool ToNormalised(const KS_MATRIX& wvp, const KS_VERTEX& v, float& x, float& y, float* z = nullptr) {
-    const float in[4] = {v.x, v.y, v.z, 1.0f};
-    float out[4] = {0, 0, 0, 0};
-    for (int c = 0; c < 4; ++c)
-        for (int k = 0; k < 4; ++k) out[c] += in[k] * wvp.m[k][c];
+    float out[4];
+    wvp.ProjectPoint(v.x, v.y, v.z, out);
     if (!(out[3] > 0.0f)) return false;
     x = out[0] / out[3];
     y = out[1] / out[3];
@@ -102,10 +100,8 @@ class Bounds {
 public:
     Bounds(const KS_MATRIX& wvp, int width, int height) : m_wvp(wvp), m_width(width), m_height(height) {}
     void Add(float x, float y, float z, float pad) {
-        const float in[4] = {x, y, z, 1.0f};
-        float out[4] = {0, 0, 0, 0};
-        for (int c = 0; c < 4; ++c)
-            for (int k = 0; k < 4; ++k) out[c] += in[k] * m_wvp.m[k][c];
+        float out[4];
+        m_wvp.ProjectPoint(x, y, z, out);
         const float px = (out[0] / out[3] + 1.0f) * 0.5f * static_cast<float>(m_width);
         const float py = (1.0f - out[1] / out[3]) * 0.5f * static_cast<float>(m_height);
         if (!(out[3] > 1e-6f) || !std::isfinite(px) || !std::isfinite(py)) {

@@ -845,10 +845,9 @@ void KCGlDevice::DrawPoints(const KS_POINT_VERTEX* points, int count, uint32_t s
     m_quadVertices.clear();
     for (int i = 0; i < count; ++i) {
         const KS_POINT_VERTEX& p = points[i];
-        const float cx = p.x * m.m[0][0] + p.y * m.m[1][0] + p.z * m.m[2][0] + m.m[3][0];
-        const float cy = p.x * m.m[0][1] + p.y * m.m[1][1] + p.z * m.m[2][1] + m.m[3][1];
-        const float cz = p.x * m.m[0][2] + p.y * m.m[1][2] + p.z * m.m[2][2] + m.m[3][2];
-        const float cw = p.x * m.m[0][3] + p.y * m.m[1][3] + p.z * m.m[2][3] + m.m[3][3];
+        float clip[4];
+        m.ProjectPoint(p.x, p.y, p.z, clip);
+        const float cx = clip[0], cy = clip[1], cz = clip[2], cw = clip[3];
         if (!(cw > 0.0f) || cx < -cw || cx > cw || cy < -cw || cy > cw || cz < 0.0f || cz > cw) continue;
         const float size = p.size < 1.0f ? 1.0f : p.size > 64.0f ? 64.0f : p.size;
         const float x = cx / cw, y = cy / cw, z = cz / cw, dx = size * halfWidth, dy = size * halfHeight;
