@@ -812,23 +812,20 @@ bool KCFrameCache::Present() {
     for (KCTexture* t : m_frame.textures)
         if (t->IsDirty()) m_mustDraw = true;  // written after it was set
     const bool comparable = !m_passThrough && !m_mustDraw && m_last.playable;
-    if (comparable && m_frame.SameAs(m_last)) {
+    // The window shows the frame already: wait as a present would. The newer
+    // record stands for it, as it may know more of what is hidden (a picture
+    // known to be opaque once uploaded).
+    auto skip = [this] {
         ++m_skipped;
         m_inner->WaitForRefresh();
-        // The same draws; the newer record may know more of what is hidden
-        // (a picture known to be opaque once uploaded).
         std::swap(m_frame, m_last);
         return true;
-    }
+    };
+    if (comparable && m_frame.SameAs(m_last)) return skip();
     std::vector<KCPixelRect> rects;
     const bool partial = comparable && m_inner->KeepsPresentedFrame() && Damage(rects);
-    if (partial && rects.empty()) {
-        // It differs only in what shows nowhere: the window already shows it.
-        ++m_skipped;
-        m_inner->WaitForRefresh();
-        std::swap(m_frame, m_last);
-        return true;
-    }
+    // It differs only in what shows nowhere.
+    if (partial && rects.empty()) return skip();
     // A frame passed through from the middle on is recorded only up to
     // there: the next frame cannot be told apart from it.
     const bool recordedWhole = !m_passThrough;
