@@ -249,13 +249,17 @@ void KCSound::NotePlayedOut() {
 int64_t KCSound::FramesPlayedInQueue() const {
     const ALuint source = m_source.load();
     if (!m_context || source == 0) return 0;
+    // The offset counts from the start of what is still queued. It is read
+    // before the state: the mixer may run the source dry between the two,
+    // and a stopped source's offset reads 0, which after a "playing" would
+    // step the time back. Read this way round, the state then says stopped
+    // and the whole queue counts.
+    ALint offset = 0;
+    alGetSourcei(source, AL_SAMPLE_OFFSET, &offset);
     ALint state = AL_INITIAL;
     alGetSourcei(source, AL_SOURCE_STATE, &state);
     int64_t frames = 0;
     if (state == AL_PLAYING || state == AL_PAUSED) {
-        // The offset counts from the start of what is still queued.
-        ALint offset = 0;
-        alGetSourcei(source, AL_SAMPLE_OFFSET, &offset);
         if (offset > 0) frames = offset;
     } else if (state == AL_STOPPED) {
         // A source that ran dry played all it still had queued.
