@@ -422,8 +422,7 @@ void KCFrameCache::Note(KCTexture* texture) {
     if (!texture) return;
     // Pixels the device does not have yet show only if the frame is drawn.
     if (texture->IsDirty()) m_mustDraw = true;
-    if (std::find(m_frame.textures.begin(), m_frame.textures.end(), texture) == m_frame.textures.end())
-        m_frame.textures.push_back(texture);
+    if (!m_frame.Uses(texture)) m_frame.textures.push_back(texture);
 }
 
 void KCFrameCache::SetTexture(KCTexture* texture) {
@@ -440,14 +439,11 @@ void KCFrameCache::SetTexture(KCTexture* texture) {
 
 void KCFrameCache::ReleaseTexture(KCTexture* texture) {
     if (!texture) return;
-    auto uses = [texture](const Frame& f) {
-        return std::find(f.textures.begin(), f.textures.end(), texture) != f.textures.end();
-    };
-    if ((m_inScene || m_sceneEnded) && uses(m_frame)) {
+    if ((m_inScene || m_sceneEnded) && m_frame.Uses(texture)) {
         // What was drawn with it must reach the device while it exists.
         Materialise();
     }
-    if (uses(m_last)) {
+    if (m_last.Uses(texture)) {
         m_last.playable = false;
         m_mustDraw = true;
     }
@@ -463,10 +459,7 @@ void KCFrameCache::ReleaseTexture(KCTexture* texture) {
 bool KCFrameCache::PresentedFrameUses(const KCTexture* texture) const {
     // After a present (or a skipped frame) the frame on screen is m_last;
     // a scene under way may use the texture as well.
-    auto uses = [texture](const Frame& f) {
-        return std::find(f.textures.begin(), f.textures.end(), texture) != f.textures.end();
-    };
-    return uses(m_last) || ((m_inScene || m_sceneEnded) && uses(m_frame));
+    return m_last.Uses(texture) || ((m_inScene || m_sceneEnded) && m_frame.Uses(texture));
 }
 
 void KCFrameCache::Apply(const State& s, bool all) {

@@ -34,6 +34,7 @@
 // undefined after a swap.
 //
 // Main thread only, like the device behind it.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -139,6 +140,9 @@ private:
         bool playable = false;  // can be played again (nothing it uses was freed)
         void Reset(const State& start);
         bool SameAs(const Frame& other) const;
+        bool Uses(const KCTexture* texture) const {
+            return std::find(textures.begin(), textures.end(), texture) != textures.end();
+        }
     };
 
     bool Recording() const { return m_inScene && !m_passThrough; }
