@@ -1,9 +1,10 @@
 #include "game/app/FadeTransition.h"
 
 #include "engine/windows/WindowManager.h"
+#include "game/gameplay/WindowNames.h"
 
 namespace {
-constexpr const char* kFade = "Fade_Transition";
+constexpr const char* kFade = gcWindowName::FadeTransition;
 }  // namespace
 
 void gcFadeTransition::Run(Closure<> work, gcFadeEnd end) {

@@ -21,6 +21,7 @@
 #include "game/app/Store.h"
 #include "game/app/Trophies.h"
 #include "game/gameplay/EventIds.h"
+#include "game/gameplay/WindowNames.h"
 
 namespace {
 
@@ -172,10 +173,11 @@ bool gcGame::PrepareScreens() {
     if (g_pResourceManager) g_pResourceManager->CollectGarbage();
     if (!IsMobile()) {
         if (KEL::G_SPRITE* sprite = m_cursor.Sprite()) sprite->LoadResources();
-        for (const char* name : {"Title", "Title_Top"})
+        for (const char* name : {gcWindowName::Title, gcWindowName::TitleTop})
             if (KCWindow* w = FindWindow(name)) w->Prepare();
     }
-    for (const char* name : {"Options", "Confirm_Exit", "Players", "Packs", "Sidebar", "Trophy", "Levels"})
+    for (const char* name : {gcWindowName::Options, gcWindowName::ConfirmExit, gcWindowName::Players, gcWindowName::Packs,
+                             gcWindowName::Sidebar, gcWindowName::Trophy, gcWindowName::Levels})
         if (KCWindow* w = FindWindow(name)) w->Prepare();
     return true;
 }
@@ -206,8 +208,9 @@ void gcGame::Teardown() {
     m_gameplay.CloseLevel();
     m_gameplay.ReleaseResources();
     if (!IsMobile())
-        for (const char* name : {"Title", "Title_Top"}) m_windows->Close(name);
-    for (const char* name : {"Options", "Confirm_Exit", "Players", "Packs", "Sidebar", "Trophy", "Levels"})
+        for (const char* name : {gcWindowName::Title, gcWindowName::TitleTop}) m_windows->Close(name);
+    for (const char* name : {gcWindowName::Options, gcWindowName::ConfirmExit, gcWindowName::Players, gcWindowName::Packs,
+                             gcWindowName::Sidebar, gcWindowName::Trophy, gcWindowName::Levels})
         m_windows->Close(name);
     for (auto& window : m_windows->windows) ReleaseWindowNow(*window, true);
     if (g_pResourceManager) g_pResourceManager->CollectGarbage();

@@ -6,6 +6,7 @@
 #include "game/app/Game.h"
 #include "game/app/Leaderboards.h"
 #include "game/gameplay/Random.h"
+#include "game/gameplay/WindowNames.h"
 
 KIAdWrapper* gcGame::Provider(int32_t id) const { return m_ads ? m_ads->Find(id) : nullptr; }
 
@@ -111,9 +112,9 @@ void gcGame::OnInterstitialResult(int32_t, bool flag, int32_t) {
 void gcGame::OnOfferwallAvailable(int32_t value) {
     // The offer wall is a screen of its own: it reads the value when it
     // refreshes.
-    if (!FindWindow("Offerwall")) return;
+    if (!FindWindow(gcWindowName::Offerwall)) return;
     m_offerwallValue = value;
-    RefreshWindow("Offerwall");
+    RefreshWindow(gcWindowName::Offerwall);
 }
 
 void gcGame::OnGameCenterEvent() {

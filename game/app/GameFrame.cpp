@@ -14,9 +14,11 @@
 #include "game/app/Application.h"
 #include "game/app/Game.h"
 #include "game/gameplay/SoundNames.h"
+#include "game/gameplay/WindowNames.h"
 
 namespace {
-const char* const kMenuBars[] = {"Back", "Sumie", "Stars", "Heart", "Sidebar"};
+const char* const kMenuBars[] = {gcWindowName::Back, gcWindowName::Sumie, gcWindowName::Stars, gcWindowName::Heart,
+                                 gcWindowName::Sidebar};
 }  // namespace
 
 int32_t gcGame::Update() {
@@ -67,7 +69,7 @@ int32_t gcGame::OnPointerMove() {
 void gcGame::OnFocusLost() {
     if (m_gameplay.Running() && m_gameplay.Board().GetProgress() < 1.0f && !m_gameplay.Paused()) {
         OnCommand("gameplay::pause");
-        m_windows->Open("GP_Menu", KCShowMode::Animated);
+        m_windows->Open(gcWindowName::GameMenu, KCShowMode::Animated);
     }
     SaveAll();
     SetGain("music", 0.0f);
@@ -121,7 +123,10 @@ void gcGame::HideIfShown(const std::string& name, KCShowMode mode) {
 
 void gcGame::HideListScreensExcept(const std::string& name) {
     static const char* const kPairs[][2] = {
-        {"Pack_Title", "Packs"}, {"Level_Title", "Levels"}, {"Tutorial_Title", "Tutorial"}, {"Trophy_Title", "Trophy"}};
+        {gcWindowName::PackTitle, gcWindowName::Packs},
+        {gcWindowName::LevelTitle, gcWindowName::Levels},
+        {gcWindowName::TutorialTitle, gcWindowName::Tutorial},
+        {gcWindowName::TrophyTitle, gcWindowName::Trophy}};
     for (const auto& pair : kPairs) {
         if (name == pair[1]) continue;
         HideIfShown(pair[0], KCShowMode::Animated);
@@ -135,35 +140,36 @@ void gcGame::LeaveLevelToMenu() {
         m_gameplay.ReleaseResources();
     }
     ShowMenuBanner();
-    for (const char* name : {"Back", "Sidebar", "Sumie", "Stars", "Heart"}) OpenAtOnce(name);
+    for (const char* name : {gcWindowName::Back, gcWindowName::Sidebar, gcWindowName::Sumie, gcWindowName::Stars, gcWindowName::Heart})
+        OpenAtOnce(name);
 }
 
 void gcGame::ShowPacks() {
     ShowInterstitial("start_game");
-    HideListScreensExcept("Packs");
+    HideListScreensExcept(gcWindowName::Packs);
     LeaveLevelToMenu();
-    OpenAtOnce("Pack_Title");
-    OpenAtOnce("Packs");
+    OpenAtOnce(gcWindowName::PackTitle);
+    OpenAtOnce(gcWindowName::Packs);
 }
 
 void gcGame::ShowLevels(int32_t mode) {
-    HideListScreensExcept("Levels");
+    HideListScreensExcept(gcWindowName::Levels);
     LeaveLevelToMenu();
     const KCShowMode show = mode == 1 ? KCShowMode::Immediate : KCShowMode::Animated;
-    m_windows->Open("Level_Title", show);
-    m_windows->Open("Levels", show);
+    m_windows->Open(gcWindowName::LevelTitle, show);
+    m_windows->Open(gcWindowName::Levels, show);
 }
 
 void gcGame::ShowTrophies() {
-    HideListScreensExcept("Trophy");
+    HideListScreensExcept(gcWindowName::Trophy);
     LeaveLevelToMenu();
-    m_windows->Open("Trophy", KCShowMode::Animated);
+    m_windows->Open(gcWindowName::Trophy, KCShowMode::Animated);
 }
 
 void gcGame::ShowTutorials() {
-    HideListScreensExcept("Tutorial");
+    HideListScreensExcept(gcWindowName::Tutorial);
     LeaveLevelToMenu();
-    m_windows->Open("Tutorial", KCShowMode::Animated);
+    m_windows->Open(gcWindowName::Tutorial, KCShowMode::Animated);
 }
 
 void gcGame::HideMenuBars() {
@@ -171,12 +177,13 @@ void gcGame::HideMenuBars() {
 }
 
 void gcGame::HideMenuForLevel(Closure<> then) {
-    for (const char* name : {"Back", "Level_Title", "Levels"}) HideIfShown(name, KCShowMode::Immediate);
+    for (const char* name : {gcWindowName::Back, gcWindowName::LevelTitle, gcWindowName::Levels})
+        HideIfShown(name, KCShowMode::Immediate);
     // A new request replaces any earlier one that has not fired yet.
     if (m_levelStartBar) m_levelStartBar->onHidden.Reset();
     m_levelStartBar = nullptr;
     m_levelStart = then;
-    for (const char* name : {"Sumie", "Stars", "Heart", "Sidebar"}) {
+    for (const char* name : {gcWindowName::Sumie, gcWindowName::Stars, gcWindowName::Heart, gcWindowName::Sidebar}) {
         KCWindow* w = m_windows->FindShown(name);
         if (!w) continue;
         w->Hide(KCShowMode::Immediate);
@@ -206,16 +213,16 @@ bool gcGame::StartLevel(const std::string& level) {
     m_gameplay.LoadResources();
     if (m_app.editionSettings.GetInt("gameplay_ad") == 0) HideBanners();
     m_windows->queue.clear();
-    if (ShouldOfferTutorial() && FindWindow("GP_Tutorial_Question")) {
+    if (ShouldOfferTutorial() && FindWindow(gcWindowName::TutorialQuestion)) {
         OnCommand("gameplay::pause");
-        m_windows->OpenConfirm<&gcGame::OnTutorialQuestionAnswer>("GP_Tutorial_Question", this);
+        m_windows->OpenConfirm<&gcGame::OnTutorialQuestionAnswer>(gcWindowName::TutorialQuestion, this);
         return true;
     }
     if (IsTutorialPack() && m_tutorial) {
         m_tutorial->ShowStep(current->GetString("name"), 0);
     } else {
         // Without a tutorial manager a tutorial level starts as any other.
-        m_windows->Enqueue("GP_Start");
+        m_windows->Enqueue(gcWindowName::GameStart);
     }
     m_context.soundBank->PlaySound(gcSoundName::LevelShown);
     return true;
@@ -238,7 +245,7 @@ void gcGame::OnTutorialQuestionAnswer(int32_t answer) {
         ShowTutorials();
         return;
     }
-    m_windows->Enqueue("GP_Start");
+    m_windows->Enqueue(gcWindowName::GameStart);
     m_context.soundBank->PlaySound(gcSoundName::LevelShown);
 }
 

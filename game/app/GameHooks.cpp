@@ -19,6 +19,7 @@
 #include "game/app/LetterboxBars.h"
 #include "game/app/LoadingScreen.h"
 #include "game/app/TextKeys.h"
+#include "game/gameplay/WindowNames.h"
 
 namespace {
 
@@ -148,7 +149,7 @@ void ShowFileNoticesOverTheFirstScreen(gcHookedRun& run) {
     if (!run.noticeScreen) return;
     if (KCWindowManager* windows = Windows(); windows && ++run.noticeFrames < 300) {
         KCWindow* screen = windows->FindShown(run.noticeScreen);
-        if (!screen || screen->animating || windows->FindShown("Fade_Transition")) return;
+        if (!screen || screen->animating || windows->FindShown(gcWindowName::FadeTransition)) return;
     }
     run.noticeScreen = nullptr;
     run.noticeFrames = 0;
@@ -203,9 +204,9 @@ void EnterGame() {
     if (gcApplication::Instance().IsMobilePlatform()) {
         if (g_run) g_run->game.ShowPacks();
     } else if (windows) {
-        windows->Open("Title", KCShowMode::Animated);
+        windows->Open(gcWindowName::Title, KCShowMode::Animated);
     }
-    if (g_run) g_run->noticeScreen = gcApplication::Instance().IsMobilePlatform() ? "Packs" : "Title";
+    if (g_run) g_run->noticeScreen = gcApplication::Instance().IsMobilePlatform() ? gcWindowName::Packs : gcWindowName::Title;
     if (KCGameContext* context = Context(); context && context->soundBank) {
         KCSoundBank& bank = *context->soundBank;
         bank.musicTickEnabled = true;

@@ -7,6 +7,7 @@
 #include "engine/windows/Dialogs.h"
 #include "engine/windows/WindowManager.h"
 #include "game/app/Game.h"
+#include "game/gameplay/WindowNames.h"
 
 KCPropertyMap* gcGame::CurrentLevel() { return m_packs ? m_packs->CurrentLevel() : nullptr; }
 
@@ -20,10 +21,10 @@ void gcGame::RecordWin(int32_t stars, float time) {
 
 void gcGame::SetFinishResult(bool tutorial, float time, int32_t errors, int32_t hintsUsed, int32_t money) {
     m_finish = gcFinishResult{tutorial, time, errors, hintsUsed, money};
-    RefreshWindow(tutorial ? "Tutorial_Finish" : "GP_Finish");
+    RefreshWindow(tutorial ? gcWindowName::TutorialFinish : gcWindowName::GameFinish);
 }
 
-void gcGame::ShowFinish() { m_windows->Enqueue(m_finish.tutorial ? "Tutorial_Finish" : "GP_Finish"); }
+void gcGame::ShowFinish() { m_windows->Enqueue(m_finish.tutorial ? gcWindowName::TutorialFinish : gcWindowName::GameFinish); }
 
 bool gcGame::AskConfirm(const gcConfirmRequest& request) {
     auto* confirm = FindWindowAs<KCWindow_Confirm>(request.window);
@@ -58,7 +59,7 @@ void gcGame::ShowLevelsBehindFade() { ShowLevels(1); }
 
 void gcGame::ShowLevelsAndShopBehindFade() {
     ShowLevels(1);
-    m_windows->Open("Shop", KCShowMode::Animated);
+    m_windows->Open(gcWindowName::Shop, KCShowMode::Animated);
 }
 
 void gcGame::TutorialLevelClosed() {

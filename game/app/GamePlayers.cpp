@@ -10,6 +10,7 @@
 #include "game/app/Store.h"
 #include "game/app/Trophies.h"
 #include "game/app/TextKeys.h"
+#include "game/gameplay/WindowNames.h"
 
 namespace {
 
@@ -96,9 +97,9 @@ void gcGame::AwardTrophy(const std::string& name) {
     if (!trophy || !player) return;
     player->AddStat("money", trophy->bonus);
     UpdateLeaderboards();
-    if (FindWindow("Trophy_Get")) {
+    if (FindWindow(gcWindowName::TrophyGet)) {
         if (trophyToShow) trophyToShow(*trophy);
-        m_windows->Enqueue("Trophy_Get");
+        m_windows->Enqueue(gcWindowName::TrophyGet);
     }
     KEL::G_TROPHY* all = m_context.trophies->Find(kAllTrophies);
     if (all && !all->achieved && name != kAllTrophies) {

@@ -17,6 +17,7 @@
 #include "game/app/Store.h"
 #include "game/app/Trophies.h"
 #include "game/app/TextKeys.h"
+#include "game/gameplay/WindowNames.h"
 
 namespace {
 bool StartsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
@@ -51,7 +52,7 @@ bool gcGame::Buy(const std::string& itemName) {
     return true;
 }
 
-void gcGame::OnProductsReady() { RefreshWindow("Shop"); }
+void gcGame::OnProductsReady() { RefreshWindow(gcWindowName::Shop); }
 
 void gcGame::OnPurchaseStarted() {
     if (!CurrentPlayer()) {
@@ -75,7 +76,7 @@ void gcGame::OnPurchaseSucceeded(KCIgpItem* item) {
     m_purchaseSucceeded = true;
     m_deliveryPending = true;
     DeliverPurchase(0);
-    m_windows->Open("purchase_success", KCShowMode::Animated);
+    m_windows->Open(gcWindowName::PurchaseSuccess, KCShowMode::Animated);
     RefreshAllWindows();
     if (!m_template.inappBought) {
         m_template.inappBought = true;
@@ -92,7 +93,7 @@ void gcGame::OnPurchaseEnded(KCIgpItem* item, bool success) {
         if (m_gameplay.AskSecondChanceAgain()) return;
     }
     if (m_purchaseSucceeded) return;
-    m_windows->Open("purchase_fail", KCShowMode::Animated);
+    m_windows->Open(gcWindowName::PurchaseFail, KCShowMode::Animated);
 }
 
 void gcGame::GiveAllLives(gcPlayer& player) {
@@ -105,7 +106,7 @@ void gcGame::GiveAllLives(gcPlayer& player) {
 void gcGame::DeliverPurchase(int32_t) {
     gcPlayer* player = CurrentPlayer();
     if (!m_purchasedItem || !player || !m_deliveryPending) {
-        RefreshWindow("Shop");
+        RefreshWindow(gcWindowName::Shop);
         return;
     }
     // Delivered once: a second report or call finds nothing to give.
@@ -132,7 +133,7 @@ void gcGame::DeliverPurchase(int32_t) {
         OnCommand("gameplay::buy::secondchance");
         player->health.GainLife();
     }
-    RefreshWindow("Shop");
+    RefreshWindow(gcWindowName::Shop);
 }
 
 // ---- the level's host: the second chance -------------------------------------------

@@ -28,6 +28,7 @@
 #include "engine/graphics/Sprite.h"
 #include "engine/resources/ResourceRef.h"
 #include "engine/tasks/Task.h"
+#include "game/gameplay/WindowNames.h"
 
 class KCTexture;
 class KCWindowManager;
@@ -35,7 +36,7 @@ class KCWindowManager;
 class gcLoaderScreen : public KEL::KC_LOADER {
 public:
     static constexpr const char* kFile = "data/share/main/other screen_loading.xml";
-    static constexpr const char* kTransition = "Fade_Transition";
+    static constexpr const char* kTransition = gcWindowName::FadeTransition;
 
     // One loading step of the game; false = loading failed.
     using Step = std::function<bool()>;

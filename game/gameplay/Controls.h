@@ -27,6 +27,7 @@
 #include "engine/gui/GuiObject.h"
 #include "engine/tasks/Task.h"
 #include "game/gameplay/ElementType.h"
+#include "game/gameplay/WindowNames.h"
 
 class KCSoundBank;
 class KCStringTable;
@@ -164,7 +165,7 @@ private:
 // lit cancels the selection, while dark it opens "GP_FeedBack_Reset".
 class gcControl_ButtonResetSelection : public gcControl_Base {
 public:
-    static constexpr const char* kFeedbackWindow = "GP_FeedBack_Reset";
+    static constexpr const char* kFeedbackWindow = gcWindowName::FeedBackReset;
 
     explicit gcControl_ButtonResetSelection(const gcControlServices& services);
     ~gcControl_ButtonResetSelection() override;
@@ -282,7 +283,7 @@ protected:
 // Opens the in-level menu "GP_Menu" on a click.
 class gcControl_ButtonPause : public gcControl_WidgetButton {
 public:
-    static constexpr const char* kMenuWindow = "GP_Menu";
+    static constexpr const char* kMenuWindow = gcWindowName::GameMenu;
 
     explicit gcControl_ButtonPause(const gcControlServices& services);
 
@@ -298,7 +299,7 @@ public:
 // Shown while the level has no hints left; a press opens "Shop".
 class gcControl_ButtonStore : public gcControl_WidgetButton {
 public:
-    static constexpr const char* kShopWindow = "Shop";
+    static constexpr const char* kShopWindow = gcWindowName::Shop;
 
     explicit gcControl_ButtonStore(const gcControlServices& services);
     ~gcControl_ButtonStore() override;

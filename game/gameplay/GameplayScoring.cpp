@@ -14,6 +14,7 @@
 #include "game/gameplay/EventIds.h"
 #include "game/gameplay/Gameplay.h"
 #include "game/gameplay/SoundNames.h"
+#include "game/gameplay/WindowNames.h"
 
 namespace {
 
@@ -254,10 +255,10 @@ void gcGameplay::AskRestart() {
     request.showDelay = kQuestionDelay;
     request.onShown = [this] { Pause(); };
     if (m_services.host && m_services.host->PlayerLives() > 0) {
-        request.window = "Confirm_Restart_Finish";
+        request.window = gcWindowName::ConfirmRestartFinish;
         request.onAnswer = [this](int32_t answer) { LeaveLevel(answer == 1, false); };
     } else {
-        request.window = "confirm_restart_health_is_empty";
+        request.window = gcWindowName::ConfirmRestartHealthIsEmpty;
         request.onAnswer = [this](int32_t answer) { LeaveLevel(false, answer == 1); };
     }
     Ask(request, true);
@@ -265,7 +266,7 @@ void gcGameplay::AskRestart() {
 
 bool gcGameplay::OfferSecondChance() {
     gcConfirmRequest request;
-    request.window = "Confirm_SecondChance";
+    request.window = gcWindowName::ConfirmSecondChance;
     request.showDelay = kQuestionDelay;
     request.onShown = [this] { Pause(); };
     request.onAnswer = [this](int32_t answer) { OnSecondChanceAnswer(answer); };
@@ -280,7 +281,7 @@ void gcGameplay::OnSecondChanceAnswer(int32_t answer) {
             AskRestart();
     } else if (answer == -1) {
         gcConfirmRequest request;
-        request.window = "Confirm_SecondChanceBuy";
+        request.window = gcWindowName::ConfirmSecondChanceBuy;
         if (m_services.host && m_services.host->SecondChanceAvailable())
             request.messageValue = m_services.host->SecondChancePrice();
         request.onAnswer = [this](int32_t a) { OnSecondChanceBuyAnswer(a); };

@@ -11,7 +11,7 @@
 #include "game/app/PackCatalogue.h"
 #include "game/gameplay/EventIds.h"
 #include "game/screens/ScreenHost.h"
-#include "game/screens/WindowNames.h"
+#include "game/gameplay/WindowNames.h"
 
 // ---- lives -------------------------------------------------------------------------
 

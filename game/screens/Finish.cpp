@@ -14,7 +14,7 @@
 #include "game/screens/GameStart.h"
 #include "game/screens/ScreenHost.h"
 #include "game/screens/ScreenServices.h"
-#include "game/screens/WindowNames.h"
+#include "game/gameplay/WindowNames.h"
 
 namespace {
 

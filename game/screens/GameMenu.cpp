@@ -6,7 +6,7 @@
 #include "game/app/Game.h"
 #include "game/screens/GameStart.h"
 #include "game/screens/ScreenServices.h"
-#include "game/screens/WindowNames.h"
+#include "game/gameplay/WindowNames.h"
 
 void gcWindow_GameMenu::OnShowBegin() {
     if (gcGame* game = Services().Game()) game->OnCommand("gameplay::pause");

@@ -2,7 +2,7 @@
 
 #include "engine/windows/WindowManager.h"
 #include "game/screens/ScreenHost.h"
-#include "game/screens/WindowNames.h"
+#include "game/gameplay/WindowNames.h"
 
 gcWindow_HelpPages::gcWindow_HelpPages(const gcScreenServices& services) : gcScreen(services) {
     pages.delegate = this;

@@ -13,7 +13,7 @@
 #include "engine/windows/WindowManager.h"
 #include "game/screens/Packs.h"
 #include "game/screens/ScreenHost.h"
-#include "game/screens/WindowNames.h"
+#include "game/gameplay/WindowNames.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "game/app/GamePlayer.h"
 #include "game/gameplay/EventIds.h"
 #include "game/screens/ScreenServices.h"
-#include "game/screens/WindowNames.h"
+#include "game/gameplay/WindowNames.h"
 
 namespace {
 

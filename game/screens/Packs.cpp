@@ -10,7 +10,7 @@
 #include "game/screens/Levels.h"
 #include "game/screens/ScreenHost.h"
 #include "game/screens/Trophy.h"
-#include "game/screens/WindowNames.h"
+#include "game/gameplay/WindowNames.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "game/app/PlayerManager.h"
 #include "game/screens/ExtendedConfirm.h"
 #include "game/screens/ScreenServices.h"
-#include "game/screens/WindowNames.h"
+#include "game/gameplay/WindowNames.h"
 
 KCWindow_Editbox* gcOpenNameEntry(KCWindowManager& windows, gcGame* game, std::intptr_t user,
                                   KCWindow_Editbox::ResultFn result, uint32_t maxChars) {

@@ -18,7 +18,7 @@
 #include "game/gameplay/EventIds.h"
 #include "game/screens/ScreenHost.h"
 #include "game/screens/ScreenServices.h"
-#include "game/screens/WindowNames.h"
+#include "game/gameplay/WindowNames.h"
 #include "game/app/TextKeys.h"
 
 namespace {

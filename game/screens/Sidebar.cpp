@@ -5,7 +5,7 @@
 #include "game/app/Game.h"
 #include "game/screens/ScreenHost.h"
 #include "game/screens/ScreenServices.h"
-#include "game/screens/WindowNames.h"
+#include "game/gameplay/WindowNames.h"
 
 namespace {
 const char* const kLists[] = {gcWindowName::PackTitle,     gcWindowName::Packs,    gcWindowName::LevelTitle,

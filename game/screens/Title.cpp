@@ -17,7 +17,7 @@
 #include "game/screens/Players.h"
 #include "game/screens/ScreenServices.h"
 #include "game/screens/Sidebar.h"
-#include "game/screens/WindowNames.h"
+#include "game/gameplay/WindowNames.h"
 #include "game/app/TextKeys.h"
 
 void gcRegisterMenuWindows(WindowCreatorMap& windows, gcScreenServices& services) {

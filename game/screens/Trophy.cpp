@@ -12,7 +12,7 @@
 #include "game/app/Trophies.h"
 #include "game/gameplay/EventIds.h"
 #include "game/screens/ScreenHost.h"
-#include "game/screens/WindowNames.h"
+#include "game/gameplay/WindowNames.h"
 
 namespace {
 

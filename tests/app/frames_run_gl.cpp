@@ -21,7 +21,7 @@
 #include "engine/windows/WindowManager.h"
 #include "game/app/Game.h"
 #include "game/screens/AppEntry.h"
-#include "game/screens/WindowNames.h"
+#include "game/gameplay/WindowNames.h"
 #include "tests/driver/GameDriver.h"
 #include "tests/driver/GameFixture.h"
 #include "tests/driver/ReferenceImage.h"

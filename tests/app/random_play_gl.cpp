@@ -50,7 +50,7 @@
 #include "game/screens/Options.h"
 #include "game/screens/Packs.h"
 #include "game/screens/Title.h"
-#include "game/screens/WindowNames.h"
+#include "game/gameplay/WindowNames.h"
 #include "tests/driver/GameDriver.h"
 
 namespace fs = std::filesystem;

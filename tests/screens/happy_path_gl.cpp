@@ -39,7 +39,7 @@
 #include "game/screens/Packs.h"
 #include "game/screens/Shop.h"
 #include "game/screens/Trophy.h"
-#include "game/screens/WindowNames.h"
+#include "game/gameplay/WindowNames.h"
 #include "tests/driver/GameDriver.h"
 #include "tests/driver/GameFixture.h"
 

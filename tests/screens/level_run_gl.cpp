@@ -15,7 +15,7 @@
 #include "game/screens/AppEntry.h"
 #include "game/app/GameHooks.h"
 #include "game/screens/Shop.h"
-#include "game/screens/WindowNames.h"
+#include "game/gameplay/WindowNames.h"
 #include "tests/driver/GameDriver.h"
 #include "tests/driver/GameFixture.h"
 

@@ -19,7 +19,7 @@
 #include "game/screens/ScreenHost.h"
 #include "game/screens/Title.h"
 #include "game/screens/Trophy.h"
-#include "game/screens/WindowNames.h"
+#include "game/gameplay/WindowNames.h"
 #include "tests/driver/GameDriver.h"
 #include "tests/driver/GameFixture.h"
 #include "tests/screens/lists_catalogue.h"

@@ -12,7 +12,7 @@
 #include "game/screens/Levels.h"
 #include "game/screens/Packs.h"
 #include "game/screens/Trophy.h"
-#include "game/screens/WindowNames.h"
+#include "game/gameplay/WindowNames.h"
 #include "tests/screens/lists_support.h"
 
 namespace {

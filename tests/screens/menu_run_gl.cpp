@@ -13,7 +13,7 @@
 #include "game/screens/AppEntry.h"
 #include "game/app/GameHooks.h"
 #include "game/screens/Title.h"
-#include "game/screens/WindowNames.h"
+#include "game/gameplay/WindowNames.h"
 #include "tests/driver/GameDriver.h"
 #include "tests/driver/GameFixture.h"
 #include "tests/driver/ReferenceImage.h"

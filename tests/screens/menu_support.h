@@ -15,7 +15,7 @@
 #include "game/screens/GameWindowFactory.h"
 #include "game/screens/ScreenHost.h"
 #include "game/screens/ScreenServices.h"
-#include "game/screens/WindowNames.h"
+#include "game/gameplay/WindowNames.h"
 #include "tests/app/game_support.h"
 
 namespace menutest {

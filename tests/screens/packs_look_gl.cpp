@@ -28,7 +28,7 @@
 #include "game/screens/Levels.h"
 #include "game/screens/Packs.h"
 #include "game/screens/Title.h"
-#include "game/screens/WindowNames.h"
+#include "game/gameplay/WindowNames.h"
 #include "tests/driver/GameDriver.h"
 #include "tests/driver/GameFixture.h"
 #include "tests/driver/ReferenceImage.h"

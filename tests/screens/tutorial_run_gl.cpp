@@ -14,7 +14,7 @@
 #include "game/gameplay/Element.h"
 #include "game/screens/TutorialManager.h"
 #include "game/screens/TutorialStep.h"
-#include "game/screens/WindowNames.h"
+#include "game/gameplay/WindowNames.h"
 #include "tests/driver/GameDriver.h"
 #include "tests/driver/GameFixture.h"
 

@@ -30,7 +30,7 @@
 #include "game/screens/Title.h"
 #include "game/screens/Trophy.h"
 #include "game/screens/TutorialStep.h"
-#include "game/screens/WindowNames.h"
+#include "game/gameplay/WindowNames.h"
 
 namespace {
 

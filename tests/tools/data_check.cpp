@@ -12,7 +12,7 @@
 
 #include "game/app/TextKeys.h"
 #include "game/gameplay/SoundNames.h"
-#include "game/screens/WindowNames.h"
+#include "game/gameplay/WindowNames.h"
 #include "tests/tools/ToolRun.h"
 
 namespace {

@@ -1,5 +1,6 @@
 #pragma once
-// The names of the windows the game's code opens or looks up. A window file
+// The names of the windows the game's code opens or looks up: the level in
+// play, the game and its screens all name them from here. A window file
 // gives its window one of these in "_name" and its class in "_type". One
 // list makes both the constants and All, so the data check (tests/tools)
 // sees every name the code has.
