@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "engine/core/TextUtils.h"
+#include "engine/platform/ShellOpen.h"
 
 #include <SDL.h>
 // Last: with X11 it brings Xlib's macros (None, True, Bool, ...).
@@ -75,8 +76,9 @@ bool KCMainWindow::Create(const std::string& title) {
     // frame dragged across the board: about 11 ms of processor time with one
     // rasterising thread, 19 ms with fifteen, at the same frame rate). Read
     // when the window's GL visual is chosen, so set before; a value the user
-    // set stays, and other drivers ignore it.
-    setenv("LP_NUM_THREADS", "1", 0);
+    // set stays, and other drivers ignore it. Programs the game opens do not
+    // inherit it.
+    SetGameOnlyEnvironment("LP_NUM_THREADS", "1");
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);

@@ -8,6 +8,8 @@
 #include <sys/types.h>
 
 #include <memory>
+#include <mutex>
+#include <string>
 #include <vector>
 
 extern char** environ;
@@ -20,7 +22,32 @@ std::string RealPath(const std::string& path) {
     return resolved ? std::string(resolved.get()) : std::string();
 }
 
+std::mutex g_gameOnlyLock;
+// "NAME=value" of every variable the game set for itself.
+std::vector<std::string> g_gameOnly;
+
+// The game's environment without the entries it set for itself only.
+std::vector<char*> ChildEnvironment() {
+    std::lock_guard<std::mutex> lock(g_gameOnlyLock);
+    std::vector<char*> out;
+    for (char** entry = environ; *entry; ++entry) {
+        bool own = false;
+        for (const std::string& set : g_gameOnly) own = own || set == *entry;
+        if (!own) out.push_back(*entry);
+    }
+    out.push_back(nullptr);
+    return out;
+}
+
 }  // namespace
+
+void SetGameOnlyEnvironment(const char* name, const char* value) {
+    std::lock_guard<std::mutex> lock(g_gameOnlyLock);
+    // The user's value stays, and stays theirs.
+    if (std::getenv(name)) return;
+    if (setenv(name, value, 1) != 0) return;
+    g_gameOnly.push_back(std::string(name) + "=" + value);
+}
 
 KCShellOpenResult ShellOpenResourceFile(const std::string& folder, const std::string& relative,
                                         const std::string& program) {
@@ -47,8 +74,9 @@ KCShellOpenResult ShellOpenResourceFile(const std::string& folder, const std::st
     sigemptyset(&none);
     posix_spawnattr_setsigmask(&attributes, &none);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
+    std::vector<char*> environment = ChildEnvironment();
     pid_t pid = 0;
-    const int spawned = posix_spawnp(&pid, name.c_str(), nullptr, &attributes, argv.data(), environ);
+    const int spawned = posix_spawnp(&pid, name.c_str(), nullptr, &attributes, argv.data(), environment.data());
     posix_spawnattr_destroy(&attributes);
     if (spawned != 0) return KCShellOpenResult::SpawnFailed;
     return KCShellOpenResult::Started;

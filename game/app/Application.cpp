@@ -14,6 +14,7 @@
 #include "engine/core/Globals.h"
 #include "engine/core/TextUtils.h"
 #include "engine/platform/MainWindow.h"
+#include "engine/platform/Render.h"
 #include "engine/resources/Paths.h"
 #include "engine/resources/ResourceManager.h"
 #include "engine/resources/SafeFile.h"
@@ -238,7 +239,31 @@ void gcApplication::ApplyDisplayMode() {
         m_canvasWidth = g_pAppSettings->width;
         m_canvasHeight = g_pAppSettings->height;
     }
-    m_barFlags = float(dh) / 768.0f > float(dw) / 1024.0f ? BarsTopBottom : BarsSide;
+    // The bars' orientation is not fixed here from the desktop: it follows
+    // the picture the window really shows (BarFlags).
+}
+
+uint32_t gcApplication::BarFlagsFor(int32_t width, int32_t height, int32_t canvasWidth, int32_t canvasHeight) {
+    if (canvasWidth <= 0 || canvasHeight <= 0) return BarsSide;
+    // The renderer's comparison: a larger height ratio narrows the canvas's
+    // height, which leaves room above and below.
+    const float rx = static_cast<float>(width) / static_cast<float>(canvasWidth);
+    const float ry = static_cast<float>(height) / static_cast<float>(canvasHeight);
+    return ry > rx ? BarsTopBottom : BarsSide;
+}
+
+void gcApplication::PictureSize(int32_t& width, int32_t& height) {
+    width = g_pRender ? g_pRender->BackBufferWidth() : 0;
+    height = g_pRender ? g_pRender->BackBufferHeight() : 0;
+    if (width > 0 && height > 0) return;
+    width = g_pAppSettings ? g_pAppSettings->desktopWidth : g_DesktopWidth;
+    height = g_pAppSettings ? g_pAppSettings->desktopHeight : g_DesktopHeight;
+}
+
+uint32_t gcApplication::BarFlags() const {
+    int32_t width = 0, height = 0;
+    PictureSize(width, height);
+    return BarFlagsFor(width, height, m_canvasWidth, m_canvasHeight);
 }
 
 int gcApplication::PlatformClass() const { return ClassifyPlatform(editionSettings.GetString("platform")); }

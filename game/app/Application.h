@@ -16,7 +16,7 @@ class KCGameContext;
 class gcApplication {
 public:
     // The two bar orientations of the letterbox (side bars or top and
-    // bottom bars); exactly one is set after ApplyDisplayMode.
+    // bottom bars); BarFlags answers exactly one.
     enum BarFlag : uint32_t { BarsSide = 1, BarsTopBottom = 2 };
 
     // The file "editions.xml" of the share folder "data/share/main/other".
@@ -72,7 +72,18 @@ public:
     int PlatformClass() const;
     bool IsMobilePlatform() const { return PlatformClass() >= 2; }
 
-    uint32_t BarFlags() const { return m_barFlags; }
+    // The bars' orientation for a picture of width x height around a canvas
+    // of canvasWidth x canvasHeight, as the renderer's letterbox places the
+    // canvas in it: top and bottom bars when the picture is relatively
+    // taller than the canvas, side bars otherwise (0 wide for the canvas's
+    // own shape).
+    static uint32_t BarFlagsFor(int32_t width, int32_t height, int32_t canvasWidth, int32_t canvasHeight);
+    // The picture the window shows: the renderer's back buffer, which is the
+    // drawable the system gave (its shape need not be the desktop's); the
+    // desktop before there is one.
+    static void PictureSize(int32_t& width, int32_t& height);
+    // The orientation for that picture around the canvas, now.
+    uint32_t BarFlags() const;
     int32_t CanvasWidth() const { return m_canvasWidth; }
     int32_t CanvasHeight() const { return m_canvasHeight; }
 
@@ -87,7 +98,6 @@ public:
 private:
     std::unique_ptr<KCGameContext> m_context;
     std::vector<std::string> m_shareFolders;
-    uint32_t m_barFlags = 0;
     int32_t m_canvasWidth = 1024;
     int32_t m_canvasHeight = 768;
     // An existing user file that was not read yet (or could not be read).

@@ -7,14 +7,13 @@
 #include "engine/runtime/AppSettings.h"
 #include "engine/core/Globals.h"
 #include "engine/graphics/Sprite.h"
-#include "engine/platform/MainWindow.h"
 #include "engine/platform/Render.h"
 #include "engine/resources/ResourceManager.h"
 #include "game/app/Application.h"
 
 namespace {
 
-// The bar sprites' sizes follow the desktop; quads are resized from their
+// The bar sprites' sizes follow the picture; quads are resized from their
 // first vertex with the hot spot re-applied.
 void SizeBar(KEL::G_SPRITE& sprite, float w, float h) {
     sprite.SetSize(w, h);
@@ -66,11 +65,16 @@ void gcLetterboxBars::Draw() {
     if (!app.gameSettings.GetBool("fullscreen") && !app.IsMobilePlatform()) return;
     const float W = g_pAppSettings ? static_cast<float>(g_pAppSettings->width) : 1024.0f;
     const float H = g_pAppSettings ? static_cast<float>(g_pAppSettings->height) : 768.0f;
-    // The bars fill what the window really shows beside the canvas.
-    const float DW = static_cast<float>(g_pRender ? g_pRender->BackBufferWidth() : g_DesktopWidth);
-    const float DH = static_cast<float>(g_pRender ? g_pRender->BackBufferHeight() : g_DesktopHeight);
+    // The bars fill what the window really shows beside the canvas: their
+    // sizes and their orientation both come from that picture.
+    int32_t pictureWidth = 0, pictureHeight = 0;
+    gcApplication::PictureSize(pictureWidth, pictureHeight);
+    const float DW = static_cast<float>(pictureWidth);
+    const float DH = static_cast<float>(pictureHeight);
     if (DW <= 0.0f || DH <= 0.0f) return;
-    if (app.BarFlags() & gcApplication::BarsSide) {
+    const uint32_t orientation =
+        gcApplication::BarFlagsFor(pictureWidth, pictureHeight, static_cast<int32_t>(W), static_cast<int32_t>(H));
+    if (orientation & gcApplication::BarsSide) {
         const int wide = static_cast<int>(DW / DH * H);
         SizeBar(*m_tile, static_cast<float>((wide - static_cast<int>(W)) / 2 * 3), H);
         SizeBar(*m_line, TextureWidth(*m_line), H);

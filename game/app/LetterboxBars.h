@@ -1,6 +1,7 @@
 #pragma once
 // The letterbox bars: the tile and line sprites of "data data.xml" drawn
-// beside (or above and below) the canvas when the game fills the desktop.
+// beside (or above and below) the canvas when the game is full screen, in
+// the strips the window's picture shows around the canvas.
 // The run of the game owns them: loaded at the engine's start, freed at
 // its teardown while the renderer still exists.
 #include <memory>

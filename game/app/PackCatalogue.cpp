@@ -159,8 +159,6 @@ int32_t KCPackCatalogue::GetTotalThreeStars() const {
     return total;
 }
 
-int32_t KCPackCatalogue::StarsForErrors(int32_t errors) { return errors <= 0 ? 3 : errors == 1 ? 2 : 1; }
-
 void KCPackCatalogue::RecordWin(int32_t stars, float time, bool starRule) {
     KCLevel* level = CurrentLevel();
     if (!level) return;

@@ -63,8 +63,6 @@ public:
     int32_t GetTotalStars() const;
     int32_t GetTotalThreeStars() const;
 
-    // 3 stars without an error, 2 with one, 1 with more.
-    static int32_t StarsForErrors(int32_t errors);
     // The rules of a won current level: stars and best time kept, the next
     // level opened; with the star rule every normal pack whose condition the
     // star total reaches is opened and unlocked, otherwise winning a pack's

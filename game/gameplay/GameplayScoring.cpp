@@ -14,6 +14,7 @@
 #include "game/gameplay/EventIds.h"
 #include "game/gameplay/Gameplay.h"
 #include "game/gameplay/SoundNames.h"
+#include "game/gameplay/Stars.h"
 #include "game/gameplay/WindowNames.h"
 
 namespace {
@@ -207,7 +208,7 @@ void gcGameplay::Win() {
         if (stats->GetFloat("level_time_min") > m_levelTime) stats->SetFloat("level_time_min", m_levelTime);
     }
     AddStat("money", m_levelMoney);
-    const int32_t stars = m_errors == 0 ? 3 : m_errors == 1 ? 2 : 1;
+    const int32_t stars = gcStarsForErrors(m_errors);
     // The win is the player's record: without a host it would be lost.
     if (VANTOR_ASSERT(host, "a won level is recorded and saved through its host")) {
         host->RecordWin(stars, m_levelTime);

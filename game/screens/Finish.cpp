@@ -11,6 +11,7 @@
 #include "game/app/Application.h"
 #include "game/app/Game.h"
 #include "game/app/PackCatalogue.h"
+#include "game/gameplay/Stars.h"
 #include "game/screens/GameStart.h"
 #include "game/screens/ScreenHost.h"
 #include "game/screens/ScreenServices.h"
@@ -85,7 +86,7 @@ void gcWindow_GameFinish::OnSettings(const pugi::xml_node& node) {
 }
 
 int32_t gcWindow_GameFinish::StarsEarned() const {
-    return results ? KCPackCatalogue::StarsForErrors(results->errors) : 0;
+    return results ? gcStarsForErrors(results->errors) : 0;
 }
 
 void gcWindow_GameFinish::Refresh() {

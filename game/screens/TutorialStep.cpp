@@ -10,6 +10,7 @@
 #include "game/app/PackCatalogue.h"
 #include "game/gameplay/Element.h"
 #include "game/gameplay/EventIds.h"
+#include "game/gameplay/WindowNames.h"
 #include "game/screens/ScreenHost.h"
 #include "game/screens/ScreenServices.h"
 #include "game/screens/TutorialManager.h"
@@ -185,9 +186,13 @@ void gcWindow_TutorialStep::OnCommand(int32_t id) {
         NextStep();
         return;
     }
-    if (m_settings.Has("button_start_game") && m_settings.GetInt("button_start_game") == id)
-        Services().Host().RunFadeTransition(KEL::BindClosure<&gcWindow_TutorialStep::StartFirstLevel>(this),
-                                            gcFadeEnd::AfterWork);
+    if (!m_settings.Has("button_start_game") || m_settings.GetInt("button_start_game") != id) return;
+    // The tutorial is left only behind the fade: without it the button does
+    // nothing (the fade transition itself would run the start at once).
+    KCWindowManager* windows = manager ? manager : Manager().Windows();
+    if (!windows || !windows->Find(gcWindowName::FadeTransition)) return;
+    Services().Host().RunFadeTransition(KEL::BindClosure<&gcWindow_TutorialStep::StartFirstLevel>(this),
+                                        gcFadeEnd::AfterWork);
 }
 
 void gcWindow_TutorialStep::StartFirstLevel() {

@@ -7,6 +7,7 @@
 
 #include "engine/engine/GameContext.h"
 #include "game/app/Player.h"
+#include "game/gameplay/Stars.h"
 
 using namespace gcKeys;
 using packtest::PackSpec;
@@ -57,7 +58,7 @@ protected:
     // Wins the named level.
     void Win(const std::string& level, int32_t errors, float time, bool starRule) {
         ASSERT_TRUE(catalogue.SetCurrentLevel(level));
-        catalogue.RecordWin(KCPackCatalogue::StarsForErrors(errors), time, starRule);
+        catalogue.RecordWin(gcStarsForErrors(errors), time, starRule);
     }
 
     KCPackCatalogue catalogue;

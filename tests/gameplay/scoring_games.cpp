@@ -3,6 +3,8 @@
 // with stars and losing with the questions that follow.
 #include "tests/gameplay/LevelTestSupport.h"
 
+#include "game/gameplay/Stars.h"
+
 using leveltest::LevelTest;
 
 namespace {
@@ -288,6 +290,28 @@ TEST_F(LossTest, BoughtSecondChanceResetsErrorsAndPlaysOn) {
     EXPECT_FALSE(gameplay->Paused());
     EXPECT_EQ(gameplay->Errors(), 0);
     EXPECT_EQ(gameplay->Ambient().ErrorPanel().marked, 0);
+}
+
+// Undoing the wrong move after a second chance cleared the count leaves it
+// below 0. That is no error-free level: the win records the stars the rule
+// gives for it, and the finish screen shows the same rule's stars.
+TEST_F(LossTest, UndoAfterASecondChanceWinsWithTheStarsOfTheCountLeft) {
+    host.confirmWindows = {"Confirm_SecondChance", "Confirm_SecondChanceBuy"};
+    host.secondChanceAvailable = true;
+    LoseNow();
+    host.Answer(-1);
+    host.Answer(1);
+    gameplay->OnCommandString("buy::secondchance");
+    ASSERT_EQ(gameplay->Errors(), 0);
+    ASSERT_TRUE(Board().Undo());
+    Frames(2);
+    ASSERT_EQ(gameplay->Errors(), -1);
+    SolveHeart();
+    ASSERT_TRUE(gameplay->Finished());
+    EXPECT_EQ(host.lastStars, 1);
+    EXPECT_EQ(host.lastStars, gcStarsForErrors(gameplay->Errors()));
+    EXPECT_TRUE(host.Called("SetFinishResult -1 0 160"));
+    EXPECT_TRUE(host.Called("ResetStat without_error_in_row"));
 }
 
 TEST_F(LossTest, SecondChanceOnASolvedBoardWinsAtOnce) {

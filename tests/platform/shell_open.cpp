@@ -11,7 +11,9 @@
 #include <string>
 #include <thread>
 
+#include "engine/platform/MainWindow.h"
 #include "engine/platform/ShellOpen.h"
+#include "tests/platform/dummy_video.h"
 
 namespace fs = std::filesystem;
 
@@ -80,6 +82,40 @@ TEST_F(ShellOpenTest, RefusesWhatIsNotARegularFileInsideTheFolder) {
     };
     for (const char* name : refused) EXPECT_EQ(Open(name), KCShellOpenResult::Refused) << name;
     EXPECT_FALSE(fs::exists(log));
+}
+
+TEST_F(ShellOpenTest, TheGamesOwnEnvironmentStaysWithTheGame) {
+    // A stand-in opener that records its whole environment.
+    const fs::path envOpener = base / "env-open";
+    Write(envOpener, "#!/bin/sh\nenv > \"" + log.string() + ".tmp\"\nmv \"" + log.string() + ".tmp\" \"" + log.string() +
+                         "\"\n");
+    fs::permissions(envOpener, fs::perms::owner_all);
+    const auto childEnvironment = [&] {
+        fs::remove(log);
+        EXPECT_EQ(ShellOpenResourceFile(folder.string(), "docs/readme.html", envOpener.string()),
+                  KCShellOpenResult::Started);
+        return "\n" + WaitForLog();
+    };
+    setenv("VANTOR_SHELL_MARK", "passed on", 1);
+
+    // Set by the user: the game and what it opens keep the user's value.
+    setenv("LP_NUM_THREADS", "4", 1);
+    SetGameOnlyEnvironment("LP_NUM_THREADS", "1");
+    EXPECT_STREQ(std::getenv("LP_NUM_THREADS"), "4");
+    std::string env = childEnvironment();
+    EXPECT_NE(env.find("\nLP_NUM_THREADS=4\n"), std::string::npos) << env;
+
+    // Not set: the game's window sets it for the game alone.
+    unsetenv("LP_NUM_THREADS");
+    {
+        KCMainWindow window(1024, 768);
+        window.Create("shell open");
+    }
+    EXPECT_STREQ(std::getenv("LP_NUM_THREADS"), "1");
+    env = childEnvironment();
+    EXPECT_EQ(env.find("\nLP_NUM_THREADS="), std::string::npos) << env;
+    EXPECT_NE(env.find("\nVANTOR_SHELL_MARK=passed on\n"), std::string::npos) << env;
+    EXPECT_NE(env.find("\nPATH="), std::string::npos) << env;
 }
 
 TEST_F(ShellOpenTest, ReportsAHandlerThatCannotBeStarted) {

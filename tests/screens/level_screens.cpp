@@ -13,6 +13,7 @@
 #include "engine/core/TextUtils.h"
 #include "engine/runtime/FrameTimer.h"
 #include "game/gameplay/Random.h"
+#include "game/gameplay/Stars.h"
 #include "game/screens/Bars.h"
 #include "game/screens/Finish.h"
 #include "game/screens/GameMenu.h"
@@ -307,6 +308,28 @@ TEST_F(LevelScreens, FinishShowsResultsPopsStarsAndNextObeysLives) {
     EXPECT_EQ(packs.current, "g2");
     Frames(60);
     EXPECT_EQ(Windows().FindShown("GP_Finish"), nullptr);
+}
+
+// The picture shows the stars the win records for the count, also for a
+// count below 0 (a wrong move undone after a second chance).
+TEST_F(LevelScreens, FinishShowsTheStarsTheWinRecords) {
+    StartLevelBehindStart("g1");
+    ClickWidget("GP_Start", 1);
+    Frames(60);
+    auto* finish = game->FindWindowAs<gcWindow_GameFinish>("GP_Finish");
+    ASSERT_NE(finish, nullptr);
+    for (const int32_t errors : {-1, 0, 1, 2, 7}) {
+        SCOPED_TRACE(errors);
+        game->SetFinishResult(false, 30.0f, errors, 0, 10);
+        Windows().Open("GP_Finish");
+        const int32_t stars = gcStarsForErrors(errors);
+        EXPECT_EQ(finish->StarsEarned(), stars);
+        for (int32_t picture = 1; picture <= 3; ++picture)
+            EXPECT_EQ(finish->FindWidget(40 + picture)->visible, picture == stars) << picture;
+        finish->Hide(KCShowMode::Immediate);
+        Frames(2);
+    }
+    EXPECT_EQ(gcStarsForErrors(-1), 1);
 }
 
 TEST_F(LevelScreens, FinishNextAfterTheLastLevelGoesToTheList) {

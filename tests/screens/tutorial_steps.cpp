@@ -97,6 +97,7 @@ protected:
     KCWindow* Shown() const { return tutorial.CurrentStepWindow(); }
 
     KCPackCatalogue emptyCatalogue;
+    KCPackCatalogue oneLevelCatalogue;  // one regular pack of one level, "pack01.01"
     KCEventBus bus;
     gcTutorialManager tutorial;  // outlives the step windows
     // Nothing beyond the steps (each is handed its bus and manager) but
@@ -354,22 +355,39 @@ struct ClickableStep : gcWindow_TutorialStep {
     using gcWindow_TutorialStep::OnCommand;
 };
 
-TEST_F(TutorialSteps, StartGameStartsTheFirstRegularLevelAndClearsTheFadeCallback) {
-    pugi::xml_document doc;
-    ASSERT_TRUE(doc.load_string(StepXml("S", "").c_str()));
-    auto* step = new ClickableStep(screens);
-    windows.windows.emplace_back(step);
-    step->manager = &windows;
-    step->Load(doc.document_element());
-    step->name = "S";
-    step->SetEventBus(&bus);
-    step->SetManager(&tutorial);
-    tutorial.AddSteps("L", {"S"});
-    BindWindows();
-    AddWindow("<w _type=\"G_WINDOW_SIMPLE\" _name=\"Fade_Transition\" _typeOpen=\"SH_MOMENTAL\" _typeClose=\"SH_MOMENTAL\"/>");
-    tutorial.ShowStep("L", 0);
-    Frames(1);
-    ASSERT_EQ(Shown(), step);
+// The last step's start button over a catalogue with one regular level,
+// with or without the fade window.
+class TutorialStartGame : public TutorialSteps {
+protected:
+    ClickableStep* StepOnScreen(bool withFade) {
+        KCPack& pack = oneLevelCatalogue.GetGroup(0).emplace_back();
+        pack.properties.SetString("name", "pack01");
+        auto* level = new KCLevel();
+        level->properties.SetString("name", "pack01.01");
+        pack.levels.AddItem(level);
+        pugi::xml_document doc;
+        EXPECT_TRUE(doc.load_string(StepXml("S", "").c_str()));
+        auto* step = new ClickableStep(screens);
+        windows.windows.emplace_back(step);
+        step->manager = &windows;
+        step->Load(doc.document_element());
+        step->name = "S";
+        step->SetEventBus(&bus);
+        step->SetManager(&tutorial);
+        tutorial.AddSteps("L", {"S"});
+        tutorial.Build(oneLevelCatalogue, windows, "");
+        if (withFade)
+            AddWindow("<w _type=\"G_WINDOW_SIMPLE\" _name=\"Fade_Transition\" _typeOpen=\"SH_MOMENTAL\" "
+                      "_typeClose=\"SH_MOMENTAL\"/>");
+        tutorial.ShowStep("L", 0);
+        Frames(1);
+        EXPECT_EQ(Shown(), step);
+        return step;
+    }
+};
+
+TEST_F(TutorialStartGame, StartsTheFirstRegularLevelBehindTheFadeAndClearsItsCallback) {
+    ClickableStep* step = StepOnScreen(true);
     KCWindow* fade = windows.Find("Fade_Transition");
     ASSERT_NE(fade, nullptr);
     step->OnCommand(6);
@@ -377,6 +395,7 @@ TEST_F(TutorialSteps, StartGameStartsTheFirstRegularLevelAndClearsTheFadeCallbac
     Frames(3);
     // The fade's shown callback ran once and was cleared for the next user.
     EXPECT_FALSE(fade->onShown);
+    EXPECT_EQ(started, (std::vector<std::string>{"pack01.01"}));
     EXPECT_EQ(Shown(), nullptr);
     EXPECT_TRUE(tutorial.CurrentLevel().empty());
     EXPECT_FALSE(bus.HasListener(step));
@@ -388,6 +407,21 @@ TEST_F(TutorialSteps, StartGameStartsTheFirstRegularLevelAndClearsTheFadeCallbac
     step->OnCommand(5);
     Frames(1);
     EXPECT_EQ(Shown(), nullptr);
+    EXPECT_EQ(started.size(), 1u);
+}
+
+TEST_F(TutorialStartGame, WithoutTheFadeTheButtonDoesNothing) {
+    ClickableStep* step = StepOnScreen(false);
+    step->OnCommand(6);
+    Frames(3);
+    EXPECT_TRUE(started.empty());
+    EXPECT_EQ(Shown(), step);
+    EXPECT_EQ(tutorial.CurrentLevel(), "L");
+    // The step still leads on with its next button.
+    step->OnCommand(5);
+    Frames(1);
+    EXPECT_EQ(Shown(), nullptr);
+    EXPECT_TRUE(started.empty());
 }
 
 }  // namespace
