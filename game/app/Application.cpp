@@ -121,6 +121,9 @@ bool gcApplication::Start() {
         }
     }
 
+    // Notices an earlier run could not show wait before this run's own.
+    gcFileNotices::Instance().KeepIn(UserFolder());
+
     if (!LoadEdition()) return false;
 
     if (PlatformClass() != 0) gameSettings.SetString("lang", GetSystemLanguage());

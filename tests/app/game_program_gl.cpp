@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -24,6 +25,7 @@
 
 #include "engine/core/Results.h"
 #include "engine/runtime/FatalError.h"
+#include "game/app/FileNotices.h"
 #include "tests/driver/GameDriver.h"
 #include "tests/driver/GameFixture.h"
 
@@ -282,6 +284,63 @@ TEST(GameProgram, AMissingOrBrokenBarsFileFailsTheStartWithTheLoadingError) {
         EXPECT_NE(run.err.find("data data.xml: " + FatalLoadErrorText("data data.xml")), std::string::npos) << run.err;
         EXPECT_FALSE(fs::exists(run.user));
     }
+}
+
+// A notice of a file set aside waits in the user's folder from the moment it
+// is noted: a run killed while a long splash still holds the loading screen
+// (no screen could have shown it) leaves it to the next start, which shows
+// it once and lets it go.
+TEST(GameProgram, ANoticeOutlivesAKillBeforeItIsShown) {
+    ASSERT_EQ(access(kProgram.c_str(), X_OK), 0) << kProgram << " is not built";
+    CopyTheGamesData();
+    const fs::path loading = fs::path("Resources") / "data/share/main/other/screen_loading.xml";
+    const std::string shipped = Slurp(loading);
+    const std::size_t from = shipped.find("<splashes"), to = shipped.find("/>", from);
+    ASSERT_NE(to, std::string::npos) << "the shipped loading screen lists its splashes otherwise now";
+    std::ofstream(loading, std::ios::binary | std::ios::trunc)
+        << shipped.substr(0, from)
+        << "<splashes time_per_splash=\"100000\"><splash><FILE>loading_logo.png</FILE></splash></splashes>"
+        << shipped.substr(to + 2);
+
+    const fs::path user = fs::absolute("user_killed");
+    fs::remove_all(user);
+    const fs::path folder = user / "Torvane" / "Lattix";
+    fs::create_directories(folder);
+    std::ofstream(folder / "players.xml", std::ios::binary) << "<Players current=\"Anna\"><player name=\"Anna\"";
+    const fs::path waiting = folder / gcFileNotices::kWaitingFile;
+    const char* display = std::getenv("DISPLAY");
+    const std::vector<std::string> env = {std::string("DISPLAY=") + (display ? display : ""), "VANTOR_HEADLESS=1",
+                                          "ALSOFT_DRIVERS=none", "XDG_DATA_HOME=" + user.string()};
+
+    pid_t pid = StartGame(env, "stderr_killed.txt");
+    ASSERT_GT(pid, 0);
+    const bool noted = WaitFor([&] { return fs::exists(waiting); });
+    kill(pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(noted) << Slurp("stderr_killed.txt");
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    EXPECT_EQ(Slurp("stderr_killed.txt").find(gcFileNotices::kReadCaption), std::string::npos);
+    std::string kept;
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.path().filename().string().rfind("players.xml.unreadable-", 0) == 0) kept = entry.path().string();
+    ASSERT_FALSE(kept.empty());
+
+    std::ofstream(loading, std::ios::binary | std::ios::trunc) << shipped;
+    pid = StartGame(env, "stderr_after_kill.txt");
+    ASSERT_GT(pid, 0);
+    const bool shown = WaitFor([&] { return !fs::exists(waiting); });
+    kill(pid, SIGTERM);
+    ASSERT_TRUE(WaitForEnd(pid, status));
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == static_cast<uint8_t>(KEL::kRunEnded));
+    std::string err = Slurp("stderr_after_kill.txt");
+    err.erase(std::remove(err.begin(), err.end(), '\n'), err.end());  // the box breaks its lines
+    const std::string caption = std::string(gcFileNotices::kReadCaption) + ": ";
+    const std::size_t box = err.find(caption);
+    EXPECT_NE(box, std::string::npos) << err;
+    EXPECT_EQ(err.find(caption, box + 1), std::string::npos) << err;
+    EXPECT_NE(err.find(kept), std::string::npos) << err;
 }
 
 // In play, through the driver: the signal arrives while the first screen is
