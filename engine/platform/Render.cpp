@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -612,26 +613,41 @@ KCTexture* KCRender::CreateTexture(int width, int height) {
     return RegisterTexture(std::make_unique<KCTexture>(width, height));
 }
 
-KCTexture* KCRender::LoadTextureMemory(const void* bytes, int size) {
+KCTexture* KCRender::LoadTextureMemory(const void* bytes, int size, const std::string& name) {
     std::vector<uint8_t> file;
     if (bytes && size > 0) file.assign(static_cast<const uint8_t*>(bytes), static_cast<const uint8_t*>(bytes) + size);
-    return LoadTextureBytes(std::move(file));
+    return LoadTextureBytes(std::move(file), name);
 }
 
 KCTexture* KCRender::LoadTextureFile(const std::string& path) {
     if (path.empty()) return m_defaultTexture;
     std::vector<uint8_t> file;
-    if (!ReadWholeFile(path, file)) file.clear();
-    return LoadTextureBytes(std::move(file));
+    if (!ReadWholeFile(path, file)) {
+        std::error_code ec;
+        ReportPicture(path, std::filesystem::exists(path, ec) ? "cannot be read" : "not found");
+        if (!m_defaultTexture) ReportMissingDefaultTexture();
+        return m_defaultTexture;
+    }
+    return LoadTextureBytes(std::move(file), path);
 }
 
-KCTexture* KCRender::LoadTextureBytes(std::vector<uint8_t>&& file) {
+KCTexture* KCRender::LoadTextureBytes(std::vector<uint8_t>&& file, const std::string& name) {
     // Only the header is read now: the picture is decoded when first drawn.
     int width = 0, height = 0;
-    if (!file.empty() && ProbeImage(file.data(), file.size(), width, height))
-        return RegisterTexture(std::make_unique<KCTexture>(width, height, std::move(file)));
+    std::string error;
+    if (ProbeImage(file.data(), file.size(), width, height, &error))
+        return RegisterTexture(std::make_unique<KCTexture>(width, height, std::move(file), name));
+    ReportPicture(name, error);
     if (!m_defaultTexture) ReportMissingDefaultTexture();
     return m_defaultTexture;
+}
+
+void KCRender::ReportPicture(const std::string& name, const std::string& reason) {
+    if (!name.empty()) {
+        std::lock_guard<std::mutex> lock(m_reportLock);
+        if (!m_reportedPictures.insert(name).second) return;
+    }
+    KCTexture::ReportUndrawable(name, reason);
 }
 
 int KCRender::ReleaseTexture(KCTexture* texture) {

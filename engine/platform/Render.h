@@ -180,10 +180,18 @@ public:
     // Textures (any thread). CreateTexture makes a blank (transparent) one and
     // answers null when a side is not 1..16384; the loaders take PNG, BMP or
     // TGA, check the file at once (the default texture when it is not a
-    // readable image) and decode it when the picture is first needed.
+    // readable image) and decode it when the picture is first needed. A
+    // picture that is not a readable image, or whose data do not decode when
+    // it is first needed, is reported by its name (the resource name, the
+    // file's path) through ReportPicture.
     KCTexture* CreateTexture(int width, int height);
-    KCTexture* LoadTextureMemory(const void* bytes, int size);
+    KCTexture* LoadTextureMemory(const void* bytes, int size, const std::string& name = std::string());
     KCTexture* LoadTextureFile(const std::string& path);
+    // One line on standard error: the picture name cannot be shown, and why.
+    // A name is reported once in the renderer's life, however often it is
+    // loaded again (screens drop their pictures and load them anew); a
+    // picture without a name every time. Any thread.
+    void ReportPicture(const std::string& name, const std::string& reason);
     // 1 released; -1 for null, the default texture or an unknown record. The
     // record is freed on the main thread at its next draw or frame, after
     // anything queued with it has been drawn; do not use it after this call.
@@ -255,7 +263,7 @@ private:
     void DrawQueued(KCQueuedBatch& batch);
     KCTexture* RegisterTexture(std::unique_ptr<KCTexture> texture);
     // Keeps an image file whose header reads well, else the default texture.
-    KCTexture* LoadTextureBytes(std::vector<uint8_t>&& file);
+    KCTexture* LoadTextureBytes(std::vector<uint8_t>&& file, const std::string& name);
     void ProcessReleasedTextures();
 
     std::unique_ptr<KIRenderDevice> m_device;
@@ -277,6 +285,8 @@ private:
     std::vector<KCTexture*> m_released;
     std::atomic<bool> m_hasReleased{false};
     bool m_dropNotShown = false;
+    std::mutex m_reportLock;
+    std::unordered_set<std::string> m_reportedPictures;
     void DropPicturesNotShown();
 
     float m_near = 0.1f;

@@ -122,9 +122,12 @@ KCTexture* KCResourceFile::LoadTexture() {
         auto* texture = std::get_if<KCTexture*>(&data);
         return texture ? *texture : g_pRender->GetDefaultTexture();
     }
-    if (KCPaths::ReadResource(*this) != 1) return g_pRender->GetDefaultTexture();
+    if (KCPaths::ReadResource(*this) != 1) {
+        g_pRender->ReportPicture(ResourceName(), "cannot be read");
+        return g_pRender->GetDefaultTexture();
+    }
     // The renderer answers its default texture for an image it cannot decode.
-    KCTexture* texture = g_pRender->LoadTextureMemory(Data(), size);
+    KCTexture* texture = g_pRender->LoadTextureMemory(Data(), size, ResourceName());
     data = texture;
     loaded = true;
     return texture;
@@ -142,8 +145,7 @@ KCSound* KCResourceFile::LoadSound(int bufferCount, bool streamed) {
     // Moving the vector keeps its storage, which the sound reads from.
     holder.bytes = std::move(std::get<KCResourceBytes>(data).bytes);
     // A file that does not open is reported by its resource name.
-    const std::string resource = repositoryName.empty() ? name : repositoryName + " " + name;
-    holder.sound = g_pSoundSystem->CreateSound(holder.bytes.data(), size, bufferCount, streamed, resource);
+    holder.sound = g_pSoundSystem->CreateSound(holder.bytes.data(), size, bufferCount, streamed, ResourceName());
     if (!holder.sound) {
         data = std::monostate{};
         size = 0;
@@ -302,6 +304,9 @@ KCDocumentRef KCResourceManager::HoldDocument(const std::string& name) {
 KCTextureRef KCResourceManager::HoldTexture(const std::string& name) {
     Guard guard(Lock());
     KCResourceFile* file = name.empty() ? nullptr : Get(name);
+    // Data that name a picture mean it to be shown: a name that finds
+    // nothing leaves a gap on the screen, so it is reported (once).
+    if (!file && !name.empty() && g_pRender) g_pRender->ReportPicture(name, "not found");
     KCTexture* texture = file ? file->LoadTexture() : nullptr;
     if (!texture || (g_pRender && texture == g_pRender->GetDefaultTexture())) return {};
     ++file->useCount;

@@ -91,6 +91,9 @@ public:
     bool releaseRequested = false;  // delete the record once its data are freed
 
     KCResourceKind Kind() const;
+    // "repository name" (or the name alone in the main repository): what
+    // data call it, and what a file that cannot be used is reported by.
+    std::string ResourceName() const { return repositoryName.empty() ? name : repositoryName + " " + name; }
     // The pointer callers hold of the data (document, texture, sound, or the
     // first raw byte); null when there are none. Releases find records by it.
     void* Data() const;
@@ -105,7 +108,8 @@ public:
     // load, then useCount + 1 (KCResourceManager's Acquire calls). A record
     // loaded as another kind is left alone.
     pugi::xml_document* LoadXml();
-    // Never null while a renderer exists: the default texture stands in.
+    // Never null while a renderer exists: the default texture stands in,
+    // and the renderer reports the picture (once) with the reason.
     KCTexture* LoadTexture();
     KCSound* LoadSound(int bufferCount, bool streamed);
 

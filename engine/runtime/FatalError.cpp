@@ -9,7 +9,9 @@ std::string FatalLoadErrorText(const std::string& fileName) {
            "Файл не найден или ошибка синтаксиса. Например: не закрыт какой-либо узел";
 }
 
+void ShowLoadError(const std::string& fileName) { ShowMessageBox(fileName, FatalLoadErrorText(fileName)); }
+
 void FatalLoadError(const std::string& fileName) {
-    ShowMessageBox(fileName, FatalLoadErrorText(fileName));
+    ShowLoadError(fileName);
     std::_Exit(-1);
 }

@@ -7,4 +7,8 @@
 // The box's text for a file name (caption = the file name).
 std::string FatalLoadErrorText(const std::string& fileName);
 
+// The same box without ending the process: for a start-up file whose loss
+// fails the start instead (its caller ends the program its own way).
+void ShowLoadError(const std::string& fileName);
+
 [[noreturn]] void FatalLoadError(const std::string& fileName);

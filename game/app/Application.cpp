@@ -1,5 +1,6 @@
 #include "game/app/Application.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -41,6 +42,38 @@ bool ParsesAsXml(const std::string& bytes) {
     return bool(doc.load_buffer(bytes.data(), bytes.size()));
 }
 
+// The settings of "game.xml" that are switches (read as on or off).
+const char* const kSwitchKeys[] = {"fullscreen"};
+
+// A switch as people write one by hand: 1 or 0, true or false, yes or no,
+// in any case, blanks around it allowed. Anything else is no switch (a
+// number such as -5 or 1e30 would read as on, "abc" as off).
+bool ParseSwitch(const std::string& text, bool& on) {
+    const std::size_t first = text.find_first_not_of(" \t\r\n");
+    const std::size_t last = text.find_last_not_of(" \t\r\n");
+    std::string word = first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
+    for (char& c : word) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    on = word == "1" || word == "true" || word == "yes";
+    return on || word == "0" || word == "false" || word == "no";
+}
+
+// Takes the switch key from the text a file gave into settings as "1" or
+// "0", so that only such a value is ever saved back. Text that is no
+// switch gives fallback, with one line naming the file and the key.
+void TakeSwitch(KCPropertyMap& settings, const std::string& key, const std::string& found, const std::string& file,
+                bool fallback) {
+    bool on = false;
+    if (!ParseSwitch(found, on)) {
+        std::string shown = found.substr(0, 40);
+        if (shown.size() < found.size()) shown += "...";
+        std::fprintf(stderr, "settings: \"%s\": \"%s\" \"%s\" is not 1, 0, true, false, yes or no; %s used\n",
+                     file.c_str(), key.c_str(), shown.c_str(), BoolToString(fallback).c_str());
+        std::fflush(stderr);
+        on = fallback;
+    }
+    settings.SetBool(key, on);
+}
+
 }  // namespace
 
 gcApplication& gcApplication::Instance() {
@@ -75,6 +108,10 @@ bool gcApplication::Start() {
             gameSettings.LoadXml(doc.document_element());
         }))
         FatalLoadError("game.xml");
+    // A switch the shipped file gets wrong is off, as a missing one reads.
+    for (const char* key : kSwitchKeys)
+        if (const KCProperty* given = gameSettings.Find(key))
+            TakeSwitch(gameSettings, key, given->text, "game.xml", false);
 
     // The user's files live below these two names: each must be one folder.
     for (const char* key : {"company", "product"}) {
@@ -84,6 +121,9 @@ bool gcApplication::Start() {
             return false;
         }
     }
+
+    // Notices an earlier run could not show wait before this run's own.
+    gcFileNotices::Instance().KeepIn(UserFolder());
 
     if (!LoadEdition()) return false;
 
@@ -221,12 +261,10 @@ bool gcApplication::LoadUserSettings() {
     if (!doc.load_buffer(read.data.data(), read.data.size())) return false;
     KCPropertyMap user;
     user.LoadXml(doc.first_child().type() == pugi::node_declaration ? doc.document_element() : doc.first_child());
-    if (const KCProperty* fullscreen = user.Find("fullscreen")) {
-        if (KCProperty* mine = gameSettings.Find("fullscreen"))
-            mine->SetString(fullscreen->text);
-        else
-            gameSettings.SetString("fullscreen", fullscreen->text);
-    }
+    // Only the switches come back; a wrong one keeps the shipped value.
+    for (const char* key : kSwitchKeys)
+        if (const KCProperty* given = user.Find(key))
+            TakeSwitch(gameSettings, key, given->text, path, gameSettings.GetBool(key));
     return true;
 }
 

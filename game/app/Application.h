@@ -65,6 +65,9 @@ public:
     // Reads "fullscreen" back from the user's "game.xml"; false when there
     // is no usable file. A file that does not parse is set aside (its
     // backup is read in its place) and the settings of "game.xml" stay.
+    // A "fullscreen" that is no switch (1, 0, true, false, yes or no) keeps
+    // the shipped value, with a line on standard error; the shipped file's
+    // own is held the same way (off when wrong).
     bool LoadUserSettings();
     void ApplyDisplayMode();
     void SetFullscreen(bool fullscreen) { gameSettings.SetBool("fullscreen", fullscreen); }

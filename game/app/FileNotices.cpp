@@ -1,5 +1,12 @@
 #include "game/app/FileNotices.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <sstream>
+
+#include <pugixml.hpp>
+
 #include "engine/platform/MessageBox.h"
 
 namespace {
@@ -78,29 +85,81 @@ std::string gcFileNotices::DescribeRead(const std::string& what, const std::stri
     return text;
 }
 
+void gcFileNotices::KeepIn(const std::string& folder) {
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_waitingPath = folder.empty() ? std::string() : folder + kWaitingFile;
+    if (m_waitingPath.empty()) return;
+    std::vector<std::string> noted;
+    noted.swap(m_reads);
+    std::string bytes;
+    if (KCSafeFile::ReadAll(m_waitingPath, bytes)) {
+        pugi::xml_document doc;
+        if (doc.load_buffer(bytes.data(), bytes.size())) {
+            for (pugi::xml_node notice : doc.child("notices").children("notice")) AddLocked(notice.text().get());
+        } else {
+            // Only this game writes it, whole; what is left of it is lost.
+            std::fprintf(stderr, "%s: does not read; the notices it held are lost\n", m_waitingPath.c_str());
+            std::fflush(stderr);
+        }
+    }
+    for (std::string& text : noted) AddLocked(std::move(text));
+    if (!noted.empty()) WriteWaitingLocked();
+}
+
+void gcFileNotices::AddLocked(std::string text) {
+    if (text.empty() || std::find(m_reads.begin(), m_reads.end(), text) != m_reads.end()) return;
+    m_reads.push_back(std::move(text));
+}
+
+void gcFileNotices::WriteWaitingLocked() const {
+    if (m_waitingPath.empty()) return;
+    if (m_reads.empty() && m_showing.empty()) {
+        std::error_code ec;
+        std::filesystem::remove(m_waitingPath, ec);
+        std::filesystem::remove(KCSafeFile::BackupPath(m_waitingPath), ec);
+        return;
+    }
+    pugi::xml_document doc;
+    pugi::xml_node decl = doc.append_child(pugi::node_declaration);
+    decl.append_attribute("version") = "1.0";
+    pugi::xml_node root = doc.append_child("notices");
+    for (const auto* list : {&m_showing, &m_reads})
+        for (const std::string& text : *list) root.append_child("notice").text().set(text.c_str());
+    std::ostringstream out;
+    doc.save(out, "\t", pugi::format_default, pugi::encoding_utf8);
+    // A folder that cannot be written keeps them for this run only (the
+    // writer says why on standard error).
+    KCSafeFile::Write(m_waitingPath, out.str());
+}
+
 void gcFileNotices::NoteRead(const std::string& what, const std::string& path, const KCSafeFile::ReadResult& read) {
     std::string text = DescribeRead(what, path, read);
     if (text.empty()) return;
     std::lock_guard<std::mutex> hold(m_lock);
-    m_reads.push_back(std::move(text));
+    AddLocked(std::move(text));
+    WriteWaitingLocked();
 }
 
 void gcFileNotices::NoteKept(const std::string& what, const std::string& path) {
     std::lock_guard<std::mutex> hold(m_lock);
-    m_reads.push_back("Your " + what + " in " + Quoted(path) +
-                      " could not be read and are left as they are; nothing is saved over them in this run.");
+    AddLocked("Your " + what + " in " + Quoted(path) +
+              " could not be read and are left as they are; nothing is saved over them in this run.");
+    WriteWaitingLocked();
 }
 
 void gcFileNotices::ShowReadNotices() {
-    std::vector<std::string> reads;
+    std::string text;
     {
         std::lock_guard<std::mutex> hold(m_lock);
-        reads.swap(m_reads);
+        m_showing.swap(m_reads);
+        for (const std::string& read : m_showing) text += (text.empty() ? "" : "\n\n") + read;
     }
-    if (reads.empty()) return;
-    std::string text;
-    for (const std::string& read : reads) text += (text.empty() ? "" : "\n\n") + read;
+    if (text.empty()) return;
     ShowMessageBox(kReadCaption, Wrap(text));
+    // Shown: they wait no longer (a kill while the box was up leaves them).
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_showing.clear();
+    WriteWaitingLocked();
 }
 
 bool gcFileNotices::SaveFailed(const std::string& path, int code, const std::string& reason) {
@@ -118,7 +177,9 @@ bool gcFileNotices::SaveFailed(const std::string& path, int code, const std::str
 void gcFileNotices::Reset() {
     std::lock_guard<std::mutex> hold(m_lock);
     m_reads.clear();
+    m_showing.clear();
     m_toldKinds.clear();
+    m_waitingPath.clear();
 }
 
 std::vector<std::string> gcFileNotices::PendingReadNotices() const {

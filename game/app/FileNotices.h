@@ -5,6 +5,11 @@
 // per kind of failure, with the system's reason). Both go through the
 // engine's message box, which headless runs write to standard error.
 //
+// A read's notice waits in the per-user folder ("notices.xml", written
+// through the safe writer as it is noted) until its box has been shown, so a
+// run that ends first, even by a kill, leaves it to the next start. A folder
+// that cannot be written keeps it only for this run.
+//
 // Threads: reads are noted on any thread (the profiles load on the loader
 // thread); the boxes are shown on the main thread only.
 #include <mutex>
@@ -18,8 +23,15 @@ class gcFileNotices {
 public:
     static constexpr const char* kReadCaption = "Saved files";
     static constexpr const char* kSaveCaption = "Saving failed";
+    // Beside the profiles: the notices not shown yet.
+    static constexpr const char* kWaitingFile = "notices.xml";
 
     static gcFileNotices& Instance();
+
+    // The per-user folder (with its trailing "/"; empty: none): the notices
+    // an earlier run left there wait before any noted from now on, and
+    // every notice from now on is kept there until shown.
+    void KeepIn(const std::string& folder);
 
     // Notes what a read of path did, when there is something to tell (a
     // file set aside, a backup used); what names the file's content for
@@ -38,7 +50,8 @@ public:
     // writer). Answers whether a box was shown.
     bool SaveFailed(const std::string& path, int code, const std::string& reason);
 
-    // Forgets everything noted and told (a new run of the game).
+    // Forgets everything noted and told, and the folder (a new run of the
+    // game); the folder's file stays for the run that reads it.
     void Reset();
 
     // What is waiting to be shown (tests).
@@ -48,7 +61,15 @@ public:
     static std::string DescribeRead(const std::string& what, const std::string& path, const KCSafeFile::ReadResult& read);
 
 private:
+    // Adds a notice that is not waiting already; under m_lock.
+    void AddLocked(std::string text);
+    // The waiting file holds what is noted and what the box shows now (no
+    // file when neither holds anything); under m_lock.
+    void WriteWaitingLocked() const;
+
     mutable std::mutex m_lock;
     std::vector<std::string> m_reads;
+    std::vector<std::string> m_showing;  // in the box now, not yet shown
     std::set<int> m_toldKinds;
+    std::string m_waitingPath;  // empty: no folder to keep them in
 };

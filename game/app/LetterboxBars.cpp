@@ -5,6 +5,7 @@
 #include <pugixml.hpp>
 
 #include "engine/runtime/AppSettings.h"
+#include "engine/runtime/FatalError.h"
 #include "engine/core/Globals.h"
 #include "engine/graphics/Sprite.h"
 #include "engine/platform/Render.h"
@@ -38,8 +39,11 @@ gcLetterboxBars::gcLetterboxBars() = default;
 gcLetterboxBars::~gcLetterboxBars() = default;
 
 bool gcLetterboxBars::Load() {
-    KCDocumentRef doc = ResourceDocument("data data.xml");
-    if (!doc) return false;
+    KCDocumentRef doc = ResourceDocument(kFile);
+    if (!doc) {
+        ShowLoadError(kFile);
+        return false;
+    }
     const pugi::xml_node ear = doc->document_element().child("ear");
     m_tile = std::make_unique<KEL::G_SPRITE>();
     m_line = std::make_unique<KEL::G_SPRITE>();

@@ -17,7 +17,10 @@ public:
     gcLetterboxBars(const gcLetterboxBars&) = delete;
     gcLetterboxBars& operator=(const gcLetterboxBars&) = delete;
 
-    // False when the file is missing or does not parse (the start then fails).
+    static constexpr const char* kFile = "data data.xml";
+
+    // False when the file is missing or does not parse: the start then
+    // fails, after the loading error's box has named the file.
     bool Load();
     // At the end of every render hook; nothing unless loaded and fullscreen
     // or mobile.

@@ -94,7 +94,9 @@ void gcLoaderScreen::ReadFile() {
         const std::string file = child.child("FILE").text().get();
         if (file.empty()) continue;
         // A resource name: the manager resolves it inside the Resources
-        // folder, so no name from data becomes a path of its own.
+        // folder, so no name from data becomes a path of its own. A splash
+        // that is not there is passed over without a word.
+        if (!g_pResourceManager || !g_pResourceManager->Get(file)) continue;
         KCTextureRef texture = ResourceTexture(file);
         if (!texture) continue;
         Splash splash;

@@ -220,6 +220,47 @@ TEST_F(ApplicationTest, SmallDesktopForcesFullscreenAndTheSaveKeepsIt) {
     EXPECT_TRUE(again.gameSettings.GetBool("fullscreen"));
 }
 
+// "fullscreen" is a switch, in the shipped file and in the user's: what
+// people write by hand reads as one; anything else is reported with the file
+// and the key and the shipped value is used (off when the shipped one is
+// wrong too), and only "1" or "0" is ever saved back.
+TEST_F(ApplicationTest, FullscreenThatIsNoSwitchIsReportedAndNeverSavedBack) {
+    struct Case {
+        const char* shipped;
+        const char* user;  // null: no user file
+        bool on;
+        const char* reported;  // the value named on standard error, null: none
+    } cases[] = {
+        {"0", "abc", false, "abc"},  {"0", "1e30", false, "1e30"}, {"0", "-5", false, "-5"},
+        {"1", "-5", true, "-5"},     {"1", "2", true, "2"},        {"1", "", true, ""},
+        {"0", " Yes ", true, nullptr}, {"1", "no", false, nullptr}, {"0", "TRUE", true, nullptr},
+        {"1", "false", false, nullptr}, {"abc", nullptr, false, "abc"}, {"1e30", "1", true, "1e30"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("shipped \"") + c.shipped + "\", user " + (c.user ? c.user : "none"));
+        TearDown();
+        SetUp();
+        WriteGame("en", "desk", "Torvane", c.shipped);
+        if (c.user) WriteFile(UserFile(), Params({{"fullscreen", c.user}}));
+        testing::internal::CaptureStderr();
+        ASSERT_TRUE(app->Start());
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(app->gameSettings.GetBool("fullscreen"), c.on);
+        EXPECT_EQ(settings->fullscreen, c.on);
+        if (c.reported) {
+            const bool shippedWrong = std::string(c.reported) == c.shipped;
+            const std::string file = shippedWrong ? "game.xml" : UserFile();
+            EXPECT_NE(err.find("\"" + file + "\": \"fullscreen\" \"" + c.reported + "\""), std::string::npos) << err;
+        } else {
+            EXPECT_EQ(err.find("fullscreen"), std::string::npos) << err;
+        }
+        ASSERT_TRUE(app->SaveUserSettings());
+        EXPECT_NE(ReadFile(UserFile()).find(std::string("key=\"fullscreen\" value=\"") + (c.on ? "1" : "0") + "\""),
+                  std::string::npos)
+            << ReadFile(UserFile());
+    }
+}
+
 TEST_F(ApplicationTest, BarsFollowTheDesktopShape) {
     struct Case {
         int w, h;

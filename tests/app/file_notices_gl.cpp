@@ -79,6 +79,19 @@ protected:
         return out;
     }
     static void Put(const fs::path& file, const std::string& bytes) { std::ofstream(file, std::ios::binary) << bytes; }
+    // The user folder on a file system of its own, in a mount namespace of
+    // this test's own; empty when that worked, else why not.
+    std::string OwnUserFileSystem() const {
+        if (unshare(CLONE_NEWNS) != 0 || mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            return std::string("no mount namespace here: ") + std::strerror(errno);
+        fs::create_directories(user);
+        if (mount("tmpfs", user.c_str(), "tmpfs", 0, "size=256k") != 0)
+            return std::string("no tmpfs here: ") + std::strerror(errno);
+        return {};
+    }
+    bool MakeUserFolderReadOnly() const {
+        return mount(nullptr, user.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+    }
     static void SaveTwice(KCGameDriver& d) {
         for (int i = 0; i < 2; ++i) {
             d.OnMain([] { gcTheGame()->SaveAll(); });
@@ -124,14 +137,69 @@ TEST_F(FileNoticesRun, FilesSetAsideAreToldOnceAtTheFirstScreen) {
     EXPECT_NE(SavedText("game.xml").find("fullscreen"), std::string::npos);
 }
 
-// The user folder on a file system of its own, in a mount namespace of this
-// test's own: full first, then read-only.
+// The run: real profiles cut to 6,000 bytes, and the window closed
+// a third of a second after it appeared. The file is set aside and a fresh
+// profile saved before the first screen could show the notice; the next
+// start shows it, once, and the start after that is silent.
+TEST_F(FileNoticesRun, ANoticeTheRunEndedBeforeIsShownAtTheNextStart) {
+    ASSERT_EQ(driver.Run([](KCGameDriver& d) { ToTitle(d); }), 100500);
+    const std::string players = SavedText("players.xml");
+    ASSERT_GT(players.size(), 6000u);
+    Put(SaveFolder() / "players.xml", players.substr(0, 6000));
+    fs::remove(SaveFolder() / "players.xml.bak");
+    const fs::path waiting = SaveFolder() / gcFileNotices::kWaitingFile;
+
+    EXPECT_EQ(KCGameDriver().Run([](KCGameDriver& d) { d.Frames(18); }), 100500);
+    EXPECT_TRUE(Boxes(gcFileNotices::kReadCaption).empty());
+    const std::vector<std::string> kept = Kept();
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_NE(SavedText("players.xml").find("<Players current=\"player\">"), std::string::npos);
+    EXPECT_TRUE(fs::exists(waiting));
+
+    for (int start = 0; start < 2; ++start) {
+        bool atTitle = false;
+        EXPECT_EQ(KCGameDriver().Run([&](KCGameDriver& d) {
+            atTitle = ToTitle(d);
+            d.Frames(30);
+        }),
+                  100500);
+        EXPECT_TRUE(atTitle);
+        EXPECT_FALSE(fs::exists(waiting)) << "start " << start;
+    }
+    const std::vector<Box> told = Boxes(gcFileNotices::kReadCaption);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_TRUE(told[0].titleOpen);
+    EXPECT_NE(Flat(told[0].text).find("saved profiles"), std::string::npos) << told[0].text;
+    std::string joined;
+    for (char c : told[0].text)
+        if (c != '\n') joined += c;
+    EXPECT_NE(joined.find(kept[0]), std::string::npos) << told[0].text;
+}
+
+// A folder that cannot be written keeps no notice for later: the run shows
+// it at its own first screen.
+TEST_F(FileNoticesRun, ANoticeAReadOnlyFolderCannotKeepIsShownThisRun) {
+    if (const std::string why = OwnUserFileSystem(); !why.empty()) GTEST_SKIP() << why;
+    fs::create_directories(SaveFolder());
+    Put(SaveFolder() / "players.xml", "<Players><player name=\"Anna\"");
+    ASSERT_TRUE(MakeUserFolderReadOnly());
+    bool atTitle = false;
+    const int32_t result = driver.Run([&](KCGameDriver& d) {
+        atTitle = ToTitle(d);
+        d.Frames(30);
+    });
+    umount2(user.c_str(), MNT_DETACH);
+    EXPECT_EQ(result, 100500);
+    EXPECT_TRUE(atTitle);
+    const std::vector<Box> told = Boxes(gcFileNotices::kReadCaption);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_TRUE(told[0].titleOpen);
+    EXPECT_NE(Flat(told[0].text).find("could not be moved aside either"), std::string::npos) << told[0].text;
+}
+
+// The user folder full first, then read-only.
 TEST_F(FileNoticesRun, FailedSavesAreToldOncePerKindAndTheGameGoesOn) {
-    if (unshare(CLONE_NEWNS) != 0 || mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-        GTEST_SKIP() << "no mount namespace here: " << std::strerror(errno);
-    fs::create_directories(user);
-    if (mount("tmpfs", user.c_str(), "tmpfs", 0, "size=256k") != 0)
-        GTEST_SKIP() << "no tmpfs here: " << std::strerror(errno);
+    if (const std::string why = OwnUserFileSystem(); !why.empty()) GTEST_SKIP() << why;
     fs::create_directories(SaveFolder());
     {
         std::ofstream filler(user / "filler", std::ios::binary);
@@ -143,7 +211,7 @@ TEST_F(FileNoticesRun, FailedSavesAreToldOncePerKindAndTheGameGoesOn) {
     const int32_t result = driver.Run([&](KCGameDriver& d) {
         ToTitle(d);
         SaveTwice(d);
-        d.OnMain([&] { ASSERT_EQ(mount(nullptr, user.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0); });
+        d.OnMain([&] { ASSERT_TRUE(MakeUserFolderReadOnly()); });
         SaveTwice(d);
         const int before = d.FrameCount();
         d.Frames(20);

@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -23,6 +24,8 @@
 #include <vector>
 
 #include "engine/core/Results.h"
+#include "engine/runtime/FatalError.h"
+#include "game/app/FileNotices.h"
 #include "tests/driver/GameDriver.h"
 #include "tests/driver/GameFixture.h"
 
@@ -157,6 +160,30 @@ bool WaitForEnd(pid_t pid, int& status) {
     return ended;
 }
 
+// The game headless on the test's display, with a fresh user folder named
+// after tag, run to its end.
+struct HeadlessRun {
+    fs::path user;
+    bool exited = false;  // ended by itself, not by a signal or the limit
+    int code = -1;        // the exit status the shell sees
+    std::string err;      // its standard error
+};
+HeadlessRun RunHeadless(const std::string& tag) {
+    HeadlessRun run;
+    run.user = fs::absolute("user_" + tag);
+    fs::remove_all(run.user);
+    const char* display = std::getenv("DISPLAY");
+    const std::string errPath = "stderr_" + tag + ".txt";
+    const pid_t pid = StartGame({std::string("DISPLAY=") + (display ? display : ""), "VANTOR_HEADLESS=1",
+                                 "ALSOFT_DRIVERS=none", "XDG_DATA_HOME=" + run.user.string()},
+                                errPath);
+    int status = 0;
+    run.exited = pid > 0 && WaitForEnd(pid, status) && WIFEXITED(status);
+    if (run.exited) run.code = WEXITSTATUS(status);
+    run.err = Slurp(errPath);
+    return run;
+}
+
 TEST(GameProgram, SigtermAndSigintEndItWithASavedProfileAndTheNormalResult) {
     ASSERT_EQ(access(kProgram.c_str(), X_OK), 0) << kProgram << " is not built";
     CopyTheGamesData();
@@ -225,20 +252,95 @@ TEST(GameProgram, DataThatNamesNoScreensOrNoControlsEndsItWithTheLoadingError) {
         text.erase(at, std::string(c.line).size());
         std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
 
-        const fs::path user = fs::absolute(std::string("user_") + c.reported);
-        fs::remove_all(user);
-        const char* display = std::getenv("DISPLAY");
-        const std::string errPath = std::string("stderr_") + c.reported + ".txt";
-        const pid_t pid = StartGame({std::string("DISPLAY=") + (display ? display : ""), "VANTOR_HEADLESS=1",
-                                     "ALSOFT_DRIVERS=none", "XDG_DATA_HOME=" + user.string()},
-                                    errPath);
-        ASSERT_GT(pid, 0);
-        int status = 0;
-        ASSERT_TRUE(WaitForEnd(pid, status)) << "the game ran on\n" << Slurp(errPath);
-        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
-        EXPECT_EQ(WEXITSTATUS(status), 255) << Slurp(errPath);
-        EXPECT_NE(Slurp(errPath).find(std::string("\"") + c.reported + "\""), std::string::npos) << Slurp(errPath);
+        const HeadlessRun run = RunHeadless(c.reported);
+        ASSERT_TRUE(run.exited) << run.err;
+        EXPECT_EQ(run.code, 255) << run.err;
+        EXPECT_NE(run.err.find(std::string("\"") + c.reported + "\""), std::string::npos) << run.err;
     }
+}
+
+// The letterbox bars' file missing or broken fails the start: the loading
+// error's box names the file, and the program ends as a failed start does,
+// before anything was written to the user's folder.
+TEST(GameProgram, AMissingOrBrokenBarsFileFailsTheStartWithTheLoadingError) {
+    ASSERT_EQ(access(kProgram.c_str(), X_OK), 0) << kProgram << " is not built";
+    struct Case {
+        const char* name;
+        const char* bytes;  // null: removed
+    };
+    const Case cases[] = {{"missing", nullptr}, {"broken", "<data><ear><ear_tile"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CopyTheGamesData();
+        const fs::path file = fs::path("Resources") / "data" / "data.xml";
+        if (c.bytes)
+            std::ofstream(file, std::ios::binary | std::ios::trunc) << c.bytes;
+        else
+            fs::remove(file);
+        const HeadlessRun run = RunHeadless(std::string("bars_") + c.name);
+        ASSERT_TRUE(run.exited) << run.err;
+        EXPECT_EQ(run.code, static_cast<uint8_t>(KEL::kStartFailed)) << run.err;
+        // Headless, the box is "caption: text" on standard error.
+        EXPECT_NE(run.err.find("data data.xml: " + FatalLoadErrorText("data data.xml")), std::string::npos) << run.err;
+        EXPECT_FALSE(fs::exists(run.user));
+    }
+}
+
+// A notice of a file set aside waits in the user's folder from the moment it
+// is noted: a run killed while a long splash still holds the loading screen
+// (no screen could have shown it) leaves it to the next start, which shows
+// it once and lets it go.
+TEST(GameProgram, ANoticeOutlivesAKillBeforeItIsShown) {
+    ASSERT_EQ(access(kProgram.c_str(), X_OK), 0) << kProgram << " is not built";
+    CopyTheGamesData();
+    const fs::path loading = fs::path("Resources") / "data/share/main/other/screen_loading.xml";
+    const std::string shipped = Slurp(loading);
+    const std::size_t from = shipped.find("<splashes"), to = shipped.find("/>", from);
+    ASSERT_NE(to, std::string::npos) << "the shipped loading screen lists its splashes otherwise now";
+    std::ofstream(loading, std::ios::binary | std::ios::trunc)
+        << shipped.substr(0, from)
+        << "<splashes time_per_splash=\"100000\"><splash><FILE>loading_logo.png</FILE></splash></splashes>"
+        << shipped.substr(to + 2);
+
+    const fs::path user = fs::absolute("user_killed");
+    fs::remove_all(user);
+    const fs::path folder = user / "Torvane" / "Lattix";
+    fs::create_directories(folder);
+    std::ofstream(folder / "players.xml", std::ios::binary) << "<Players current=\"Anna\"><player name=\"Anna\"";
+    const fs::path waiting = folder / gcFileNotices::kWaitingFile;
+    const char* display = std::getenv("DISPLAY");
+    const std::vector<std::string> env = {std::string("DISPLAY=") + (display ? display : ""), "VANTOR_HEADLESS=1",
+                                          "ALSOFT_DRIVERS=none", "XDG_DATA_HOME=" + user.string()};
+
+    pid_t pid = StartGame(env, "stderr_killed.txt");
+    ASSERT_GT(pid, 0);
+    const bool noted = WaitFor([&] { return fs::exists(waiting); });
+    kill(pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(noted) << Slurp("stderr_killed.txt");
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    EXPECT_EQ(Slurp("stderr_killed.txt").find(gcFileNotices::kReadCaption), std::string::npos);
+    std::string kept;
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.path().filename().string().rfind("players.xml.unreadable-", 0) == 0) kept = entry.path().string();
+    ASSERT_FALSE(kept.empty());
+
+    std::ofstream(loading, std::ios::binary | std::ios::trunc) << shipped;
+    pid = StartGame(env, "stderr_after_kill.txt");
+    ASSERT_GT(pid, 0);
+    const bool shown = WaitFor([&] { return !fs::exists(waiting); });
+    kill(pid, SIGTERM);
+    ASSERT_TRUE(WaitForEnd(pid, status));
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == static_cast<uint8_t>(KEL::kRunEnded));
+    std::string err = Slurp("stderr_after_kill.txt");
+    err.erase(std::remove(err.begin(), err.end(), '\n'), err.end());  // the box breaks its lines
+    const std::string caption = std::string(gcFileNotices::kReadCaption) + ": ";
+    const std::size_t box = err.find(caption);
+    EXPECT_NE(box, std::string::npos) << err;
+    EXPECT_EQ(err.find(caption, box + 1), std::string::npos) << err;
+    EXPECT_NE(err.find(kept), std::string::npos) << err;
 }
 
 // In play, through the driver: the signal arrives while the first screen is

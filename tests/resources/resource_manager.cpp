@@ -383,4 +383,49 @@ TEST_F(ResourceManager, TexturesThroughTheRecordingRenderer) {
     g_pResourceManager = nullptr;
 }
 
+// A picture that cannot be shown is named on standard error with the reason,
+// once however often it is loaded and decoded again (a screen drops its
+// pictures when it hides and loads them anew when it comes back). The
+// pictures are one of the game's own, damaged as a file can be.
+TEST_F(ResourceManager, PicturesThatCannotBeShownAreReportedOnceByName) {
+    KCRender render;
+    ASSERT_EQ(render.Init(nullptr, 0.1f, 0.0f), 1);
+    const std::string png = restest::ReadFile(VANTOR_SOURCE_DIR "/Resources/data/share/screens/menu/menu_button.png");
+    const std::size_t idat = png.find("IDAT");
+    ASSERT_NE(idat, std::string::npos);
+    std::string damaged = png;
+    for (std::size_t i = idat + 4; i < idat + 12; ++i) damaged[i] = char(damaged[i] ^ 0x5A);  // the zlib header
+    WriteResource("pics/damaged.png", damaged);
+    WriteResource("pics/cut.png", png.substr(0, idat + 40));
+    WriteResource("pics/junk.png", "not an image");
+    WriteResource("pics/good.png", png);
+    ASSERT_EQ(KCResourceManager::Mount("pics"), 1);
+
+    testing::internal::CaptureStderr();
+    for (int round = 0; round < 3; ++round) {
+        for (const char* name : {"pics damaged.png", "pics cut.png", "pics junk.png", "pics gone.png", "pics good.png"}) {
+            KCTextureRef held = rm().HoldTexture(name);
+            if (held) held->GetPixel(0, 0);  // decoded when first needed
+        }
+        rm().CollectGarbage();  // the next round loads and decodes them anew
+    }
+    const std::string err = testing::internal::GetCapturedStderr();
+    const std::string lines[] = {
+        "picture \"pics damaged.png\": image data is damaged (bad zlib header); it is drawn transparent\n",
+        "picture \"pics cut.png\": image data is truncated; it is drawn transparent\n",
+        "picture \"pics junk.png\": not a readable image; it is drawn transparent\n",
+        "picture \"pics gone.png\": not found; it is drawn transparent\n",
+    };
+    std::size_t length = 0;
+    for (const std::string& line : lines) {
+        const std::size_t at = err.find(line);
+        EXPECT_NE(at, std::string::npos) << line << err;
+        EXPECT_EQ(err.find(line, at + 1), std::string::npos) << "twice: " << line;
+        length += line.size();
+    }
+    EXPECT_EQ(err.size(), length) << err;  // nothing about the good one
+    delete g_pResourceManager;  // before the renderer goes
+    g_pResourceManager = nullptr;
+}
+
 }  // namespace

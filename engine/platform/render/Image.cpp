@@ -142,7 +142,9 @@ bool DecodeImage(const void* bytes, std::size_t size, KCImage& out, std::string*
     stbi_uc* pixels =
         stbi_load_from_memory(static_cast<const stbi_uc*>(bytes), static_cast<int>(size), &w, &h, &channels, 4);
     if (!pixels) {
-        if (error) *error = "image data is damaged";
+        // The decoder's reason is kept per thread.
+        const char* why = stbi_failure_reason();
+        if (error) *error = std::string("image data is damaged") + (why ? std::string(" (") + why + ")" : "");
         return false;
     }
     out.width = w;

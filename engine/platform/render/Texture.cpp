@@ -5,7 +5,17 @@
 #include <cstring>
 #include <string>
 
+#include "engine/core/Globals.h"
+#include "engine/platform/Render.h"
 #include "engine/platform/render/Image.h"
+
+void KCTexture::ReportUndrawable(const std::string& name, const std::string& reason) {
+    if (name.empty())
+        std::fprintf(stderr, "picture: %s; it is drawn transparent\n", reason.c_str());
+    else
+        std::fprintf(stderr, "picture \"%s\": %s; it is drawn transparent\n", name.c_str(), reason.c_str());
+    std::fflush(stderr);
+}
 
 void KCTexture::EnsurePixels() const {
     std::lock_guard<std::mutex> lock(pixelLock);
@@ -23,8 +33,12 @@ void KCTexture::EnsurePixelsLocked() const {
             return;
         }
         // The header read well when the file was loaded; the data did not.
-        std::fprintf(stderr, "renderer: a %dx%d picture cannot be decoded (%s); it is drawn transparent\n", width,
-                     height, error.empty() ? "its size changed" : error.c_str());
+        // The file goes, so this record never decodes it again.
+        if (error.empty()) error = "its size changed";
+        if (g_pRender)
+            g_pRender->ReportPicture(name, error);
+        else
+            ReportUndrawable(name, error);
         std::vector<uint8_t>().swap(encoded);
     }
     pixels.assign(size, 0);

@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -29,14 +30,21 @@ public:
           height(h > 0 ? h : 0),
           pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4u, 0) {}
     // Keeps an image file (PNG, BMP or TGA) whose header says w x h; it is
-    // decoded when its pixels are first needed.
-    KCTexture(int w, int h, std::vector<uint8_t>&& imageFile)
-        : width(w > 0 ? w : 0), height(h > 0 ? h : 0), encoded(std::move(imageFile)) {}
+    // decoded when its pixels are first needed. name (its resource name or
+    // path) is what a failed decode is reported by.
+    KCTexture(int w, int h, std::vector<uint8_t>&& imageFile, std::string pictureName = std::string())
+        : width(w > 0 ? w : 0), height(h > 0 ? h : 0), name(std::move(pictureName)), encoded(std::move(imageFile)) {}
     KCTexture(const KCTexture&) = delete;
     KCTexture& operator=(const KCTexture&) = delete;
 
     int width = 0;
     int height = 0;
+    const std::string name;
+
+    // The line on standard error for a picture that cannot be shown (name
+    // empty: a picture without one). The renderer's ReportPicture says it
+    // once per name.
+    static void ReportUndrawable(const std::string& name, const std::string& reason);
 
     // Pixel access in the engine's colour form 0xAARRGGBB. Out-of-range
     // coordinates are ignored (and read as 0). Writes are seen by the device
@@ -81,7 +89,7 @@ public:
 
 private:
     // Makes the pixels: decodes the kept file, else transparent black (also
-    // when the file turns out damaged, which is reported on stderr once).
+    // when the file turns out damaged, which is reported by its name).
     void EnsurePixels() const;
     // A write: the kept file no longer describes the picture.
     void Written() {
