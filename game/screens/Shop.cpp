@@ -311,6 +311,6 @@ void gcWindow_Shop::BuyStoreItem(KCStoreItem& entry) {
         player->items[name] = value;
     }
     game->OnCommand("gameplay::buy::" + command);
-    player->statistic.SetInt("money", player->statistic.GetInt("money") - price);
+    player->SubtractStat("money", price);
     game->SaveAll();
 }

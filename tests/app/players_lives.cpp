@@ -184,4 +184,27 @@ TEST_F(Lives, StatisticsKeepTheirMaxima) {
     EXPECT_FLOAT_EQ(player.statistic.GetFloat("level_time_min"), 9999.0f);
 }
 
+// Counters run from 0 to 2,147,483,647: a change past either end stops there.
+TEST_F(Lives, StatisticsStopAtTheEndsOfTheirRange) {
+    constexpr int32_t kTop = 2147483647;
+    player.statistic.SetInt("money", kTop - 1);
+    player.AddStat("money", 5);
+    EXPECT_EQ(player.statistic.GetInt("money"), kTop);
+    EXPECT_EQ(player.statistic.GetInt("money_max"), kTop);
+    player.AddStat("money", kTop);
+    EXPECT_EQ(player.statistic.GetInt("money"), kTop);
+    player.SubtractStat("money", -kTop - 1);  // a negative price
+    EXPECT_EQ(player.statistic.GetInt("money"), kTop);
+    player.SubtractStat("money", kTop - 10);
+    EXPECT_EQ(player.statistic.GetInt("money"), 10);
+    player.SubtractStat("money", 20);
+    EXPECT_EQ(player.statistic.GetInt("money"), 0);
+    EXPECT_EQ(player.statistic.GetInt("money_max"), kTop);
+    player.AddStat("money", -5);
+    EXPECT_EQ(player.statistic.GetInt("money"), 0);
+    player.statistic.SetInt("hint_use", kTop);
+    player.AddStat("hint_use", 1);
+    EXPECT_EQ(player.statistic.GetInt("hint_use"), kTop);
+}
+
 }  // namespace
