@@ -86,9 +86,12 @@ void gcPlayer::ReadBinary(std::istream& in) {
     health.time_refill_heart = static_cast<int64_t>(period);
     const uint32_t n = ReadU32(in);
     health.lostTimes.clear();
+    // The stream is read to the entries' end, but no more refills kept than
+    // lives are missing.
+    const int64_t room = health.Missing();
     for (uint32_t i = 0; i < n && in; ++i) {
         const uint64_t t = read64();
-        if (in) health.lostTimes.push_back(static_cast<int64_t>(t));
+        if (in && static_cast<int64_t>(health.lostTimes.size()) < room) health.lostTimes.push_back(static_cast<int64_t>(t));
     }
 }
 

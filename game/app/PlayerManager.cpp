@@ -55,7 +55,7 @@ void KCPlayerManager::ReadParsed(const pugi::xml_document& doc, bool saveAllowed
         if (child.type() != pugi::node_element) continue;
         auto player = std::make_unique<gcPlayer>();
         player->LoadXml(child);
-        if (profileTemplate) gcHoldProfileToRange(*player, child, *profileTemplate, m_source);
+        if (profileTemplate) gcHoldProfileToRange(*player, child, *profileTemplate, largestSold, m_source);
         if (FindPlayer(player->name)) continue;  // the first profile of a name wins
         players.push_back(std::move(player));
         if (players.size() == 1) SelectPlayer(players.front().get());
