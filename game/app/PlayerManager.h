@@ -44,7 +44,8 @@ public:
 
     // Reads folder + "players.xml" (folder ends with a separator). A file
     // that does not parse, or whose root is not "Players", is set aside and
-    // its backup read in its place.
+    // its backup read in its place. Every profile gets a name of its own
+    // (gcNameProfiles) and the file's current player stays current.
     // Answers whether profiles were read; the delegate hears that loading
     // ended either way.
     bool Load(const std::string& folder);

@@ -116,22 +116,15 @@ int32_t CheckCount(const Reporter& r, const std::string& key, pugi::xml_attribut
     return value;
 }
 
-// The name cut to the name entry's length, at a character's boundary.
+// The name cut to the name entry's length.
 void CheckName(gcPlayer& player, pugi::xml_node element, Reporter& r) {
     const char* text = element.attribute("name").as_string();
-    std::size_t characters = 0;
-    std::size_t i = 0;
-    for (; text[i] != '\0'; ++i) {
-        if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;  // inside a character
-        if (characters == kPlayerNameLength) break;
-        ++characters;
-    }
-    if (text[i] == '\0') {
+    std::u16string cut = gcCutName(player.name, kPlayerNameLength);
+    if (cut == player.name) {
         r.player = text;
         return;
     }
-    const std::string cut(text, i);
-    player.name = Utf8ToWide(cut);
+    player.name = std::move(cut);
     r.player = player.GetNameUtf8();
     r.Line("name", text, "is longer than " + std::to_string(kPlayerNameLength) + " characters",
            "\"" + r.player + "\" used");
@@ -298,4 +291,80 @@ void gcHoldProfileToRange(gcPlayer& player, pugi::xml_node element, const gcPlay
     CheckStatistics(player, element, templ, r);
     CheckLevels(player, element, templ, r);
     CheckLives(player, element, templ, r);
+}
+
+std::u16string gcCutName(const std::u16string& name, std::size_t characters) {
+    std::size_t i = 0;
+    for (std::size_t n = 0; i < name.size() && n < characters; ++i, ++n)
+        if (name[i] >= 0xD800 && name[i] <= 0xDBFF && i + 1 < name.size() && name[i + 1] >= 0xDC00 && name[i + 1] <= 0xDFFF)
+            ++i;
+    return name.substr(0, i);
+}
+
+namespace {
+
+// base with the ending "~<n>", base cut so that the whole fits the name entry.
+std::u16string WithEnding(const std::u16string& base, unsigned n) {
+    const std::u16string ending = u"~" + Utf8ToWide(std::to_string(n));
+    return gcCutName(base, kPlayerNameLength - std::min(ending.size(), kPlayerNameLength)) + ending;
+}
+
+}  // namespace
+
+std::u16string gcNameProfiles(std::vector<gcReadProfile>& read, std::set<std::u16string> taken,
+                              const std::string& current, const std::string& file) {
+    std::map<std::string, std::u16string> named;  // the file's names, by the names used for them
+    std::vector<bool> dropped(read.size(), false);
+    const auto drop = [&](std::size_t i) {
+        Reporter {file, Shown(read[i].fileName)}.Line("name", read[i].fileName, "is an earlier profile's name too",
+                                                       "this profile is not read");
+        dropped[i] = true;
+    };
+    const auto readAsGiven = [](const gcReadProfile& p) {
+        return !p.fileName.empty() && p.player->GetNameUtf8() == p.fileName;
+    };
+    // Names that read as the file gives them are taken first, so that no
+    // renamed profile takes one.
+    for (std::size_t i = 0; i < read.size(); ++i) {
+        if (!readAsGiven(read[i])) continue;
+        if (!taken.insert(read[i].player->name).second) {
+            drop(i);
+            continue;
+        }
+        named[read[i].fileName] = read[i].player->name;
+    }
+    // Then the names reading changed, in file order; the next ending tried
+    // for each name is kept, so many alike cost no more than a few.
+    std::map<std::u16string, unsigned> nextEnding;
+    for (std::size_t i = 0; i < read.size(); ++i) {
+        gcReadProfile& p = read[i];
+        if (readAsGiven(p)) continue;
+        if (!p.fileName.empty() && named.count(p.fileName)) {
+            drop(i);
+            continue;
+        }
+        const std::u16string base = p.player->name.empty() ? std::u16string(kUnnamedPlayer) : p.player->name;
+        std::u16string name = base;
+        if (!taken.insert(name).second) {
+            unsigned& n = nextEnding.try_emplace(base, 2u).first->second;
+            do name = WithEnding(base, n++);
+            while (!taken.insert(name).second);
+        }
+        std::string why;
+        if (p.player->name.empty())
+            why = "is empty";
+        else if (name != base)
+            why = "reads as \"" + WideToUtf8(base) + "\", another profile's name";
+        else if (WideToUtf8(Utf8ToWide(p.fileName)) != p.fileName)
+            why = "is not valid UTF-8";
+        if (!why.empty()) Reporter {file, Shown(p.fileName)}.Line("name", p.fileName, why, "\"" + WideToUtf8(name) + "\" used");
+        p.player->name = name;
+        if (!p.fileName.empty()) named[p.fileName] = name;
+    }
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < read.size(); ++i)
+        if (!dropped[i]) read[kept++] = std::move(read[i]);
+    read.resize(kept);
+    const auto it = named.find(current);
+    return it == named.end() ? std::u16string() : it->second;
 }

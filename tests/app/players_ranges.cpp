@@ -256,6 +256,53 @@ TEST_F(PlayerRanges, AbsentValuesAreTheTemplatesQuietly) {
     }
 }
 
+// Long names cut to what the name entry takes can meet; so can names whose
+// bad UTF-8 reads the same, and profiles without a name. Every one is kept
+// under a name of its own, the file's current player stays current, and a
+// name the file gives twice keeps its first profile only.
+TEST_F(PlayerRanges, NamesThatMeetOnceReadAreAllKeptAndTheCurrentStaysCurrent) {
+    const auto profile = [](const std::string& name, int money) {
+        return "<player name=\"" + name + "\"><statistic><param key=\"money\" value=\"" + std::to_string(money) +
+               "\"/></statistic></player>";
+    };
+    Put(path, "<Players current=\"KilroyWasHere123y\">" + profile("KilroyWasHere123x", 1) + profile("KilroyWasHere123y", 2) +
+              profile("KilroyWasHere12", 3) + profile("KilroyWasHere123x", 4) + "<player><statistic><param key=\"money\" "
+              "value=\"5\"/></statistic></player>" + profile("", 6) + profile("\xC3\xC3", 7) + profile("\xFF\xFE", 8) +
+              "</Players>");
+    const std::vector<std::u16string> names {u"KilroyWasHere~2", u"KilroyWasHere~3", u"KilroyWasHere12", u"player",
+                                             u"player~2", u"\uFFFD\uFFFD", u"\uFFFD\uFFFD~2"};
+    const std::vector<int> money {1, 2, 3, 5, 6, 7, 8};
+    const auto expectKept = [&](KCPlayerManager& m) {
+        ASSERT_EQ(m.GetPlayerNames(), names);
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            EXPECT_EQ(Game(m.players[i].get()).statistic.GetInt("money"), money[i]) << i;
+            EXPECT_EQ(gcCutName(names[i], kPlayerNameLength), names[i]);  // fits the name entry
+        }
+        ASSERT_NE(m.currentPlayer, nullptr);
+        EXPECT_EQ(m.currentPlayer->name, u"KilroyWasHere~3");
+    };
+    const std::string said = LoadSaying(manager);
+    expectKept(manager);
+    for (const char* line : {"player \"KilroyWasHere123y\": \"name\" \"KilroyWasHere123y\" reads as \"KilroyWasHere12\", "
+                             "another profile's name; \"KilroyWasHere~3\" used",
+                             "player \"KilroyWasHere123x\": \"name\" \"KilroyWasHere123x\" is an earlier profile's name too; "
+                             "this profile is not read",
+                             "\"name\" \"\" is empty; \"player~2\" used", "is not valid UTF-8"})
+        EXPECT_NE(said.find(line), std::string::npos) << line << "\n" << said;
+
+    // Saved and read again, twice: nothing changes and nothing is said.
+    std::vector<std::unique_ptr<KCPlayerManager>> reads;
+    KCPlayerManager* last = &manager;
+    for (int i = 0; i < 2; ++i) {
+        last->MarkLoaded();
+        ASSERT_TRUE(last->Save(folder));
+        last = reads.emplace_back(std::make_unique<KCPlayerManager>()).get();
+        Hold(*last);
+        EXPECT_EQ(LoadSaying(*last), "") << i;
+        expectKept(*last);
+    }
+}
+
 // The shipped name entry takes no more than the profiles keep.
 TEST_F(PlayerRanges, TheNameEntryTakesWhatAProfileKeeps) {
     pugi::xml_document doc;
