@@ -120,8 +120,11 @@ bool gcGame::Setup() {
     if (!m_context.fontRegistry->Load(kFontsFile))
         return FailSetup(std::string("The fonts file \"") + kFontsFile + "\" could not be read.");
 
+    // The shop's largest counts bound the item counts the profiles read.
+    if (!LoadStoreFile(m_context.shopItems, Edition("store"))) FatalLoadError(Edition("store"));
     m_players->delegate = this;
     m_players->profileTemplate = &m_template;
+    m_players->largestSold = LargestValuesSold(m_context.shopItems);
     m_players->Load(m_app.UserFolder());
 
     if (!Edition("inapp").empty()) {
@@ -140,7 +143,6 @@ bool gcGame::Setup() {
     }
     if (m_tutorial) m_tutorial->Build(Edition("tutorial_postfix"));
 
-    if (!LoadStoreFile(m_context.shopItems, Edition("store"))) FatalLoadError(Edition("store"));
     if (!Edition("leaderboard").empty()) m_context.leaderboards->Load(Edition("leaderboard"));
 
     if (!IsMobile() && !m_cursor.Load(kCursorFile))

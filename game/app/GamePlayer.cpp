@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 gcPlayer::gcPlayer() {
     static const char* const kCounters[] = {
@@ -85,14 +86,28 @@ void gcPlayer::ReadBinary(std::istream& in) {
     health.time_refill_heart = static_cast<int64_t>(period);
     const uint32_t n = ReadU32(in);
     health.lostTimes.clear();
+    // The stream is read to the entries' end, but no more refills kept than
+    // lives are missing.
+    const int64_t room = health.Missing();
     for (uint32_t i = 0; i < n && in; ++i) {
         const uint64_t t = read64();
-        if (in) health.lostTimes.push_back(static_cast<int64_t>(t));
+        if (in && static_cast<int64_t>(health.lostTimes.size()) < room) health.lostTimes.push_back(static_cast<int64_t>(t));
     }
 }
 
+namespace {
+
+// Counters are whole numbers from 0 to the largest int: a change that would
+// leave that range stops at its end instead of wrapping.
+int32_t HeldSum(int32_t value, int64_t change) {
+    return static_cast<int32_t>(
+        std::clamp<int64_t>(static_cast<int64_t>(value) + change, 0, std::numeric_limits<int32_t>::max()));
+}
+
+}  // namespace
+
 void gcPlayer::AddStat(const std::string& key, int n) {
-    const int32_t value = static_cast<int32_t>(static_cast<uint32_t>(statistic.GetInt(key)) + static_cast<uint32_t>(n));
+    const int32_t value = HeldSum(statistic.GetInt(key), n);
     statistic.SetInt(key, value);
     const std::string companion = key + "_max";
     if (statistic.Has(companion)) statistic.SetInt(companion, std::max(statistic.GetInt(companion), value));
@@ -105,5 +120,5 @@ void gcPlayer::ResetStat(const std::string& key) {
 }
 
 void gcPlayer::SubtractStat(const std::string& key, int n) {
-    statistic.SetInt(key, static_cast<int32_t>(static_cast<uint32_t>(statistic.GetInt(key)) - static_cast<uint32_t>(n)));
+    statistic.SetInt(key, HeldSum(statistic.GetInt(key), -static_cast<int64_t>(n)));
 }

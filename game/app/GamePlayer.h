@@ -29,9 +29,11 @@ public:
     void OnBecameCurrent() override { health.Update(); }
 
     // The counter grows by n; its "_max" companion keeps the largest value.
+    // Counters stay from 0 to 2,147,483,647: a gain at the top keeps it.
     void AddStat(const std::string& key, int n);
     // The counter becomes 0; its "_max" companion keeps the largest value.
     void ResetStat(const std::string& key);
-    // The counter shrinks by n; the companion is not touched.
+    // The counter shrinks by n, to 0 at the least; the companion is not
+    // touched.
     void SubtractStat(const std::string& key, int n);
 };

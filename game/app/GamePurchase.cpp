@@ -96,12 +96,7 @@ void gcGame::OnPurchaseEnded(KCIgpItem* item, bool success) {
     m_windows->Open(gcWindowName::PurchaseFail, KCShowMode::Animated);
 }
 
-void gcGame::GiveAllLives(gcPlayer& player) {
-    player.health.lostTimes.clear();
-    while (player.health.GainLife()) {}
-    player.health.increment = false;
-    player.health.countdown = 0.0;
-}
+void gcGame::GiveAllLives(gcPlayer& player) { player.health.RefillAll(); }
 
 void gcGame::DeliverPurchase(int32_t) {
     gcPlayer* player = CurrentPlayer();

@@ -48,13 +48,28 @@ void SetWallClock(const gcWallClock* clock) { g_clock = clock ? clock : &g_syste
 
 int gcHealth::GetMaximum() const { return owner ? owner->GetItemCount("life") : 0; }
 
+int64_t gcHealth::Missing() const { return std::max<int64_t>(0, static_cast<int64_t>(GetMaximum()) - count); }
+
+void gcHealth::DropRefillsBeyond(int64_t room) {
+    while (!lostTimes.empty() && static_cast<int64_t>(lostTimes.size()) > room) lostTimes.pop_back();
+}
+
 bool gcHealth::LoseLife() {
     if (count <= 0) return false;
     --count;
+    // Room for the one refill this life adds.
+    DropRefillsBeyond(Missing() - 1);
     const int64_t start = lostTimes.empty() ? Now() : SaturatingAdd(lostTimes.back(), time_refill_heart);
     lostTimes.push_back(start);
     Update();
     return true;
+}
+
+void gcHealth::RefillAll() {
+    lostTimes.clear();
+    count = std::max(count, GetMaximum());
+    increment = false;
+    countdown = 0.0;
 }
 
 // A life back; the refill it no longer needs leaves the queue: the newest
@@ -80,6 +95,7 @@ bool gcHealth::CompleteRefill() { return GiveBack(true); }
 // another, in a loop: a long queue read from a file must not nest calls.
 bool gcHealth::Update() {
     const int maximum = GetMaximum();
+    DropRefillsBeyond(Missing());
     for (;;) {
         if (count >= maximum) {
             increment = false;

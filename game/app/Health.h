@@ -39,14 +39,21 @@ public:
     double countdown = 0.0;           // seconds until the next life comes back
     gcPlayer* owner = nullptr;        // its item "life" is the maximum
     // For each life still to come back, the second its refill period starts;
-    // oldest first.
+    // oldest first. Never longer than the lives missing once a life is lost
+    // or an update runs: entries beyond those (a file's) are dropped, newest
+    // first, so that none gives back a life that was never lost.
     std::deque<int64_t> lostTimes;
 
     // The owner's item count "life"; 0 without an owner.
     int GetMaximum() const;
+    // The maximum less the count, at least 0.
+    int64_t Missing() const;
 
     bool LoseLife();
     bool GainLife();
+    // Every life back at once (a bought refill): the count at the maximum,
+    // nothing queued.
+    void RefillAll();
     // One refill period has ended: a life back, the oldest refill done.
     bool CompleteRefill();
     // Completes every refill whose period has ended and sets the countdown
@@ -63,4 +70,5 @@ public:
 
 private:
     bool GiveBack(bool endedRefill);
+    void DropRefillsBeyond(int64_t room);
 };

@@ -50,19 +50,27 @@ bool KCPlayerManager::ReadDocument(const std::string& bytes) {
 
 void KCPlayerManager::ReadParsed(const pugi::xml_document& doc, bool saveAllowed) {
     const pugi::xml_node root = doc.document_element();
-    const std::u16string current = Utf8ToWide(root.attribute("current").as_string());
+    const std::string current = root.attribute("current").as_string();
+    std::vector<gcReadProfile> read;
     for (pugi::xml_node child = root.first_child(); child; child = child.next_sibling()) {
         if (child.type() != pugi::node_element) continue;
         auto player = std::make_unique<gcPlayer>();
         player->LoadXml(child);
-        if (profileTemplate) gcHoldProfileToRange(*player, child, *profileTemplate, m_source);
-        if (FindPlayer(player->name)) continue;  // the first profile of a name wins
-        players.push_back(std::move(player));
+        if (profileTemplate) gcHoldProfileToRange(*player, child, *profileTemplate, largestSold, m_source);
+        read.push_back({std::move(player), child.attribute("name").as_string()});
+    }
+    const std::vector<std::u16string> names = GetPlayerNames();
+    std::u16string currentName = gcNameProfiles(read, {names.begin(), names.end()}, current, m_source);
+    // A current name the file's profiles do not give may still be the name
+    // one of them is known by.
+    if (currentName.empty()) currentName = Utf8ToWide(current);
+    for (gcReadProfile& p : read) {
+        players.push_back(std::move(p.player));
         if (players.size() == 1) SelectPlayer(players.front().get());
     }
     m_loaded = saveAllowed;
     if (delegate) delegate->OnPlayersLoaded(this);
-    if (!current.empty()) SelectByName(current);
+    if (!currentName.empty()) SelectByName(currentName);
 }
 
 bool KCPlayerManager::Load(const std::string& folder) {

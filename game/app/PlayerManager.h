@@ -3,6 +3,7 @@
 // per-user folder that keeps them between runs.
 #include <atomic>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,6 +34,9 @@ public:
     // held to the ranges the game can use, with the template's values in
     // place of what reads wrong (not owned).
     const gcPlayer* profileTemplate = nullptr;
+    // The largest count of each item the shop sells: with the template's
+    // counts, the range each item count read is held to.
+    std::map<std::string, int32_t> largestSold;
 
     KCPlayerManager() = default;
     KCPlayerManager(const KCPlayerManager&) = delete;
@@ -40,7 +44,8 @@ public:
 
     // Reads folder + "players.xml" (folder ends with a separator). A file
     // that does not parse, or whose root is not "Players", is set aside and
-    // its backup read in its place.
+    // its backup read in its place. Every profile gets a name of its own
+    // (gcNameProfiles) and the file's current player stays current.
     // Answers whether profiles were read; the delegate hears that loading
     // ended either way.
     bool Load(const std::string& folder);

@@ -18,21 +18,23 @@ namespace {
 constexpr int32_t kMostStars = 3;
 constexpr int32_t kLargestCount = std::numeric_limits<int32_t>::max();
 
+// Long texts from the file are shown cut, at a character's boundary.
+std::string Shown(const std::string& text) {
+    if (text.size() <= 40) return text;
+    std::size_t end = 40;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    return text.substr(0, end) + "...";
+}
+
 // Writes the lines of one profile.
 struct Reporter {
     const std::string& file;
     std::string player;
 
-    // "<key>" "<found>" <why>; <outcome>. Long texts are shown cut.
-    void Line(const std::string& key, const char* found, const std::string& why, const std::string& outcome) const {
-        std::string shown = found;
-        if (shown.size() > 40) {
-            std::size_t end = 40;
-            while (end > 0 && (static_cast<unsigned char>(shown[end]) & 0xC0) == 0x80) --end;
-            shown = shown.substr(0, end) + "...";
-        }
+    // "<key>" "<found>" <why>; <outcome>.
+    void Line(const std::string& key, const std::string& found, const std::string& why, const std::string& outcome) const {
         std::fprintf(stderr, "players: \"%s\": player \"%s\": \"%s\" \"%s\" %s; %s\n", file.c_str(), player.c_str(),
-                     key.c_str(), shown.c_str(), why.c_str(), outcome.c_str());
+                     key.c_str(), Shown(found).c_str(), why.c_str(), outcome.c_str());
         std::fflush(stderr);
     }
 };
@@ -43,10 +45,9 @@ std::string Number(double value) {
     return text;
 }
 
-// A whole number from 0 to most; absent text is what the reader already
-// made of it (true). Text that is not a whole number, or is below 0, gives
-// fallback; a number above most gives most.
-bool WholeNumber(const char* text, int32_t fallback, int32_t most, int32_t& out, std::string& why) {
+// A whole number from least to most. Text that is not a whole number, or
+// is below least, gives fallback; a number above most gives most.
+bool WholeNumber(const char* text, int32_t fallback, int32_t least, int32_t most, int32_t& out, std::string& why) {
     const char* p = text;
     while (*p == ' ' || *p == '\t') ++p;
     bool negative = false;
@@ -63,8 +64,9 @@ bool WholeNumber(const char* text, int32_t fallback, int32_t most, int32_t& out,
         out = fallback;
         return false;
     }
-    if (negative && value != 0) {
-        why = "is below 0";
+    if (negative) value = -value;
+    if (value < least) {
+        why = "is below " + std::to_string(least);
         out = fallback;
         return false;
     }
@@ -102,68 +104,81 @@ bool Seconds(const char* text, double fallback, double most, double& out, std::s
     return true;
 }
 
-// Checks one count attribute; answers the value to use.
-int32_t CheckCount(const Reporter& r, const std::string& key, pugi::xml_attribute a, int32_t fallback, int32_t most,
-                   int32_t read) {
-    if (!a) return read;
+// Checks one count attribute; answers the value to use (fallback, quietly,
+// when the attribute is absent).
+int32_t CheckCount(const Reporter& r, const std::string& key, pugi::xml_attribute a, int32_t fallback, int32_t least,
+                   int32_t most) {
+    if (!a) return fallback;
     int32_t value = 0;
     std::string why;
-    if (!WholeNumber(a.value(), fallback, most, value, why)) r.Line(key, a.value(), why, std::to_string(value) + " used");
+    if (!WholeNumber(a.value(), fallback, least, most, value, why))
+        r.Line(key, a.value(), why, std::to_string(value) + " used");
     return value;
 }
 
-// The name cut to the name entry's length, at a character's boundary.
+// The name cut to the name entry's length.
 void CheckName(gcPlayer& player, pugi::xml_node element, Reporter& r) {
     const char* text = element.attribute("name").as_string();
-    std::size_t characters = 0;
-    std::size_t i = 0;
-    for (; text[i] != '\0'; ++i) {
-        if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;  // inside a character
-        if (characters == kPlayerNameLength) break;
-        ++characters;
-    }
-    if (text[i] == '\0') {
+    std::u16string cut = gcCutName(player.name, kPlayerNameLength);
+    if (cut == player.name) {
         r.player = text;
         return;
     }
-    const std::string cut(text, i);
-    player.name = Utf8ToWide(cut);
+    player.name = std::move(cut);
     r.player = player.GetNameUtf8();
     r.Line("name", text, "is longer than " + std::to_string(kPlayerNameLength) + " characters",
            "\"" + r.player + "\" used");
 }
 
-void CheckItems(gcPlayer& player, pugi::xml_node element, const gcPlayer& templ, const Reporter& r) {
-    const pugi::xml_node list = element.child("playeritems");
-    if (!list) return;
-    for (pugi::xml_node item = list.child("item"); item; item = item.next_sibling()) {
-        if (item.type() != pugi::node_element) continue;
-        const std::string name = item.attribute("name").as_string();
-        player.items[name] = CheckCount(r, "item " + name, item.attribute("count"), templ.GetItemCount(name),
-                                        kLargestCount, player.items[name]);
-    }
+struct CountRange {
+    int32_t least;
+    int32_t most;
+};
+
+// The counts an item may have. The game uses the items the data knows as
+// sizes and limits (lives, errors, hints), so they stay between what a new
+// player starts with and the most the shop sells; any other item is only
+// kept.
+CountRange ItemRange(const std::string& name, const gcPlayer& templ, const std::map<std::string, int32_t>& largestSold) {
+    const auto sold = largestSold.find(name);
+    if (sold == largestSold.end() && !templ.items.count(name)) return {0, kLargestCount};
+    const int32_t least = std::max(0, templ.GetItemCount(name));
+    return {least, std::max(least, sold == largestSold.end() ? least : sold->second)};
 }
 
+// A profile without an items list, or whose list lacks an item the
+// template has, reads as holding the template's count of it.
+void CheckItems(gcPlayer& player, pugi::xml_node element, const gcPlayer& templ,
+                const std::map<std::string, int32_t>& largestSold, const Reporter& r) {
+    for (pugi::xml_node item = element.child("playeritems").child("item"); item; item = item.next_sibling()) {
+        if (item.type() != pugi::node_element) continue;
+        const std::string name = item.attribute("name").as_string();
+        const CountRange range = ItemRange(name, templ, largestSold);
+        player.items[name] = CheckCount(r, "item " + name, item.attribute("count"), range.least, range.least, range.most);
+    }
+    for (const auto& [name, count] : templ.items)
+        if (!player.items.count(name)) player.items[name] = ItemRange(name, templ, largestSold).least;
+}
+
+// A counter whose "param" has no value has the template's, quietly.
 void CheckStatistics(gcPlayer& player, pugi::xml_node element, const gcPlayer& templ, const Reporter& r) {
     static const gcPlayer defaults;
     for (pugi::xml_node param = element.child("statistic").first_child(); param; param = param.next_sibling()) {
         const std::string key = param.attribute("key").as_string();
         const pugi::xml_attribute value = param.attribute("value");
-        if (!value || !defaults.statistic.Has(key)) continue;  // the game reads no other keys
+        if (!defaults.statistic.Has(key)) continue;  // the game reads no other keys
         std::string why;
         if (key == "level_time_min") {
-            double seconds = 0.0;
-            if (!Seconds(value.value(), templ.statistic.GetFloat(key), gcKeys::kNoTime, seconds, why)) {
+            double seconds = templ.statistic.GetFloat(key);
+            if (value && !Seconds(value.value(), seconds, gcKeys::kNoTime, seconds, why))
                 r.Line("statistic " + key, value.value(), why, Number(seconds) + " used");
-                player.statistic.SetFloat(key, static_cast<float>(seconds));
-            }
+            if (!why.empty() || !value) player.statistic.SetFloat(key, static_cast<float>(seconds));
             continue;
         }
-        int32_t count = 0;
-        if (!WholeNumber(value.value(), templ.statistic.GetInt(key), kLargestCount, count, why)) {
+        int32_t count = templ.statistic.GetInt(key);
+        if (value && !WholeNumber(value.value(), count, 0, kLargestCount, count, why))
             r.Line("statistic " + key, value.value(), why, std::to_string(count) + " used");
-            player.statistic.SetInt(key, count);
-        }
+        if (!why.empty() || !value) player.statistic.SetInt(key, count);
     }
 }
 
@@ -188,22 +203,20 @@ void CheckLevels(gcPlayer& player, pugi::xml_node element, const gcPlayer& templ
         for (pugi::xml_node param = level.first_child(); param; param = param.next_sibling()) {
             const std::string key = param.attribute("key").as_string();
             const pugi::xml_attribute value = param.attribute("value");
-            if (!value) continue;
             const KCProperty* given = TemplateLevelValue(templ, name, key.c_str());
             std::string why;
+            // A key without a value has the template's, quietly.
             if (key == gcKeys::kStars || key == gcKeys::kScore) {
                 const int32_t most = key == gcKeys::kStars ? kMostStars : kLargestCount;
-                int32_t count = 0;
-                if (!WholeNumber(value.value(), given ? std::min(given->intValue, most) : 0, most, count, why)) {
+                int32_t count = given ? std::clamp(given->intValue, 0, most) : 0;
+                if (value && !WholeNumber(value.value(), count, 0, most, count, why))
                     r.Line("level " + name + " " + key, value.value(), why, std::to_string(count) + " used");
-                    record.SetUInt(key, static_cast<uint32_t>(count));
-                }
+                if (!why.empty() || !value) record.SetUInt(key, static_cast<uint32_t>(count));
             } else if (key == gcKeys::kTime) {
-                double seconds = 0.0;
-                if (!Seconds(value.value(), given ? given->floatValue : gcKeys::kNoTime, gcKeys::kNoTime, seconds, why)) {
+                double seconds = given ? given->floatValue : gcKeys::kNoTime;
+                if (value && !Seconds(value.value(), seconds, gcKeys::kNoTime, seconds, why))
                     r.Line("level " + name + " " + key, value.value(), why, Number(seconds) + " used");
-                    record.SetFloat(key, static_cast<float>(seconds));
-                }
+                if (!why.empty() || !value) record.SetFloat(key, static_cast<float>(seconds));
             }
         }
     }
@@ -217,22 +230,22 @@ void CheckLives(gcPlayer& player, pugi::xml_node element, const gcPlayer& templ,
     gcHealth& h = player.health;
     const pugi::xml_node health = element.child("health");
     const int32_t maximum = std::max(0, h.GetMaximum());
-    // No count at all (or no "health") reads as the template's lives, not
-    // as none.
-    const int32_t given = std::min(templ.health.count, maximum);
-    h.count = health.attribute("count") ? CheckCount(r, "health count", health.attribute("count"), given, maximum, h.count)
-                                        : given;
+    // No count at all (or no "health") reads as the template's lives: as
+    // many missing as a new player has, not none left.
+    const int32_t templateMissing = std::max(0, templ.health.GetMaximum() - templ.health.count);
+    const int32_t given = std::max(0, maximum - templateMissing);
+    h.count = CheckCount(r, "health count", health.attribute("count"), given, 0, maximum);
 
     const int64_t period = templ.health.time_refill_heart;
+    const pugi::xml_attribute refill = health.attribute("time_refill_heart");
     if (period > 0) {
-        int32_t seconds = 0;
-        std::string why;
-        const pugi::xml_attribute a = health.attribute("time_refill_heart");
         const int32_t most = static_cast<int32_t>(std::min<int64_t>(period, kLargestCount));
-        if (!WholeNumber(a.as_string(), most, most, seconds, why) || seconds == 0) {
+        int32_t seconds = most;
+        std::string why;
+        if (refill && (!WholeNumber(refill.value(), most, 0, most, seconds, why) || seconds == 0)) {
             if (why.empty()) why = "is 0";
-            r.Line("health time_refill_heart", a.as_string(), why, std::to_string(seconds ? seconds : most) + " used");
             seconds = seconds ? seconds : most;
+            r.Line("health time_refill_heart", refill.value(), why, std::to_string(seconds) + " used");
         }
         h.time_refill_heart = seconds;
     }
@@ -270,11 +283,88 @@ void CheckLives(gcPlayer& player, pugi::xml_node element, const gcPlayer& templ,
 
 }  // namespace
 
-void gcHoldProfileToRange(gcPlayer& player, pugi::xml_node element, const gcPlayer& templ, const std::string& file) {
+void gcHoldProfileToRange(gcPlayer& player, pugi::xml_node element, const gcPlayer& templ,
+                          const std::map<std::string, int32_t>& largestSold, const std::string& file) {
     Reporter r {file, {}};  // CheckName gives it the name, cut when it is long
     CheckName(player, element, r);
-    CheckItems(player, element, templ, r);
+    CheckItems(player, element, templ, largestSold, r);
     CheckStatistics(player, element, templ, r);
     CheckLevels(player, element, templ, r);
     CheckLives(player, element, templ, r);
+}
+
+std::u16string gcCutName(const std::u16string& name, std::size_t characters) {
+    std::size_t i = 0;
+    for (std::size_t n = 0; i < name.size() && n < characters; ++i, ++n)
+        if (name[i] >= 0xD800 && name[i] <= 0xDBFF && i + 1 < name.size() && name[i + 1] >= 0xDC00 && name[i + 1] <= 0xDFFF)
+            ++i;
+    return name.substr(0, i);
+}
+
+namespace {
+
+// base with the ending "~<n>", base cut so that the whole fits the name entry.
+std::u16string WithEnding(const std::u16string& base, unsigned n) {
+    const std::u16string ending = u"~" + Utf8ToWide(std::to_string(n));
+    return gcCutName(base, kPlayerNameLength - std::min(ending.size(), kPlayerNameLength)) + ending;
+}
+
+}  // namespace
+
+std::u16string gcNameProfiles(std::vector<gcReadProfile>& read, std::set<std::u16string> taken,
+                              const std::string& current, const std::string& file) {
+    std::map<std::string, std::u16string> named;  // the file's names, by the names used for them
+    std::vector<bool> dropped(read.size(), false);
+    const auto drop = [&](std::size_t i) {
+        Reporter {file, Shown(read[i].fileName)}.Line("name", read[i].fileName, "is an earlier profile's name too",
+                                                       "this profile is not read");
+        dropped[i] = true;
+    };
+    const auto readAsGiven = [](const gcReadProfile& p) {
+        return !p.fileName.empty() && p.player->GetNameUtf8() == p.fileName;
+    };
+    // Names that read as the file gives them are taken first, so that no
+    // renamed profile takes one.
+    for (std::size_t i = 0; i < read.size(); ++i) {
+        if (!readAsGiven(read[i])) continue;
+        if (!taken.insert(read[i].player->name).second) {
+            drop(i);
+            continue;
+        }
+        named[read[i].fileName] = read[i].player->name;
+    }
+    // Then the names reading changed, in file order; the next ending tried
+    // for each name is kept, so many alike cost no more than a few.
+    std::map<std::u16string, unsigned> nextEnding;
+    for (std::size_t i = 0; i < read.size(); ++i) {
+        gcReadProfile& p = read[i];
+        if (readAsGiven(p)) continue;
+        if (!p.fileName.empty() && named.count(p.fileName)) {
+            drop(i);
+            continue;
+        }
+        const std::u16string base = p.player->name.empty() ? std::u16string(kUnnamedPlayer) : p.player->name;
+        std::u16string name = base;
+        if (!taken.insert(name).second) {
+            unsigned& n = nextEnding.try_emplace(base, 2u).first->second;
+            do name = WithEnding(base, n++);
+            while (!taken.insert(name).second);
+        }
+        std::string why;
+        if (p.player->name.empty())
+            why = "is empty";
+        else if (name != base)
+            why = "reads as \"" + WideToUtf8(base) + "\", another profile's name";
+        else if (WideToUtf8(Utf8ToWide(p.fileName)) != p.fileName)
+            why = "is not valid UTF-8";
+        if (!why.empty()) Reporter {file, Shown(p.fileName)}.Line("name", p.fileName, why, "\"" + WideToUtf8(name) + "\" used");
+        p.player->name = name;
+        if (!p.fileName.empty()) named[p.fileName] = name;
+    }
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < read.size(); ++i)
+        if (!dropped[i]) read[kept++] = std::move(read[i]);
+    read.resize(kept);
+    const auto it = named.find(current);
+    return it == named.end() ? std::u16string() : it->second;
 }

@@ -1,5 +1,6 @@
 #include "game/app/Store.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "engine/core/Globals.h"
@@ -68,4 +69,23 @@ KCStoreItem* FindStoreItemIn(const KCStoreCatalogue& catalogue, const std::strin
         if (item)
             if (KCStoreItem* found = FindIn(*item, name, owned)) return found;
     return nullptr;
+}
+
+namespace {
+
+void AddLargest(const KCStoreItem& item, std::map<std::string, int32_t>& largest) {
+    if (item.GetValue() >= 0) {
+        const auto [it, added] = largest.try_emplace(item.GetString(gcShopKey::kName), item.GetValue());
+        if (!added) it->second = std::max(it->second, item.GetValue());
+    }
+    for (const auto& child : item.children) AddLargest(*child, largest);
+}
+
+}  // namespace
+
+std::map<std::string, int32_t> LargestValuesSold(const KCStoreCatalogue& catalogue) {
+    std::map<std::string, int32_t> largest;
+    for (const auto& item : catalogue)
+        if (item) AddLargest(*item, largest);
+    return largest;
 }

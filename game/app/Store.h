@@ -5,6 +5,7 @@
 // steps (larger values), so the catalogue answers the step a player can buy
 // next from the count the player owns.
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -58,6 +59,11 @@ void LoadStoreItems(KCStoreCatalogue& catalogue, const pugi::xml_node& root);
 // Reads the store file (a resource name) into the catalogue; false, with a
 // message on standard error, when it is missing or not XML.
 bool LoadStoreFile(KCStoreCatalogue& catalogue, const std::string& fileName);
+
+// The largest "value" the catalogue sells of each item name, nested entries
+// included; entries whose value is negative change no count and are left
+// out.
+std::map<std::string, int32_t> LargestValuesSold(const KCStoreCatalogue& catalogue);
 
 // Depth first in catalogue order: the first entry of exactly that name that
 // is endless or whose value is above the owned count; null when none is.

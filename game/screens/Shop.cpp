@@ -44,14 +44,6 @@ std::u16string TableText(const KCStringTable* table, const std::string& key) {
 
 bool StartsWithText(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
 
-// Every life back at once, as a bought refill gives them.
-void GiveAllLives(gcPlayer& player) {
-    player.health.lostTimes.clear();
-    while (player.health.GainLife()) {}
-    player.health.increment = false;
-    player.health.countdown = 0.0;
-}
-
 }  // namespace
 
 // ---- tiles -------------------------------------------------------------------------
@@ -301,9 +293,9 @@ void gcWindow_Shop::BuyStoreItem(KCStoreItem& entry) {
     std::string command = name;
     if (StartsWithText(name, "life") && name != "life_refill") {
         if (value >= 0) player->items["life"] = value;
-        GiveAllLives(*player);
+        player->health.RefillAll();
     } else if (name == "life_refill") {
-        GiveAllLives(*player);
+        player->health.RefillAll();
     } else if (StartsWithText(name, "error")) {
         if (value >= 0) player->items["error"] = value;
         command = "error";
@@ -311,6 +303,6 @@ void gcWindow_Shop::BuyStoreItem(KCStoreItem& entry) {
         player->items[name] = value;
     }
     game->OnCommand("gameplay::buy::" + command);
-    player->statistic.SetInt("money", player->statistic.GetInt("money") - price);
+    player->SubtractStat("money", price);
     game->SaveAll();
 }

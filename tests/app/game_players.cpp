@@ -2,6 +2,8 @@
 // object.
 #include "tests/app/game_support.h"
 
+#include <algorithm>
+
 #include "game/app/Store.h"
 #include "game/app/Trophies.h"
 #include "game/gameplay/EventIds.h"
@@ -96,6 +98,37 @@ TEST_F(GameTest, ShopLookupAnswersTheNextTier) {
     EXPECT_EQ(game->FindStoreItem("life"), nullptr);
     game->Players().currentPlayer = nullptr;
     EXPECT_EQ(game->FindStoreItem("refill_hint"), nullptr);
+}
+
+// A player at the top of every counter wins a level (and its trophies'
+// bonuses): the counters stay at the top, and the saved file reads back
+// with nothing to mend.
+TEST_F(GameTest, CountersAtTheTopStayThereAfterAWin) {
+    constexpr int32_t kTop = 2147483647;
+    StartAndSetUp();
+    gcPlayer& player = *game->CurrentPlayer();
+    for (const char* key : {"money", "money_max", "without_hint_in_row", "without_hint_in_row_max", "without_error_in_row",
+                            "without_error_in_row_max"})
+        player.statistic.SetInt(key, kTop);
+    ASSERT_TRUE(game->StartLevel("g2"));
+    FramesUntilSettled("GP_Start");
+    for (int row = 0; row < 5; ++row)
+        for (int column = 0; column < 5; ++column)
+            if (Cell(column, row)->IsFilled()) Click(column, row);
+    for (int i = 0; i < 600 && std::find(packs.calls.begin(), packs.calls.end(), "win:3") == packs.calls.end(); ++i) Frames(1);
+    ASSERT_NE(std::find(packs.calls.begin(), packs.calls.end(), "win:3"), packs.calls.end());
+    Frames(6 * 60);  // the finish window and the level's trophies
+    for (const char* key : {"money", "money_max", "without_hint_in_row", "without_hint_in_row_max", "without_error_in_row",
+                            "without_error_in_row_max"})
+        EXPECT_EQ(player.statistic.GetInt(key), kTop) << key;
+
+    game->SaveAll();
+    KCPlayerManager again;
+    again.profileTemplate = &game->Template();
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(again.Load(app->UserFolder()));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(playertest::Game(again.currentPlayer).statistic.GetInt("money"), kTop);
 }
 
 struct StatisticListener : KEL::gListener {

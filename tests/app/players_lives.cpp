@@ -1,5 +1,7 @@
 // Lives lost and refilled on a manual wall clock, across a restart of the
 // game and past 2038, and statistics keeping their maxima.
+#include <sstream>
+
 #include "tests/app/players_support.h"
 
 using namespace playertest;
@@ -182,6 +184,68 @@ TEST_F(Lives, StatisticsKeepTheirMaxima) {
     EXPECT_EQ(player.statistic.GetInt("money_max"), 80);
     EXPECT_EQ(player.statistic.GetInt("without_error_in_row_max"), 4);
     EXPECT_FLOAT_EQ(player.statistic.GetFloat("level_time_min"), 9999.0f);
+}
+
+// Counters run from 0 to 2,147,483,647: a change past either end stops there.
+TEST_F(Lives, StatisticsStopAtTheEndsOfTheirRange) {
+    constexpr int32_t kTop = 2147483647;
+    player.statistic.SetInt("money", kTop - 1);
+    player.AddStat("money", 5);
+    EXPECT_EQ(player.statistic.GetInt("money"), kTop);
+    EXPECT_EQ(player.statistic.GetInt("money_max"), kTop);
+    player.AddStat("money", kTop);
+    EXPECT_EQ(player.statistic.GetInt("money"), kTop);
+    player.SubtractStat("money", -kTop - 1);  // a negative price
+    EXPECT_EQ(player.statistic.GetInt("money"), kTop);
+    player.SubtractStat("money", kTop - 10);
+    EXPECT_EQ(player.statistic.GetInt("money"), 10);
+    player.SubtractStat("money", 20);
+    EXPECT_EQ(player.statistic.GetInt("money"), 0);
+    EXPECT_EQ(player.statistic.GetInt("money_max"), kTop);
+    player.AddStat("money", -5);
+    EXPECT_EQ(player.statistic.GetInt("money"), 0);
+    player.statistic.SetInt("hint_use", kTop);
+    player.AddStat("hint_use", 1);
+    EXPECT_EQ(player.statistic.GetInt("hint_use"), kTop);
+}
+
+// The queue never holds more refills than lives are missing, so a file's
+// surplus gives back no life that was not lost, and a huge maximum costs
+// one entry per life really lost.
+TEST_F(Lives, NoMoreRefillsQueuedThanLivesMissing) {
+    gcHealth& h = player.health;
+    // Full, with a file's stale refill: losing a life starts its own now.
+    h.lostTimes = {kTen - 7200, kTen - 5400};
+    ASSERT_TRUE(h.LoseLife());
+    EXPECT_EQ(h.lostTimes, (std::deque<int64_t> {kTen}));
+    EXPECT_EQ(h.count, 4);
+    h.lostTimes = {kTen, kTen + 1800, kTen + 3600};
+    EXPECT_TRUE(h.Update());
+    EXPECT_EQ(h.lostTimes, (std::deque<int64_t> {kTen}));
+
+    // The binary form keeps no more than are missing either.
+    std::stringstream stream;
+    h.lostTimes = {kTen, kTen + 1800, kTen + 3600};
+    player.WriteBinary(stream);
+    gcPlayer copy;
+    copy.ReadBinary(stream);
+    EXPECT_EQ(copy.health.lostTimes, (std::deque<int64_t> {kTen}));
+
+    // 2,147,483,647 lives: a refill of all of them and a loss are one step each.
+    player.items["life"] = 2147483647;
+    h.RefillAll();
+    EXPECT_EQ(h.count, 2147483647);
+    EXPECT_TRUE(h.lostTimes.empty());
+    EXPECT_FALSE(h.increment);
+    h.count = 0;
+    EXPECT_FALSE(h.Update());  // nothing queued, nothing runs
+    h.count = 1;
+    ASSERT_TRUE(h.LoseLife());
+    EXPECT_EQ(h.lostTimes.size(), 1u);
+    clock.Advance(1800);
+    h.Update();
+    EXPECT_EQ(h.count, 1);
+    EXPECT_TRUE(h.lostTimes.empty());
 }
 
 }  // namespace

@@ -21,9 +21,11 @@ protected:
         clock.Set(kNow);
         SetWallClock(&clock);
         ASSERT_TRUE(ShippedTemplate(templ));
+        sold = ShippedLargestSold();
         folder = Folder("user");
         path = folder + "players.xml";
         manager.profileTemplate = &templ;
+        manager.largestSold = sold;
         gcFileNotices::Instance().Reset();
     }
     void TearDown() override {
@@ -39,8 +41,21 @@ protected:
         return out;
     }
 
+    // A manager that holds what it reads to the shipped data, as the game's does.
+    void Hold(KCPlayerManager& m) const {
+        m.profileTemplate = &templ;
+        m.largestSold = sold;
+    }
+    // Loads the file into manager; what was written on standard error.
+    std::string LoadSaying(KCPlayerManager& m) {
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(m.Load(folder));
+        return testing::internal::GetCapturedStderr();
+    }
+
     gcManualWallClock clock;
     gcPlayer templ;
+    std::map<std::string, int32_t> sold;  // the shipped shop's largest counts
     std::string folder, path;
     KCPlayerManager manager;
 };
@@ -116,11 +131,176 @@ TEST_F(PlayerRanges, ValuesReadWrongBecomeTheTemplatesAndLivesRefill) {
     manager.MarkLoaded();
     ASSERT_TRUE(manager.Save(folder));
     KCPlayerManager again;
-    again.profileTemplate = &templ;
-    testing::internal::CaptureStderr();
-    ASSERT_TRUE(again.Load(folder));
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    Hold(again);
+    EXPECT_EQ(LoadSaying(again), "");
     EXPECT_LT(Slurp(path).size(), 8000u);
+}
+
+// The items the game uses as sizes and limits (lives, errors, hints) stay
+// between what a new player has and the most the shop sells; a profile
+// without an items list has the template's.
+TEST_F(PlayerRanges, ItemCountsStayWithinWhatTheShippedDataGives) {
+    ASSERT_GT(sold.at("life"), templ.GetItemCount("life"));  // the shop sells lives
+    const auto least = [&](const char* item) { return templ.GetItemCount(item); };
+    const auto most = [&](const char* item) { return std::max(least(item), sold.count(item) ? sold.at(item) : 0); };
+    struct Case {
+        const char* name;
+        std::string items;  // the "playeritems" element, if any
+        int32_t life, error, hints;
+        bool said;  // a line on standard error
+    };
+    const std::vector<Case> cases {
+        {"none", "", least("life"), least("error"), least("hint_start"), false},
+        {"huge", "<playeritems><item name=\"life\" count=\"2147483647\"/><item name=\"error\" count=\"2147483647\"/>"
+                 "<item name=\"hint_start\" count=\"2147483647\"/></playeritems>",
+         most("life"), most("error"), most("hint_start"), true},
+        {"low", "<playeritems><item name=\"life\" count=\"0\"/><item name=\"error\" count=\"-1\"/>"
+                "<item name=\"hint_start\" count=\"x\"/></playeritems>",
+         least("life"), least("error"), least("hint_start"), true},
+        {"bought", "<playeritems><item name=\"life\" count=\"" + std::to_string(most("life")) + "\"/>"
+                   "<item name=\"error\" count=\"" + std::to_string(most("error")) + "\"/></playeritems>",
+         most("life"), most("error"), least("hint_start"), false},
+        {"uncounted", "<playeritems><item name=\"life\"/><item name=\"other\" count=\"7\"/></playeritems>",
+         least("life"), least("error"), least("hint_start"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Put(path, std::string("<Players><player name=\"") + c.name + "\">" + c.items + "</player></Players>");
+        KCPlayerManager m;
+        Hold(m);
+        const std::string said = LoadSaying(m);
+        ASSERT_EQ(m.players.size(), 1u);
+        const gcPlayer& p = Game(m.players[0].get());
+        EXPECT_EQ(p.GetItemCount("life"), c.life);
+        EXPECT_EQ(p.GetItemCount("error"), c.error);
+        EXPECT_EQ(p.GetItemCount("hint_start"), c.hints);
+        EXPECT_EQ(p.health.count, c.life);  // no "health": full lives
+        EXPECT_EQ(!said.empty(), c.said) << said;
+    }
+    EXPECT_EQ(templ.GetItemCount("life"), 5);
+    EXPECT_EQ(sold.at("life"), 8);
+}
+
+// A life count of 2,147,483,647 with none left, and a file's long list of
+// refills, queue no more refills than the shop's most lives, and those come
+// back one by one.
+TEST_F(PlayerRanges, AHugeLifeCountQueuesOnlyTheLivesTheShopSells) {
+    std::string refills;
+    for (int i = 0; i < 1000; ++i) refills += "<lost_name value=\"" + std::to_string(kNow - 10 + i % 10) + "\"/>";
+    Put(path, "<Players current=\"Huge\">"
+              "<player name=\"Huge\"><playeritems><item name=\"life\" count=\"2147483647\"/></playeritems>"
+              "<health count=\"0\" time_refill_heart=\"1800\"/></player>"
+              "<player name=\"Listed\"><playeritems><item name=\"life\" count=\"2147483647\"/></playeritems>"
+              "<health count=\"2147483647\" time_refill_heart=\"1800\">" + refills + "</health></player>"
+              "<player name=\"Short\"><playeritems><item name=\"life\" count=\"2147483647\"/></playeritems>"
+              "<health count=\"1\" time_refill_heart=\"1800\">" + refills + "</health></player></Players>");
+    const std::string said = LoadSaying(manager);
+    ASSERT_EQ(manager.players.size(), 3u);
+    const int32_t lives = sold.at("life");
+    gcPlayer& huge = Game(manager.players[0].get());
+    gcPlayer& listed = Game(manager.players[1].get());
+    gcPlayer& shortOf = Game(manager.players[2].get());
+    EXPECT_EQ(huge.health.GetMaximum(), lives);
+    EXPECT_EQ(huge.health.count, 0);
+    EXPECT_EQ(huge.health.lostTimes.size(), static_cast<std::size_t>(lives));
+    EXPECT_EQ(listed.health.count, lives);
+    EXPECT_TRUE(listed.health.lostTimes.empty());
+    EXPECT_EQ(shortOf.health.lostTimes.size(), static_cast<std::size_t>(lives - 1));
+    EXPECT_NE(said.find("\"item life\" \"2147483647\" is above " + std::to_string(lives)), std::string::npos) << said;
+
+    // The current one plays on: a life back every period, the shop sells the
+    // next tier no more.
+    ASSERT_EQ(manager.currentPlayer, &huge);
+    EXPECT_TRUE(huge.health.increment);
+    EXPECT_DOUBLE_EQ(huge.health.countdown, 1800.0);
+    clock.Advance(1800);
+    huge.health.Update();
+    EXPECT_EQ(huge.health.count, 1);
+    EXPECT_EQ(huge.health.lostTimes.size(), static_cast<std::size_t>(lives - 1));
+    ASSERT_TRUE(huge.health.LoseLife());
+    EXPECT_EQ(huge.health.lostTimes.size(), static_cast<std::size_t>(lives));
+    huge.health.RefillAll();
+    EXPECT_EQ(huge.health.count, lives);
+
+    // What is saved is small and reads back as it was.
+    manager.MarkLoaded();
+    ASSERT_TRUE(manager.Save(folder));
+    EXPECT_LT(Slurp(path).size(), 8000u);
+    KCPlayerManager again;
+    Hold(again);
+    EXPECT_EQ(LoadSaying(again), "");
+}
+
+// An attribute the file does not give is not wrong: the template's value is
+// used without a word, at every read.
+TEST_F(PlayerRanges, AbsentValuesAreTheTemplatesQuietly) {
+    Put(path, "<Players current=\"Anna\">"
+              "<player name=\"Anna\"><playeritems><item name=\"life\" count=\"5\"/></playeritems><health count=\"5\"/>"
+              "<statistic><param key=\"money\"/></statistic><levels><level name=\"pack01.01\"><param key=\"stars\"/></level></levels>"
+              "</player>"
+              "<player name=\"Bob\"><health/></player>"
+              "<player name=\"Cleo\"/></Players>");
+    for (int read = 0; read < 2; ++read) {
+        KCPlayerManager m;
+        Hold(m);
+        EXPECT_EQ(LoadSaying(m), "") << read;
+        ASSERT_EQ(m.players.size(), 3u);
+        for (const auto& p : m.players) {
+            const gcPlayer& g = Game(p.get());
+            EXPECT_EQ(g.health.time_refill_heart, templ.health.time_refill_heart) << g.GetNameUtf8();
+            EXPECT_EQ(g.health.count, templ.health.count) << g.GetNameUtf8();
+            EXPECT_EQ(g.items, templ.items) << g.GetNameUtf8();
+        }
+        m.MarkLoaded();
+        ASSERT_TRUE(m.Save(folder));
+    }
+}
+
+// Long names cut to what the name entry takes can meet; so can names whose
+// bad UTF-8 reads the same, and profiles without a name. Every one is kept
+// under a name of its own, the file's current player stays current, and a
+// name the file gives twice keeps its first profile only.
+TEST_F(PlayerRanges, NamesThatMeetOnceReadAreAllKeptAndTheCurrentStaysCurrent) {
+    const auto profile = [](const std::string& name, int money) {
+        return "<player name=\"" + name + "\"><statistic><param key=\"money\" value=\"" + std::to_string(money) +
+               "\"/></statistic></player>";
+    };
+    Put(path, "<Players current=\"KilroyWasHere123y\">" + profile("KilroyWasHere123x", 1) + profile("KilroyWasHere123y", 2) +
+              profile("KilroyWasHere12", 3) + profile("KilroyWasHere123x", 4) + "<player><statistic><param key=\"money\" "
+              "value=\"5\"/></statistic></player>" + profile("", 6) + profile("\xC3\xC3", 7) + profile("\xFF\xFE", 8) +
+              "</Players>");
+    const std::vector<std::u16string> names {u"KilroyWasHere~2", u"KilroyWasHere~3", u"KilroyWasHere12", u"player",
+                                             u"player~2", u"\uFFFD\uFFFD", u"\uFFFD\uFFFD~2"};
+    const std::vector<int> money {1, 2, 3, 5, 6, 7, 8};
+    const auto expectKept = [&](KCPlayerManager& m) {
+        ASSERT_EQ(m.GetPlayerNames(), names);
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            EXPECT_EQ(Game(m.players[i].get()).statistic.GetInt("money"), money[i]) << i;
+            EXPECT_EQ(gcCutName(names[i], kPlayerNameLength), names[i]);  // fits the name entry
+        }
+        ASSERT_NE(m.currentPlayer, nullptr);
+        EXPECT_EQ(m.currentPlayer->name, u"KilroyWasHere~3");
+    };
+    const std::string said = LoadSaying(manager);
+    expectKept(manager);
+    for (const char* line : {"player \"KilroyWasHere123y\": \"name\" \"KilroyWasHere123y\" reads as \"KilroyWasHere12\", "
+                             "another profile's name; \"KilroyWasHere~3\" used",
+                             "player \"KilroyWasHere123x\": \"name\" \"KilroyWasHere123x\" is an earlier profile's name too; "
+                             "this profile is not read",
+                             "\"name\" \"\" is empty; \"player~2\" used", "is not valid UTF-8"})
+        EXPECT_NE(said.find(line), std::string::npos) << line << "\n" << said;
+
+    // Saved and read again, twice: nothing changes and nothing is said.
+    std::vector<std::unique_ptr<KCPlayerManager>> reads;
+    KCPlayerManager* last = &manager;
+    for (int i = 0; i < 2; ++i) {
+        last->MarkLoaded();
+        ASSERT_TRUE(last->Save(folder));
+        last = reads.emplace_back(std::make_unique<KCPlayerManager>()).get();
+        Hold(*last);
+        EXPECT_EQ(LoadSaying(*last), "") << i;
+        expectKept(*last);
+    }
 }
 
 // The shipped name entry takes no more than the profiles keep.

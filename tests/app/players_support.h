@@ -11,6 +11,7 @@
 #include "engine/resources/SafeFile.h"
 #include "game/app/GamePlayer.h"
 #include "game/app/PlayerManager.h"
+#include "game/app/Store.h"
 
 namespace playertest {
 
@@ -115,21 +116,34 @@ inline void ExpectSamePlayer(const gcPlayer& a, const gcPlayer& b) {
 
 inline gcPlayer& Game(KCPlayer* player) { return *static_cast<gcPlayer*>(player); }
 
-// The shipped template for new players, as the edition names it (a
-// resource name "<folder> <file>"); false when it does not read.
-inline bool ShippedTemplate(gcPlayer& templ) {
+// The path of the shipped data file that the edition names under key (a
+// resource name "<folder> <file>"), or else of fallback.
+inline std::string ShippedFile(const char* key, const std::string& fallback) {
     const std::string resources = std::string(VANTOR_SOURCE_DIR) + "/Resources/";
     pugi::xml_document editions;
-    std::string name = "data/share/main/other player.xml";
+    std::string name = fallback;
     if (editions.load_file((resources + "data/share/main/other/editions.xml").c_str()))
-        name = editions.document_element().child("edition").find_child_by_attribute("param", "key", "player")
+        name = editions.document_element().child("edition").find_child_by_attribute("param", "key", key)
                    .attribute("value").as_string();
     EXPECT_NE(name.find(' '), std::string::npos) << name;
-    const std::string file = resources + name.substr(0, name.find(' ')) + "/" + name.substr(name.find(' ') + 1);
+    return resources + name.substr(0, name.find(' ')) + "/" + name.substr(name.find(' ') + 1);
+}
+
+// The shipped template for new players; false when it does not read.
+inline bool ShippedTemplate(gcPlayer& templ) {
     pugi::xml_document doc;
-    if (!doc.load_file(file.c_str())) return false;
+    if (!doc.load_file(ShippedFile("player", "data/share/main/other player.xml").c_str())) return false;
     templ.LoadXml(doc.document_element());
     return true;
+}
+
+// The largest count of each item the shipped shop sells.
+inline std::map<std::string, int32_t> ShippedLargestSold() {
+    pugi::xml_document doc;
+    EXPECT_TRUE(doc.load_file(ShippedFile("store", "data/share/main/other store.xml").c_str()));
+    KCStoreCatalogue shop;
+    LoadStoreItems(shop, doc.document_element());
+    return LargestValuesSold(shop);
 }
 
 }  // namespace playertest
