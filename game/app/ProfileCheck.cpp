@@ -79,7 +79,8 @@ bool WholeNumber(const char* text, int32_t fallback, int32_t least, int32_t most
     return true;
 }
 
-// A time in seconds from 0 to most, as WholeNumber does for counts.
+// A number from 0 to most (a time in seconds, a volume), as WholeNumber
+// does for counts.
 bool Seconds(const char* text, double fallback, double most, double& out, std::string& why) {
     char* end = nullptr;
     errno = 0;
@@ -283,10 +284,32 @@ void CheckLives(gcPlayer& player, pugi::xml_node element, const gcPlayer& templ,
 
 }  // namespace
 
+// Volumes are gains from 0 to 1: anything else would reach the sliders and
+// the sound groups as it stands.
+void CheckVolumes(gcPlayer& player, pugi::xml_node element, const gcPlayer& templ, const Reporter& r) {
+    const struct {
+        const char* key;
+        float& value;
+        float given;
+    } volumes[] = {{"sound_volume", player.soundVolume, templ.soundVolume},
+                   {"music_volume", player.musicVolume, templ.musicVolume}};
+    for (const auto& v : volumes) {
+        const pugi::xml_attribute a = element.attribute(v.key);
+        if (!a) continue;  // absent reads as 0, quietly
+        double volume = 0.0;
+        std::string why;
+        if (!Seconds(a.value(), std::clamp(static_cast<double>(v.given), 0.0, 1.0), 1.0, volume, why)) {
+            r.Line(v.key, a.value(), why, Number(volume) + " used");
+            v.value = static_cast<float>(volume);
+        }
+    }
+}
+
 void gcHoldProfileToRange(gcPlayer& player, pugi::xml_node element, const gcPlayer& templ,
                           const std::map<std::string, int32_t>& largestSold, const std::string& file) {
     Reporter r {file, {}};  // CheckName gives it the name, cut when it is long
     CheckName(player, element, r);
+    CheckVolumes(player, element, templ, r);
     CheckItems(player, element, templ, largestSold, r);
     CheckStatistics(player, element, templ, r);
     CheckLevels(player, element, templ, r);

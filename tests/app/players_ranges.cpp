@@ -64,14 +64,14 @@ TEST_F(PlayerRanges, ValuesReadWrongBecomeTheTemplatesAndLivesRefill) {
     std::string longName;
     for (int i = 0; i < 100000; ++i) longName += "\xD0\x81";  // Ё, two bytes each
     Put(path, "<Players current=\"Anna\">"
-              "<player name=\"Anna\"><playeritems><item name=\"life\" count=\"5\"/><item name=\"hint_start\" count=\"-2\"/></playeritems>"
+              "<player name=\"Anna\" sound_volume=\"nan\" music_volume=\"1e30\"><playeritems><item name=\"life\" count=\"5\"/><item name=\"hint_start\" count=\"-2\"/></playeritems>"
               "<levels><level name=\"pack01.01\"><param key=\"stars\" value=\"7\"/><param key=\"score\" value=\"-1\"/>"
               "<param key=\"time\" value=\"1e30\"/></level><level name=\"pack01.02\"><param key=\"stars\" value=\"2\"/>"
               "<param key=\"time\" value=\"nan\"/></level></levels>"
               "<health increment=\"true\" count=\"-5\" countdown=\"1e30\" time_refill_heart=\"1e30\"/>"
               "<statistic><param key=\"money\" value=\"abc\"/><param key=\"money_max\" value=\"99999999999\"/>"
               "<param key=\"hint_use\" value=\"12.5\"/><param key=\"level_time_min\" value=\"-inf\"/></statistic></player>"
-              "<player name=\"Bob\"><playeritems><item name=\"life\" count=\"5\"/></playeritems>"
+              "<player name=\"Bob\" sound_volume=\"-5\" music_volume=\"0.4\"><playeritems><item name=\"life\" count=\"5\"/></playeritems>"
               "<health increment=\"true\" count=\"0\" countdown=\"1e30\" time_refill_heart=\"1800\"/></player>"
               "<player name=\"" + longName + "\"><playeritems><item name=\"life\" count=\"5\"/></playeritems>"
               "<health count=\"99\" time_refill_heart=\"1800\"><lost_name value=\"99999999999\"/></health></player>"
@@ -95,6 +95,8 @@ TEST_F(PlayerRanges, ValuesReadWrongBecomeTheTemplatesAndLivesRefill) {
     EXPECT_EQ(anna.levels["pack01.01"].GetFloat("time"), 9999.0f);
     EXPECT_EQ(anna.levels["pack01.02"].GetInt("stars"), 2);
     EXPECT_EQ(anna.levels["pack01.02"].GetFloat("time"), 9999.0f);
+    EXPECT_EQ(anna.soundVolume, templ.soundVolume);  // nan
+    EXPECT_EQ(anna.musicVolume, 1.0f);               // 1e30: the loudest
     // And she plays on: a life lost starts its refill.
     ASSERT_TRUE(anna.health.LoseLife());
     EXPECT_TRUE(anna.health.increment);
@@ -103,6 +105,8 @@ TEST_F(PlayerRanges, ValuesReadWrongBecomeTheTemplatesAndLivesRefill) {
     // No lives and nothing queued: they come back one by one from now.
     gcPlayer& bob = Game(manager.players[1].get());
     EXPECT_EQ(bob.health.count, 0);
+    EXPECT_EQ(bob.soundVolume, templ.soundVolume);  // -5
+    EXPECT_EQ(bob.musicVolume, 0.4f);
     EXPECT_EQ(bob.health.lostTimes.size(), 5u);
     ASSERT_TRUE(manager.SelectByName(u"Bob"));
     EXPECT_TRUE(bob.health.increment);
@@ -123,7 +127,8 @@ TEST_F(PlayerRanges, ValuesReadWrongBecomeTheTemplatesAndLivesRefill) {
     for (const char* key : {"\"health count\" \"-5\"", "\"item hint_start\"", "\"statistic money_max\"", "\"statistic hint_use\"",
                             "\"statistic level_time_min\"", "\"level pack01.01 stars\" \"7\"", "\"level pack01.01 score\"",
                             "\"level pack01.01 time\"", "\"level pack01.02 time\"", "\"health countdown\"",
-                            "\"health time_refill_heart\"", "player \"Bob\": \"health count\"", "\": \"name\""})
+                            "\"health time_refill_heart\"", "player \"Bob\": \"health count\"", "\"sound_volume\" \"nan\"",
+                            "\"music_volume\" \"1e30\" is above 1", "\"sound_volume\" \"-5\" is below 0", "\": \"name\""})
         EXPECT_NE(said.find(key), std::string::npos) << key << "\n" << said;
     EXPECT_LT(said.size(), 8000u);  // the long name is not written out whole
 
