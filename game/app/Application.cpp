@@ -14,6 +14,7 @@
 #include "engine/core/Globals.h"
 #include "engine/core/TextUtils.h"
 #include "engine/platform/MainWindow.h"
+#include "engine/platform/MessageBox.h"
 #include "engine/resources/Paths.h"
 #include "engine/resources/ResourceManager.h"
 #include "engine/resources/SafeFile.h"
@@ -38,6 +39,20 @@ constexpr const char* kUserSettingsWhat = "settings";
 bool ParsesAsXml(const std::string& bytes) {
     pugi::xml_document doc;
     return bool(doc.load_buffer(bytes.data(), bytes.size()));
+}
+
+// A second game on the same saved files would write over the first one's
+// changes, and the first over its: it says so and ends before it reads or
+// writes any of them. A folder that cannot be held (not writable) stops
+// nothing: its saves say what fails.
+bool HoldUserFolder(KCFolderLock& hold, const std::string& folder) {
+    if (folder.empty() || hold.Take(folder) != KCFolderLock::Outcome::kHeldByAnother) return true;
+    std::fprintf(stderr, "game: \"%s\" is in use by another game; this one ends without touching it\n",
+                 folder.c_str());
+    std::fflush(stderr);
+    ShowMessageBox("Already running",
+                   "The game is already running. Go on in its window, or close it and then start the game again.");
+    return false;
 }
 
 }  // namespace
@@ -83,6 +98,7 @@ bool gcApplication::Start() {
             return false;
         }
     }
+    if (!HoldUserFolder(m_userFolderHold, UserFolder())) return false;
 
     if (!LoadEdition()) return false;
 
@@ -245,6 +261,7 @@ int gcApplication::PlatformClass() const { return ClassifyPlatform(editionSettin
 
 void gcApplication::Shutdown() {
     m_context.reset();
+    m_userFolderHold.Release();
     UnmountShareFolders();
     KCResourceManager::Unmount("data");
     KCResourceManager::Unmount("");
