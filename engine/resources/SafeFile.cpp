@@ -6,6 +6,10 @@
 #include <cstring>
 #include <ctime>
 
+#include <algorithm>
+#include <climits>
+#include <vector>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -69,21 +73,83 @@ std::string SaveTarget(const std::string& path) {
     return target;
 }
 
-// The previous content of path (the file itself, never a link to it) as
-// backup. A hard link costs no copy; where links are not supported the
-// bytes are copied. The backup is replaced in one rename, so an interrupted
-// save leaves either the old or the new backup.
-void KeepBackup(const std::string& path, const std::string& backup) {
-    const std::string staging = backup + ".tmp";
+// One spelling for every name of a file: its folder's real path and its
+// own name (the name itself may be a link, which is not followed).
+std::string NameInRealFolder(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    const std::string own = slash == std::string::npos ? path : path.substr(slash + 1);
+    char* real = ::realpath(FolderOf(path).c_str(), nullptr);
+    if (!real) return path;
+    std::string folder = real;
+    std::free(real);
+    return (folder == "/" ? "" : folder) + "/" + own;
+}
+
+// Every name a save of path goes through to reach the file it replaces:
+// path, each link of the chain after it, and the file (as NameInRealFolder
+// spells them). A save must not put a file of its own in any of these
+// places, or the link would be cut or the file just saved replaced.
+std::vector<std::string> NamesOnTheWay(const std::string& path, const std::string& target) {
+    std::vector<std::string> names;
+    std::string at = path;
+    // A chain longer than the system follows ended in no target.
+    for (int hop = 0; hop < 40 && IsLink(at); ++hop) {
+        names.push_back(NameInRealFolder(at));
+        char to[PATH_MAX];
+        const ssize_t n = ::readlink(at.c_str(), to, sizeof to);
+        if (n <= 0 || std::size_t(n) >= sizeof to) break;
+        const std::string next(to, std::size_t(n));
+        at = next[0] == '/' ? next : FolderOf(at) + "/" + next;
+    }
+    names.push_back(NameInRealFolder(target));
+    return names;
+}
+
+bool IsOneOf(const std::vector<std::string>& names, const std::string& path) {
+    return std::find(names.begin(), names.end(), NameInRealFolder(path)) != names.end();
+}
+
+// A new copy of a file keeps who may read and write it: the owner and the
+// group as far as the system lets us, then the mode, which a change of
+// owner may clear.
+void KeepOwnerAndMode(int fd, const std::string& name, const struct stat& old) {
+    struct stat now {};
+    if (::fstat(fd, &now) == 0 && (now.st_uid != old.st_uid || now.st_gid != old.st_gid)) {
+        // Only root gives a file away; a group of our own may still be
+        // kept. Either way the save goes on.
+        if (::fchown(fd, old.st_uid, old.st_gid) != 0 && ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0)
+            errno = 0;
+    }
+    if (::fchmod(fd, old.st_mode & 07777) != 0) Warn(name, "the old file's permissions cannot be kept", errno);
+}
+
+// Creates name afresh (never through a link) for writing, with the owner
+// and mode of the file old describes, or those of a new file.
+int CreateFresh(const std::string& name, const struct stat* old) {
+    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    // Before any byte is written, so that what the old mode kept from
+    // others is never readable in the new file.
+    if (fd >= 0 && old) KeepOwnerAndMode(fd, name, *old);
+    return fd;
+}
+
+// The previous content of path (the file itself, never a link to it, whose
+// status is old) as backup, through the staging name. A hard link costs no
+// copy and keeps the old file's owner and mode; where links are not
+// supported the bytes are copied and the copy is given them. The backup is
+// replaced in one rename, so an interrupted save leaves either the old or
+// the new backup.
+void KeepBackup(const std::string& path, const struct stat& old, const std::string& backup,
+                const std::string& staging) {
     ::unlink(staging.c_str());
     if (::link(path.c_str(), staging.c_str()) != 0) {
-        std::string old;
-        if (!KCSafeFile::ReadAll(path, old)) {
+        std::string content;
+        if (!KCSafeFile::ReadAll(path, content)) {
             Warn(path, "no backup made, the old file does not read", errno);
             return;
         }
-        const int fd = ::open(staging.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-        const bool written = fd >= 0 && WriteFully(fd, old.data(), old.size()) && ::fsync(fd) == 0;
+        const int fd = CreateFresh(staging, &old);
+        const bool written = fd >= 0 && WriteFully(fd, content.data(), content.size()) && ::fsync(fd) == 0;
         const int err = errno;
         if (fd >= 0) ::close(fd);
         if (!written) {
@@ -134,12 +200,17 @@ bool KCSafeFile::Write(const std::string& path, const void* data, std::size_t si
         if (SetAside(path).empty()) return Fail(error, path, "a link that leads nowhere is in its place", ENOENT);
         target = path;
     }
-    const std::string temporary = TemporaryPath(target);
+    const std::vector<std::string> onTheWay = NamesOnTheWay(path, target);
+    // A link named as the file's temporary file would be replaced by it.
+    std::string temporary = TemporaryPath(target);
+    while (IsOneOf(onTheWay, temporary)) temporary = TemporaryPath(temporary);
+    struct stat old {};
+    const bool replacing = ::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
 
     // A temporary file left by an interrupted save is replaced; the new one
     // is created afresh and never through a link.
     ::unlink(temporary.c_str());
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    const int fd = CreateFresh(temporary, replacing ? &old : nullptr);
     if (fd < 0) return Fail(error, path, "the temporary file cannot be created", errno);
     if (!WriteFully(fd, static_cast<const char*>(data), size)) {
         const int err = errno;
@@ -159,7 +230,13 @@ bool KCSafeFile::Write(const std::string& path, const void* data, std::size_t si
         return Fail(error, path, "the temporary file cannot be closed", err);
     }
 
-    if (Exists(target)) KeepBackup(target, BackupPath(path));
+    // A link to its own backup (a backup put back by a link) is saved
+    // without one: the backup's name is the file being replaced, or a link
+    // on the way to it.
+    const std::string backup = BackupPath(path);
+    const std::string staging = BackupStagingPath(path);
+    if (replacing && !IsOneOf(onTheWay, backup) && !IsOneOf(onTheWay, staging))
+        KeepBackup(target, old, backup, staging);
 
     if (::rename(temporary.c_str(), target.c_str()) != 0) {
         const int err = errno;

@@ -32,9 +32,15 @@ public:
     // file, becomes path + ".bak". Answers false, with the reason on stderr
     // and in error (and the system's error number in code, 0 when there is
     // none), when anything fails; the old file is then untouched.
+    // The new file and the backup keep the owner (as far as the system
+    // allows), group and mode of the file they replace; a new file gets
+    // 0644 less the umask.
     // A path that is a symbolic link is written through: the file it leads
     // to is replaced (its temporary file beside it) and the link stays. A
     // link that leads nowhere is set aside like an unreadable file first.
+    // When the backup's name is on the way to the file (a link to its own
+    // backup, as a player may put a backup back), no backup is kept: making
+    // one would cut the link or replace the file just saved.
     static bool Write(const std::string& path, const void* data, std::size_t size, std::string* error = nullptr,
                       int* code = nullptr);
     static bool Write(const std::string& path, const std::string& bytes, std::string* error = nullptr,
@@ -64,5 +70,9 @@ public:
     static bool Exists(const std::string& path);
 
     static std::string BackupPath(const std::string& path) { return path + ".bak"; }
+    // The new file is written as the replaced file's name + ".tmp", the new
+    // backup as the backup's name + ".new": the two endings differ, so the
+    // two never share a name, whatever a link leads to.
     static std::string TemporaryPath(const std::string& path) { return path + ".tmp"; }
+    static std::string BackupStagingPath(const std::string& path) { return BackupPath(path) + ".new"; }
 };

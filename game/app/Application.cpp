@@ -15,6 +15,7 @@
 #include "engine/core/Globals.h"
 #include "engine/core/TextUtils.h"
 #include "engine/platform/MainWindow.h"
+#include "engine/platform/MessageBox.h"
 #include "engine/platform/Render.h"
 #include "engine/resources/Paths.h"
 #include "engine/resources/ResourceManager.h"
@@ -74,6 +75,20 @@ void TakeSwitch(KCPropertyMap& settings, const std::string& key, const std::stri
     settings.SetBool(key, on);
 }
 
+// A second game on the same saved files would write over the first one's
+// changes, and the first over its: it says so and ends before it reads or
+// writes any of them. A folder that cannot be held (not writable) stops
+// nothing: its saves say what fails.
+bool HoldUserFolder(KCFolderLock& hold, const std::string& folder) {
+    if (folder.empty() || hold.Take(folder) != KCFolderLock::Outcome::kHeldByAnother) return true;
+    std::fprintf(stderr, "game: \"%s\" is in use by another game; this one ends without touching it\n",
+                 folder.c_str());
+    std::fflush(stderr);
+    ShowMessageBox("Already running",
+                   "The game is already running. Go on in its window, or close it and then start the game again.");
+    return false;
+}
+
 }  // namespace
 
 gcApplication& gcApplication::Instance() {
@@ -121,6 +136,7 @@ bool gcApplication::Start() {
             return false;
         }
     }
+    if (!HoldUserFolder(m_userFolderHold, UserFolder())) return false;
 
     // Notices an earlier run could not show wait before this run's own.
     gcFileNotices::Instance().KeepIn(UserFolder());
@@ -308,6 +324,7 @@ int gcApplication::PlatformClass() const { return ClassifyPlatform(editionSettin
 
 void gcApplication::Shutdown() {
     m_context.reset();
+    m_userFolderHold.Release();
     UnmountShareFolders();
     KCResourceManager::Unmount("data");
     KCResourceManager::Unmount("");

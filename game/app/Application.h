@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/core/Property.h"
+#include "engine/resources/FolderLock.h"
 
 class KCGameContext;
 
@@ -38,7 +39,8 @@ public:
     KCGameContext* Context() const { return m_context.get(); }
 
     // The start-up sequence; false = the start failed (no edition matched,
-    // a folder name that is not plain). The game is made after it, by the
+    // a folder name that is not plain, another game holds the user folder:
+    // that one is told to the player). The game is made after it, by the
     // application entry.
     // Missing or broken configuration files end the program through the
     // fatal loading error.
@@ -94,9 +96,12 @@ public:
     // manager's click sound); empty or unknown names play nothing.
     void PlayClickSound(const std::string& name);
 
-    // Deletes the game context and unmounts what the start mounted (the
-    // game is torn down before).
+    // Deletes the game context, unmounts what the start mounted and lets go
+    // of the user folder (the game is torn down before).
     void Shutdown();
+    // Lets go, before Shutdown, of the user folder that Start held against
+    // a second game, which may then start on it at once.
+    void ReleaseUserFolder() { m_userFolderHold.Release(); }
 
 private:
     std::unique_ptr<KCGameContext> m_context;
@@ -105,4 +110,6 @@ private:
     int32_t m_canvasHeight = 768;
     // An existing user file that was not read yet (or could not be read).
     bool m_userFileUnread = true;
+    // Held from Start to Shutdown: no second game uses the folder meanwhile.
+    KCFolderLock m_userFolderHold;
 };

@@ -4,28 +4,40 @@
 // box holds the main thread (the no-sound warning, shown for real on an X
 // server of the test's own, so that no other test sees the box). Data that
 // names no screens or no in-level controls ends it with the loading error.
+// A second game on a user folder that a running game holds is refused.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "engine/core/Results.h"
+#include "engine/engine/GameContext.h"
+#include "engine/resources/FolderLock.h"
 #include "engine/runtime/FatalError.h"
+#include "game/app/Application.h"
 #include "game/app/FileNotices.h"
+#include "game/app/Game.h"
+#include "game/app/Player.h"
+#include "game/app/PlayerManager.h"
+#include "game/screens/AppEntry.h"
 #include "tests/driver/GameDriver.h"
 #include "tests/driver/GameFixture.h"
 
@@ -138,12 +150,13 @@ void CopyTheGamesData() {
     fs::copy(fs::path(VANTOR_SOURCE_DIR) / "Resources", "Resources", fs::copy_options::recursive);
 }
 
-// The game in this folder with the environment's variables set, its
-// standard error into the file; the process id, or -1.
-pid_t StartGame(const std::vector<std::string>& set, const std::string& errPath) {
+// The game in this folder (or in folder) with the environment's variables
+// set, its standard error into the file; the process id, or -1.
+pid_t StartGame(const std::vector<std::string>& set, const std::string& errPath, const std::string& folder = "") {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (!folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
     const pid_t pid = Spawn({kProgram}, GameEnvironment(set), &actions);
     posix_spawn_file_actions_destroy(&actions);
     return pid;
@@ -282,7 +295,13 @@ TEST(GameProgram, AMissingOrBrokenBarsFileFailsTheStartWithTheLoadingError) {
         EXPECT_EQ(run.code, static_cast<uint8_t>(KEL::kStartFailed)) << run.err;
         // Headless, the box is "caption: text" on standard error.
         EXPECT_NE(run.err.find("data data.xml: " + FatalLoadErrorText("data data.xml")), std::string::npos) << run.err;
-        EXPECT_FALSE(fs::exists(run.user));
+        // Only the hold on the folder is there: no profile, no settings.
+        std::vector<std::string> written;
+        if (fs::exists(run.user))
+            for (const auto& entry : fs::recursive_directory_iterator(run.user))
+                if (!entry.is_directory()) written.push_back(entry.path().filename().string());
+        EXPECT_TRUE(written.empty() || written == std::vector<std::string>{KCFolderLock::kFileName})
+            << written.size() << " files, the first " << written.front();
     }
 }
 
@@ -343,9 +362,118 @@ TEST(GameProgram, ANoticeOutlivesAKillBeforeItIsShown) {
     EXPECT_NE(err.find(kept), std::string::npos) << err;
 }
 
+// The process that holds the user folder (a lock on its lock file), 0 when
+// none does. Read from the system's list of locks: trying the lock here could
+// refuse a game that starts at that moment.
+pid_t FolderHolder(const fs::path& folder) {
+    struct stat st {};
+    if (stat(KCFolderLock::FilePath(folder.string()).c_str(), &st) != 0) return 0;
+    char file[64];
+    std::snprintf(file, sizeof file, "%02x:%02x:%lu", major(st.st_dev), minor(st.st_dev),
+                  static_cast<unsigned long>(st.st_ino));
+    std::ifstream locks("/proc/locks");
+    for (std::string line; std::getline(locks, line);) {
+        std::istringstream fields(line);
+        std::string number, kind, advisory, mode, where;
+        pid_t pid = 0;
+        if (fields >> number >> kind >> advisory >> mode >> pid >> where && kind == "FLOCK" && where == file) return pid;
+    }
+    return 0;
+}
+
+// What a save changes: every name in the folder, with its file (a save
+// puts a new one in place) and its bytes.
+std::map<std::string, std::string> FolderState(const fs::path& folder) {
+    std::map<std::string, std::string> state;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        struct stat st {};
+        lstat(entry.path().c_str(), &st);
+        state[entry.path().filename().string()] = std::to_string(st.st_ino) + " " + Slurp(entry.path());
+    }
+    return state;
+}
+
+// A game killed with SIGKILL leaves no hold behind: the next game on the
+// folder starts at once, runs and saves.
+TEST(GameProgram, AKilledGameLeavesTheFolderFreeAtOnce) {
+    ASSERT_EQ(access(kProgram.c_str(), X_OK), 0) << kProgram << " is not built";
+    CopyTheGamesData();
+    const fs::path user = fs::absolute("user_killed");
+    const fs::path folder = user / "Torvane" / "Lattix";
+    fs::remove_all(user);
+    const char* display = std::getenv("DISPLAY");
+    const std::vector<std::string> set = {std::string("DISPLAY=") + (display ? display : ""), "VANTOR_HEADLESS=1",
+                                          "ALSOFT_DRIVERS=none", "XDG_DATA_HOME=" + user.string()};
+    const pid_t first = StartGame(set, "stderr_first.txt");
+    ASSERT_GT(first, 0);
+    const bool held = WaitFor([&] { return FolderHolder(folder) == first; });
+    kill(first, SIGKILL);
+    waitpid(first, nullptr, 0);
+    ASSERT_TRUE(held) << "the first game never held its folder\n" << Slurp("stderr_first.txt");
+    EXPECT_EQ(FolderHolder(folder), 0);
+
+    const pid_t next = StartGame(set, "stderr_next.txt");
+    ASSERT_GT(next, 0);
+    EXPECT_TRUE(WaitFor([&] { return FolderHolder(folder) == next && WatcherInstalled(next); }))
+        << Slurp("stderr_next.txt");
+    kill(next, SIGTERM);
+    int status = 0;
+    ASSERT_TRUE(WaitForEnd(next, status)) << Slurp("stderr_next.txt");
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), static_cast<uint8_t>(KEL::kRunEnded)) << Slurp("stderr_next.txt");
+    EXPECT_NE(Slurp(folder / "players.xml").find("<Players current=\"player\">"), std::string::npos);
+    EXPECT_EQ(Slurp("stderr_next.txt").find("Already running"), std::string::npos);
+}
+
 // In play, through the driver: the signal arrives while the first screen is
 // up, and the profiles and the settings are saved on the way out.
 class GameProgramInPlay : public KCGameFixture {};
+
+// This process plays; the built game started on the same user folder says
+// that the game is already running and ends with the start-up failure,
+// without writing anything there. What this game changed before and after
+// is what its saves keep.
+TEST_F(GameProgramInPlay, ASecondGameOnTheSameFolderIsRefusedAndTouchesNothing) {
+    ASSERT_EQ(access(kProgram.c_str(), X_OK), 0) << kProgram << " is not built";
+    const auto player = [] { return gcApplication::Instance().Context()->playerManager->currentPlayer; };
+    bool atTitle = false;
+    std::map<std::string, std::string> before, after;
+    int status = -1;
+    // The game in play works in its Resources folder; the second one starts
+    // where this one did.
+    const std::string here = fs::current_path().string();
+    const std::string errPath = here + "/stderr_second.txt";
+    const int32_t result = driver.Run([&](KCGameDriver& d) {
+        atTitle = ToTitle(d);
+        d.OnMain([&] {
+            player()->soundVolume = 17.0f;
+            gcTheGame()->SaveAll();
+        });
+        before = FolderState(SaveFolder());
+        // The game stands still while this script waits: nothing of its own
+        // is saved until the second one has ended.
+        const char* display = std::getenv("DISPLAY");
+        const pid_t second = StartGame({std::string("DISPLAY=") + (display ? display : ""), "VANTOR_HEADLESS=1",
+                                        "ALSOFT_DRIVERS=none", "XDG_DATA_HOME=" + user.string()},
+                                       errPath, here);
+        if (second > 0) WaitForEnd(second, status);
+        after = FolderState(SaveFolder());
+        d.OnMain([&] { player()->musicVolume = 23.0f; });
+        d.Close();
+    });
+    EXPECT_TRUE(atTitle);
+    EXPECT_EQ(result, KEL::kRunEnded);
+    const std::string said = Slurp(errPath);
+    ASSERT_TRUE(WIFEXITED(status)) << said;
+    EXPECT_EQ(WEXITSTATUS(status), static_cast<uint8_t>(KEL::kStartFailed)) << said;
+    EXPECT_NE(said.find("Already running: The game is already running."), std::string::npos) << said;
+    EXPECT_NE(said.find(SaveFolder().string()), std::string::npos) << said;
+    ASSERT_TRUE(before.count("players.xml") && before.count("game.xml"));
+    EXPECT_EQ(after, before);
+    const std::string players = SavedText("players.xml");
+    EXPECT_NE(players.find("sound_volume=\"17\""), std::string::npos) << players;
+    EXPECT_NE(players.find("music_volume=\"23\""), std::string::npos) << players;
+}
 
 TEST_F(GameProgramInPlay, SigtermAtTheFirstScreenSavesAndEndsTheRun) {
     bool atTitle = false, endedBySignal = false;

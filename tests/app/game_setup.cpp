@@ -110,6 +110,9 @@ TEST_F(GameTest, FatalLoadingErrorDuringPlaySavesTheProgressFirst) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     StartAndSetUp();
     game->CurrentPlayer()->statistic.SetInt("money", 4242);
+    // The death test's child runs this test again from its start: a second
+    // game on the same user folder, which this one lets go of first.
+    app->ReleaseUserFolder();
     EXPECT_EXIT(game->Gameplay().ReadGameplayFile("no_such_key", [](const pugi::xml_node&) { return true; }),
                 ::testing::ExitedWithCode(255), "gameplay.no_such_key");
     EXPECT_NE(Slurp(PlayersFile()).find("4242"), std::string::npos);

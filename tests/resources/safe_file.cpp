@@ -2,9 +2,15 @@
 // after good saves, failed saves, and reads of files that do not check.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include "engine/resources/SafeFile.h"
 
@@ -33,6 +39,20 @@ std::vector<std::string> SetAsideFiles(const std::string& folder) {
 
 bool StartsWithOk(const std::string& bytes) { return bytes.rfind("ok", 0) == 0; }
 
+mode_t ModeOf(const std::string& path) {
+    struct stat st {};
+    EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+    return st.st_mode & 07777;
+}
+
+// Every name below folder that is not a folder (files and links), relative.
+std::set<std::string> NamesBelow(const std::string& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        if (!entry.is_directory() || entry.is_symlink()) names.insert(entry.path().lexically_relative(folder).string());
+    return names;
+}
+
 class SafeFile : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -59,7 +79,7 @@ TEST_F(SafeFile, EachSaveKeepsThePreviousContentAsBackup) {
     ASSERT_TRUE(KCSafeFile::Write(path, std::string()));
     EXPECT_EQ(Slurp(path), "");
     EXPECT_FALSE(fs::exists(path + ".tmp"));
-    EXPECT_FALSE(fs::exists(path + ".bak.tmp"));
+    EXPECT_FALSE(fs::exists(KCSafeFile::BackupStagingPath(path)));
     // The backup is a copy of its own: the new file does not share it.
     EXPECT_EQ(Slurp(path + ".bak"), "third, longer than the others");
 }
@@ -94,7 +114,7 @@ TEST_F(SafeFile, FailedSaveIsReportedAndLeavesTheOldFile) {
 // link in the temporary file's place is replaced, never written through.
 TEST_F(SafeFile, LeftoversOfAnInterruptedSaveAreReplaced) {
     Put(path + ".tmp", "half a save");
-    Put(path + ".bak.tmp", "half a backup");
+    Put(KCSafeFile::BackupStagingPath(path), "half a backup");
     ASSERT_TRUE(KCSafeFile::Write(path, std::string("one")));
     const std::string outside = folder + "/outside";
     Put(outside, "keep me");
@@ -104,7 +124,7 @@ TEST_F(SafeFile, LeftoversOfAnInterruptedSaveAreReplaced) {
     EXPECT_EQ(Slurp(path + ".bak"), "one");
     EXPECT_EQ(Slurp(outside), "keep me");
     EXPECT_FALSE(fs::exists(path + ".tmp"));
-    EXPECT_FALSE(fs::exists(path + ".bak.tmp"));
+    EXPECT_FALSE(fs::exists(KCSafeFile::BackupStagingPath(path)));
 
     // Two games saving at once can leave the backup a second link of the
     // file itself.
@@ -113,7 +133,7 @@ TEST_F(SafeFile, LeftoversOfAnInterruptedSaveAreReplaced) {
     ASSERT_TRUE(KCSafeFile::Write(path, std::string("three")));
     EXPECT_EQ(Slurp(path), "three");
     EXPECT_EQ(Slurp(path + ".bak"), "two");
-    EXPECT_FALSE(fs::exists(path + ".bak.tmp"));
+    EXPECT_FALSE(fs::exists(KCSafeFile::BackupStagingPath(path)));
 }
 
 TEST_F(SafeFile, ReadUsesTheFileWhenItChecks) {
@@ -227,6 +247,142 @@ TEST_F(SafeFile, LinksAreWrittenThroughAndDanglingOnesSetAside) {
     EXPECT_EQ(Slurp(path), "ok mine");
     EXPECT_FALSE(fs::exists(elsewhere + "/gone.xml"));
     EXPECT_EQ(SetAsideFiles(folder).size(), 2u);
+}
+
+// chmod 600 and a link's 640 target survive saves, and so does the backup
+// made of them: as a hard link of the old file, and as a copy where the
+// target lies on another file system.
+TEST_F(SafeFile, SavesKeepTheModeOfTheFileTheyReplace) {
+    // A file made for the first time gets 0644 less the umask, as before.
+    const mode_t mask = ::umask(027);
+    const bool made = KCSafeFile::Write(path, std::string("first"));
+    ::umask(mask);
+    ASSERT_TRUE(made);
+    EXPECT_EQ(ModeOf(path), 0640u);
+
+    ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+    ASSERT_TRUE(KCSafeFile::Write(path, std::string("second")));
+    ASSERT_TRUE(KCSafeFile::Write(path, std::string("third")));
+    EXPECT_EQ(ModeOf(path), 0600u);
+    EXPECT_EQ(ModeOf(path + ".bak"), 0600u);
+    EXPECT_EQ(Slurp(path + ".bak"), "second");
+
+    // Only root may give a file to someone else: then the owner stays too.
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(path.c_str(), 1234, 5678), 0);
+        ASSERT_TRUE(KCSafeFile::Write(path, std::string("fourth")));
+        struct stat st {};
+        ASSERT_EQ(::stat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, 1234u);
+        EXPECT_EQ(st.st_gid, 5678u);
+        EXPECT_EQ(st.st_mode & 07777, 0600u);
+    }
+
+    std::vector<std::string> places = {folder + "/elsewhere"};
+    struct RemovedAtTheEnd {
+        std::string folder = "/dev/shm/vantor-safe-XXXXXX";
+        bool made = false;
+        ~RemovedAtTheEnd() {
+            if (made) fs::remove_all(folder);
+        }
+    } shm;
+    struct stat here {}, there {};
+    if (::stat(folder.c_str(), &here) == 0 && ::stat("/dev/shm", &there) == 0 && here.st_dev != there.st_dev)
+        shm.made = ::mkdtemp(shm.folder.data()) != nullptr;
+    if (shm.made)
+        places.push_back(shm.folder);
+    else
+        std::printf("no second file system at /dev/shm: the copied backup is not tried\n");
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        SCOPED_TRACE(places[i]);
+        fs::create_directories(places[i]);
+        const std::string target = places[i] + "/kept.xml";
+        const std::string link = folder + "/linked" + std::to_string(i) + ".xml";
+        Put(target, "old");
+        ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+        fs::create_symlink(target, link);
+        ASSERT_TRUE(KCSafeFile::Write(link, std::string("new")));
+        ASSERT_TRUE(KCSafeFile::Write(link, std::string("newer")));
+        EXPECT_TRUE(fs::is_symlink(link));
+        EXPECT_EQ(Slurp(target), "newer");
+        EXPECT_EQ(ModeOf(target), 0640u);
+        EXPECT_EQ(Slurp(link + ".bak"), "new");
+        EXPECT_EQ(ModeOf(link + ".bak"), 0640u);
+    }
+}
+
+// A players file that is a link to its own backup (a backup put back by
+// `ln -s players.xml.bak players.xml`), and other links whose names are the
+// ones a save works with: every save succeeds, each link stays as it was,
+// the file the links lead to gets the new content and keeps its mode, and
+// nothing of the save's own is left behind. Where the backup's name is on
+// the way to the file, no backup is kept.
+TEST_F(SafeFile, LinksAmongTheSavesOwnNamesSaveAndStay) {
+    struct Link {
+        std::string name, to;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Link> links;  // made in this order, relative to the case's folder
+        std::string file;         // where the content lives
+        bool backup;              // players.xml.bak gets the old content
+    };
+    const Case cases[] = {
+        {"a link to its own backup", {{"players.xml", "players.xml.bak"}}, "players.xml.bak", false},
+        {"the same, written absolute", {{"players.xml", "@/players.xml.bak"}}, "players.xml.bak", false},
+        {"to its own backup through a hop", {{"hop", "players.xml.bak"}, {"players.xml", "hop"}}, "players.xml.bak",
+         false},
+        {"through the backup to another folder",
+         {{"players.xml.bak", "elsewhere/real.xml"}, {"players.xml", "players.xml.bak"}}, "elsewhere/real.xml", false},
+        {"through the backup's folder by another way",
+         {{"same", "."}, {"players.xml", "same/players.xml.bak"}}, "players.xml.bak", false},
+        {"through a link named as the temporary file",
+         {{"elsewhere/real.xml.tmp", "real.xml"}, {"players.xml", "elsewhere/real.xml.tmp"}}, "elsewhere/real.xml",
+         true},
+        {"through a link named as the backup's new copy",
+         {{"players.xml.bak.new", "elsewhere/real.xml"}, {"players.xml", "players.xml.bak.new"}},
+         "elsewhere/real.xml", false},
+    };
+    for (std::size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.what);
+        const std::string at = folder + "/case" + std::to_string(i);
+        fs::create_directories(at + "/elsewhere");
+        Put(at + "/" + c.file, "ok old");
+        ASSERT_EQ(::chmod((at + "/" + c.file).c_str(), 0600), 0);
+        std::set<std::string> expected {c.file};
+        for (const Link& link : c.links) {
+            const std::string to = link.to[0] == '@' ? at + link.to.substr(1) : link.to;
+            fs::create_symlink(to, at + "/" + link.name);
+            expected.insert(link.name);
+        }
+        // What an interrupted save would have left at the file's own
+        // temporary name (unless a link has that name).
+        const std::string leftover = at + "/" + c.file + ".tmp";
+        if (!KCSafeFile::Exists(leftover)) Put(leftover, "half a save");
+        const std::string saved = at + "/players.xml";
+        if (c.backup) expected.insert("players.xml.bak");
+
+        for (const char* content : {"ok new", "ok newer"}) {
+            SCOPED_TRACE(content);
+            std::string error;
+            ASSERT_TRUE(KCSafeFile::Write(saved, std::string(content), &error)) << error;
+            EXPECT_EQ(Slurp(at + "/" + c.file), content);
+            EXPECT_EQ(ModeOf(at + "/" + c.file), 0600u);
+            const KCSafeFile::ReadResult read = KCSafeFile::Read(saved, StartsWithOk);
+            EXPECT_EQ(read.source, KCSafeFile::Source::kMain);
+            EXPECT_EQ(read.data, content);
+            for (const Link& link : c.links) {
+                const std::string to = link.to[0] == '@' ? at + link.to.substr(1) : link.to;
+                EXPECT_TRUE(fs::is_symlink(at + "/" + link.name)) << link.name;
+                EXPECT_EQ(fs::read_symlink(at + "/" + link.name).string(), to) << link.name;
+            }
+            EXPECT_EQ(NamesBelow(at), expected);
+        }
+        if (c.backup) {
+            EXPECT_EQ(Slurp(at + "/players.xml.bak"), "ok new");
+        }
+    }
 }
 
 }  // namespace
