@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "engine/core/TextUtils.h"
+#include "engine/platform/DisplayLoss.h"
 #include "engine/platform/ShellOpen.h"
 
 #include <SDL.h>
@@ -40,8 +41,13 @@ KCMainWindow::KCMainWindow(int width, int height) : m_width(width), m_height(hei
     // One close request per click on the close button: the window's own
     // close event, no extra quit event when the last window "closes".
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    // SDL's video holds a display connection from its start on, also
+    // headless: a loss while it starts is answered too.
+    WatchDisplayConnection();
     m_videoStarted = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
     if (!m_videoStarted) m_lastError = std::string("no video system: ") + SDL_GetError();
+    m_watchingDisplay = m_videoStarted && SdlVideoRunsOnX11();
+    if (!m_watchingDisplay) StopWatchingDisplayConnection();
     SDL_DisplayMode mode;
     if (m_videoStarted && SDL_GetDesktopDisplayMode(0, &mode) == 0 && mode.w > 0 && mode.h > 0) {
         g_DesktopWidth = mode.w;
@@ -66,6 +72,8 @@ KCMainWindow::~KCMainWindow() {
         // whole process (its D-Bus connection among others).
         if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
     }
+    // The connection is closed: a loss can no longer come.
+    if (m_watchingDisplay) StopWatchingDisplayConnection();
     if (g_pMainWindow == this) g_pMainWindow = nullptr;
 }
 

@@ -42,9 +42,9 @@ public:
     static constexpr const char* kClassName = "VANTOR";
 
     // Defaults: 1024 x 768, windowed, caption and minimise button on,
-    // resizable frame and maximise button off. Starts SDL's video and
-    // measures the desktop (g_DesktopWidth, g_DesktopHeight); publishes
-    // g_pMainWindow.
+    // resizable frame and maximise button off. Starts SDL's video, watches
+    // its display connection (WatchDisplayConnection) and measures the
+    // desktop (g_DesktopWidth, g_DesktopHeight); publishes g_pMainWindow.
     KCMainWindow(int width = 1024, int height = 768);
     // Destroys the SDL window and clears g_pMainWindow. The renderer's
     // context must be gone before.
@@ -113,6 +113,7 @@ private:
     void* m_window = nullptr;
     uint32_t m_windowId = 0;
     bool m_videoStarted = false;
+    bool m_watchingDisplay = false;  // a lost display connection is answered (DisplayLoss.h)
     std::string m_lastError;
     std::string m_className = kClassName;
     int m_width = 1024;

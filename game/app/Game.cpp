@@ -184,14 +184,18 @@ bool gcGame::PrepareScreens() {
     return true;
 }
 
-void gcGame::SaveAll() {
+void gcGame::SaveAll() { SaveAllFiles(); }
+
+std::vector<std::string> gcGame::SaveAllFiles() {
     // Nothing was loaded that a save could keep: a failed or unfinished
     // set-up leaves every file as it found it.
-    if (!m_setupDone) return;
+    if (!m_setupDone) return {};
     ++m_saveCount;
     if (m_packs && CurrentPlayer()) m_packs->SaveProgress(CurrentPlayer());
-    m_players->Save(m_app.UserFolder());
-    m_app.SaveUserSettings();
+    std::vector<std::string> written;
+    if (m_players->Save(m_app.UserFolder())) written.push_back(KCPlayerManager::kFileName);
+    if (m_app.SaveUserSettings()) written.push_back("game.xml");
+    return written;
 }
 
 void gcGame::SaveBeforeFatalError() {

@@ -141,6 +141,11 @@ public:
     bool Setup();
     bool PrepareScreens();
     void SaveAll() override;
+    // SaveAll, answering the names of the files it wrote in the user's
+    // folder ("players.xml", "game.xml"); none when nothing was set up or
+    // no write went through. Files only: nothing here draws or reaches the
+    // window, so it also serves when the display is gone.
+    std::vector<std::string> SaveAllFiles();
     void Teardown();
     // The pack catalogue lets go of its packs (after the windows are gone).
     void UnloadPacks();

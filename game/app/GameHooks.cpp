@@ -1,5 +1,9 @@
 #include "game/app/GameHooks.h"
 
+#include <cstdio>
+#include <string>
+#include <vector>
+
 #include "engine/runtime/AppSettings.h"
 #include "engine/engine/Engine.h"
 #include "engine/runtime/FrameTimer.h"
@@ -7,6 +11,7 @@
 #include "engine/core/Globals.h"
 #include "engine/core/Hooks.h"
 #include "engine/core/Results.h"
+#include "engine/platform/DisplayLoss.h"
 #include "engine/platform/MainWindow.h"
 #include "engine/platform/Render.h"
 #include "engine/resources/ResourceManager.h"
@@ -38,6 +43,7 @@ struct gcHookedRun {
     const char* noticeScreen = nullptr;
     int noticeFrames = 0;
     gcLetterboxBars bars;
+    bool tornDown = false;  // the teardown ran (and saved)
 };
 gcHookedRun* g_run = nullptr;
 
@@ -107,17 +113,20 @@ int32_t GameAppEntry(gcHookedGame& game) {
     gcHookedRun run(game);
     g_run = &run;
     RegisterGameHooks();
+    SetDisplayLostHandler(KCBindFunction<&GameOnDisplayLost>());
     if (EngineCreate("") < 0) {
         // Nothing ran the teardown: let go of what the start made.
         run.loadingScreen.reset();
         run.bars.Free();
         ReleaseGameHooks();
         EngineShutdown();
+        SetDisplayLostHandler(nullptr);
         g_run = nullptr;
         return KEL::kStartFailed;
     }
     if (g_pRender) g_pRender->SetClearColor(0xFF444444u);
     EngineRun();
+    SetDisplayLostHandler(nullptr);
     g_run = nullptr;
     return run.loadFailed ? KEL::kResultLoadFailed : KEL::kRunEnded;
 }
@@ -259,6 +268,25 @@ int32_t GameOnActivate() {
     return 0;
 }
 
+int32_t GameOnDisplayLost() {
+    gcHookedRun* run = g_run;
+    std::string what = "nothing was saved";
+    if (run && run->tornDown) {
+        what = "the game had saved and closed before";
+    } else if (run && run->state == gcGameState::Loading) {
+        what += " (it was still loading: nothing was played yet)";
+    } else if (run) {
+        const std::vector<std::string> files = run->game.SaveForExit();
+        if (!files.empty()) {
+            what = "saved";
+            for (std::size_t i = 0; i < files.size(); ++i) what += (i == 0 ? " " : " and ") + files[i];
+            what += " in " + gcApplication::Instance().UserFolder();
+        }
+    }
+    std::fprintf(stderr, "game: the display connection was lost; %s\n", what.c_str());
+    return run && run->loadFailed ? KEL::kResultLoadFailed : KEL::kRunEnded;
+}
+
 int32_t GameOnShutdown() {
     if (g_run && g_run->loadingScreen) {
         // Closed while loading: whatever the loader thread builds must be
@@ -274,7 +302,10 @@ int32_t GameOnShutdown() {
     const std::string exeFile = app.editionSettings.GetString("exe_file");
     if (g_run) g_run->bars.Free();
     // The game goes first, while the context it listens to still exists.
-    if (g_run) g_run->game.Teardown();
+    if (g_run) {
+        g_run->game.Teardown();
+        g_run->tornDown = true;
+    }
     app.Shutdown();
     gcRunMainThreadJobs();
     if (g_pResourceManager) {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/runtime/Loader.h"
 
@@ -30,6 +31,10 @@ public:
     // Main thread, first in the application's shutdown while the context
     // still exists: the game releases, saves and goes.
     virtual void Teardown() = 0;
+    // Main thread, when the run ends without its teardown (the display is
+    // gone): saves what the teardown would, and nothing else; answers the
+    // names of the files written (none before Create or after Teardown).
+    virtual std::vector<std::string> SaveForExit() = 0;
     // Loader thread: set-up, then screen preparation.
     virtual bool Setup() = 0;
     virtual bool PrepareScreens() = 0;
@@ -71,6 +76,11 @@ int32_t GameOnShutdown();
 int32_t GameOnClose();
 int32_t GameOnDeactivate();
 int32_t GameOnActivate();
+// The display connection was lost (DisplayLoss.h): saves what a close
+// would when the game is running (not while loading: nothing was played
+// yet, and the loader thread may still be reading the files), with one line
+// on standard error; answers the program's result, as a close would end.
+int32_t GameOnDisplayLost();
 void EnterGame();
 
 // Registers the ten hooks (each replacing its slot's record) / releases the

@@ -67,6 +67,10 @@ void gcGameRoot::Teardown() {
 // No game before the start made it or after the teardown (a start that
 // failed still shuts down; a test calls the hooks after it): then the
 // hooks reach nothing.
+std::vector<std::string> gcGameRoot::SaveForExit() {
+    return m_game ? m_game->SaveAllFiles() : std::vector<std::string>();
+}
+
 bool gcGameRoot::Setup() { return m_game && m_game->Setup(); }
 bool gcGameRoot::PrepareScreens() { return m_game && m_game->PrepareScreens(); }
 

@@ -30,6 +30,7 @@ public:
     // The game releases and saves, the windows go, then the packs and the
     // game itself while the services it listens to still exist.
     void Teardown() override;
+    std::vector<std::string> SaveForExit() override;
     bool Setup() override;
     bool PrepareScreens() override;
     void Update() override;

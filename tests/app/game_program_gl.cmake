@@ -3,3 +3,5 @@
 include("${PROJECT_SOURCE_DIR}/tests/driver/driver.cmake")
 add_dependencies(${VANTOR_TEST} nonogram)
 set(VANTOR_TEST_TIMEOUT 600)
+# The lost-display case finds the game's window on its X server through Xlib.
+target_link_libraries(${VANTOR_TEST} PRIVATE X11)

@@ -2,7 +2,8 @@
 // SIGTERM and SIGINT end it as the window's close button does: the profiles
 // are saved and the run ends with its normal result, also while a message
 // box holds the main thread (the no-sound warning, shown for real on an X
-// server of the test's own, so that no other test sees the box). Data that
+// server of the test's own, so that no other test sees the box). So does the
+// loss of its X server, saving first when the game is in play. Data that
 // names no screens or no in-level controls ends it with the loading error.
 // A second game on a user folder that a running game holds is refused.
 #include <gtest/gtest.h>
@@ -35,11 +36,16 @@
 #include "game/app/Application.h"
 #include "game/app/FileNotices.h"
 #include "game/app/Game.h"
+#include "game/app/GameHooks.h"
 #include "game/app/Player.h"
 #include "game/app/PlayerManager.h"
 #include "game/screens/AppEntry.h"
 #include "tests/driver/GameDriver.h"
 #include "tests/driver/GameFixture.h"
+
+// Last: Xlib's macros (None, True, Bool, ...).
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 extern char** environ;
 
@@ -99,13 +105,52 @@ struct PrivateDisplay {
         close(fds[0]);
         if (!number.empty()) name = ":" + number;
     }
-    ~PrivateDisplay() {
+    ~PrivateDisplay() { Stop(); }
+    // The server ends, as at the end of a session.
+    void Stop() {
         if (pid > 0) {
             kill(pid, SIGTERM);
             waitpid(pid, nullptr, 0);
         }
+        pid = -1;
     }
 };
+
+// The title of the game's window (its X class is the engine's) on the
+// display: empty while the game loads, its name once it runs. False while
+// no such window is there. The connection closes before the answer, so the
+// server may go at any time after.
+bool GameWindowTitle(const std::string& displayName, std::string& title) {
+    Display* display = XOpenDisplay(displayName.c_str());
+    if (!display) return false;
+    // A window the game makes for a moment may be gone before it is asked
+    // about: Xlib's default answer to that error ends the test.
+    const XErrorHandler before = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    bool found = false;
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
+        for (unsigned int i = 0; i < count && !found; ++i) {
+            XClassHint hint{};
+            if (!XGetClassHint(display, children[i], &hint)) continue;
+            found = hint.res_class && std::string(hint.res_class) == "VANTOR";
+            XFree(hint.res_name);
+            XFree(hint.res_class);
+            char* name = nullptr;
+            if (found && XFetchName(display, children[i], &name) && name) {
+                title = name;
+                XFree(name);
+            } else if (found) {
+                title.clear();
+            }
+        }
+        if (children) XFree(children);
+    }
+    XCloseDisplay(display);
+    XSetErrorHandler(before);
+    return found;
+}
 
 // The environment of the test without the variables a case sets itself.
 std::vector<std::string> GameEnvironment(const std::vector<std::string>& set) {
@@ -164,8 +209,8 @@ pid_t StartGame(const std::vector<std::string>& set, const std::string& errPath,
 
 // Waits for the game to end (killing it after the limit); false when it
 // had to be killed.
-bool WaitForEnd(pid_t pid, int& status) {
-    const bool ended = WaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; });
+bool WaitForEnd(pid_t pid, int& status, std::chrono::seconds limit = std::chrono::seconds(90)) {
+    const bool ended = WaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; }, limit);
     if (!ended) {
         kill(pid, SIGKILL);
         waitpid(pid, &status, 0);
@@ -305,6 +350,20 @@ TEST(GameProgram, AMissingOrBrokenBarsFileFailsTheStartWithTheLoadingError) {
     }
 }
 
+const fs::path kLoadingScreen = fs::path("Resources") / "data/share/main/other/screen_loading.xml";
+
+// The copied loading screen shows one splash for a day, so the game stays
+// in it; false when the shipped file lists its splashes otherwise now.
+bool HoldTheLoadingScreen(const std::string& shipped) {
+    const std::size_t from = shipped.find("<splashes"), to = shipped.find("/>", from);
+    if (to == std::string::npos) return false;
+    std::ofstream(kLoadingScreen, std::ios::binary | std::ios::trunc)
+        << shipped.substr(0, from)
+        << "<splashes time_per_splash=\"100000\"><splash><FILE>loading_logo.png</FILE></splash></splashes>"
+        << shipped.substr(to + 2);
+    return true;
+}
+
 // A notice of a file set aside waits in the user's folder from the moment it
 // is noted: a run killed while a long splash still holds the loading screen
 // (no screen could have shown it) leaves it to the next start, which shows
@@ -312,14 +371,9 @@ TEST(GameProgram, AMissingOrBrokenBarsFileFailsTheStartWithTheLoadingError) {
 TEST(GameProgram, ANoticeOutlivesAKillBeforeItIsShown) {
     ASSERT_EQ(access(kProgram.c_str(), X_OK), 0) << kProgram << " is not built";
     CopyTheGamesData();
-    const fs::path loading = fs::path("Resources") / "data/share/main/other/screen_loading.xml";
+    const fs::path& loading = kLoadingScreen;
     const std::string shipped = Slurp(loading);
-    const std::size_t from = shipped.find("<splashes"), to = shipped.find("/>", from);
-    ASSERT_NE(to, std::string::npos) << "the shipped loading screen lists its splashes otherwise now";
-    std::ofstream(loading, std::ios::binary | std::ios::trunc)
-        << shipped.substr(0, from)
-        << "<splashes time_per_splash=\"100000\"><splash><FILE>loading_logo.png</FILE></splash></splashes>"
-        << shipped.substr(to + 2);
+    ASSERT_TRUE(HoldTheLoadingScreen(shipped)) << "the shipped loading screen lists its splashes otherwise now";
 
     const fs::path user = fs::absolute("user_killed");
     fs::remove_all(user);
@@ -425,6 +479,69 @@ TEST(GameProgram, AKilledGameLeavesTheFolderFreeAtOnce) {
     EXPECT_EQ(Slurp("stderr_next.txt").find("Already running"), std::string::npos);
 }
 
+// The X server goes away under the game (the session ends, the server is
+// killed). In play, the profiles and settings are saved on the way out; while
+// loading nothing is (nothing was played yet). Either way the game says so in
+// one line and ends at once with the normal result, instead of waiting on
+// the dead connection. A first run: nothing was saved before the loss.
+TEST(GameProgram, ALostDisplayEndsItWithTheProgressSavedInPlay) {
+    ASSERT_EQ(access(kProgram.c_str(), X_OK), 0) << kProgram << " is not built";
+    struct Case {
+        const char* name;
+        bool loading;  // lost while the loading screen holds
+        const char* said;
+    };
+    const Case cases[] = {
+        {"lost_in_play", false, "the display connection was lost; saved players.xml and game.xml in "},
+        {"lost_loading", true, "the display connection was lost; nothing was saved (it was still loading"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CopyTheGamesData();
+        if (c.loading) {
+            ASSERT_TRUE(HoldTheLoadingScreen(Slurp(kLoadingScreen)));
+        }
+        PrivateDisplay display;
+        ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
+        const fs::path user = fs::absolute(std::string("user_") + c.name);
+        fs::remove_all(user);
+        const fs::path folder = user / "Torvane" / "Lattix";
+        const std::string errPath = std::string("stderr_") + c.name + ".txt";
+        const pid_t pid = StartGame(
+            {"DISPLAY=" + display.name, "VANTOR_HEADLESS=1", "ALSOFT_DRIVERS=none", "XDG_DATA_HOME=" + user.string()},
+            errPath);
+        ASSERT_GT(pid, 0);
+        // In play once the window has the game's name.
+        const bool ready = WaitFor([&] {
+            std::string title;
+            return GameWindowTitle(display.name, title) && title.empty() == c.loading;
+        });
+        EXPECT_TRUE(ready) << Slurp(errPath);
+        EXPECT_FALSE(fs::exists(folder / "players.xml"));
+
+        display.Stop();
+        int status = 0;
+        ASSERT_TRUE(WaitForEnd(pid, status, std::chrono::seconds(20)))
+            << "the game went on without its display\n" << Slurp(errPath);
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status) << "\n" << Slurp(errPath);
+        EXPECT_EQ(WEXITSTATUS(status), static_cast<uint8_t>(KEL::kRunEnded));
+        const std::string err = Slurp(errPath);
+        const std::string said = std::string("game: ") + c.said;
+        const std::size_t line = err.find(said);
+        ASSERT_NE(line, std::string::npos) << err;
+        EXPECT_EQ(err.find("display connection was lost", line + said.size()), std::string::npos) << err;
+        EXPECT_EQ(err.find("X connection to"), std::string::npos) << err;  // Xlib's own end
+        if (c.loading) {
+            EXPECT_FALSE(fs::exists(folder / "players.xml"));
+        } else {
+            const std::string players = Slurp(folder / "players.xml");
+            EXPECT_NE(players.find("<Players current=\"player\">"), std::string::npos) << players;
+            EXPECT_TRUE(fs::exists(folder / "game.xml"));
+            EXPECT_NE(err.find(folder.string() + "/", line), std::string::npos) << err;
+        }
+    }
+}
+
 // In play, through the driver: the signal arrives while the first screen is
 // up, and the profiles and the settings are saved on the way out.
 class GameProgramInPlay : public KCGameFixture {};
@@ -488,6 +605,31 @@ TEST_F(GameProgramInPlay, SigtermAtTheFirstScreenSavesAndEndsTheRun) {
     EXPECT_EQ(result, KEL::kRunEnded);
     EXPECT_NE(SavedText("players.xml").find("<Players current=\"player\">"), std::string::npos);
     EXPECT_FALSE(SavedText("game.xml").empty());
+}
+
+// The display lost in play, as the platform's handler answers it on the
+// main thread: the change made just before is in the saved profiles, one
+// line says what was saved, and the answer (the program's result) is the
+// normal one.
+TEST_F(GameProgramInPlay, ALostDisplaySavesTheChangeJustMade) {
+    bool atTitle = false;
+    int32_t answer = 0;
+    std::string said, saved;
+    driver.Run([&](KCGameDriver& d) {
+        atTitle = ToTitle(d);
+        d.OnMain([&] {
+            gcTheGame()->CurrentPlayer()->statistic.SetInt("money", 4242);
+            testing::internal::CaptureStderr();
+            answer = GameOnDisplayLost();
+            said = testing::internal::GetCapturedStderr();
+            saved = SavedText("players.xml");
+        });
+    });
+    EXPECT_TRUE(atTitle);
+    EXPECT_EQ(answer, KEL::kRunEnded);
+    EXPECT_NE(saved.find("4242"), std::string::npos) << saved;
+    EXPECT_EQ(said, "game: the display connection was lost; saved players.xml and game.xml in " +
+                        SaveFolder().string() + "/\n");
 }
 
 }  // namespace
