@@ -1,6 +1,7 @@
 #include "engine/platform/MainWindow.h"
 
 #include <cstdlib>
+#include <cstring>
 
 #include "engine/core/TextUtils.h"
 #include "engine/platform/DisplayLoss.h"
@@ -46,6 +47,17 @@ KCMainWindow::KCMainWindow(int width, int height) : m_width(width), m_height(hei
     WatchDisplayConnection();
     m_videoStarted = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
     if (!m_videoStarted) m_lastError = std::string("no video system: ") + SDL_GetError();
+    // Without a display SDL falls back to drivers that show nothing; a game
+    // started there would run unseen until killed. Only asked for by name
+    // (SDL_VIDEODRIVER, as tests do) is such a driver used.
+    const char* driver = m_videoStarted ? SDL_GetCurrentVideoDriver() : nullptr;
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    if (driver && (!asked || !*asked) &&
+        (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "evdev") == 0)) {
+        m_lastError = std::string("no display to show the window on (SDL found only its \"") + driver + "\" driver)";
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        m_videoStarted = false;
+    }
     m_watchingDisplay = m_videoStarted && SdlVideoRunsOnX11();
     if (!m_watchingDisplay) StopWatchingDisplayConnection();
     SDL_DisplayMode mode;

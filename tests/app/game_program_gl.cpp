@@ -86,7 +86,10 @@ pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>
     return posix_spawnp(&pid, argv[0], actions, nullptr, argv.data(), envp.data()) == 0 ? pid : -1;
 }
 
-// An X server of the test's own; it picks a free display itself.
+// An X server of the test's own; it picks a free display itself. It never
+// resets: a server resets when its last client leaves, and the test's own
+// probes coming and going could make it refuse or drop the game's
+// connection while the game starts.
 struct PrivateDisplay {
     pid_t pid = -1;
     std::string name;
@@ -95,7 +98,8 @@ struct PrivateDisplay {
         if (pipe(fds) != 0) return;
         std::vector<std::string> env;
         for (char** v = environ; *v; ++v) env.push_back(*v);
-        pid = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
+        pid = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1024x768x24", "-nolisten",
+                     "tcp", "-noreset"},
                     env);
         close(fds[1]);
         std::string number;
