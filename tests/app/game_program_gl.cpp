@@ -107,7 +107,17 @@ struct PrivateDisplay {
         char c = 0;
         while (poll(&wait, 1, 30000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
         close(fds[0]);
-        if (!number.empty()) name = ":" + number;
+        if (number.empty()) return;
+        // Taking clients before the game is started on it (a game that
+        // cannot connect fails its start).
+        for (int tries = 0; tries < 1000; ++tries) {
+            if (Display* probe = XOpenDisplay((":" + number).c_str())) {
+                XCloseDisplay(probe);
+                name = ":" + number;
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
     }
     ~PrivateDisplay() { Stop(); }
     // The server ends, as at the end of a session.
