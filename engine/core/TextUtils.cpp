@@ -281,6 +281,13 @@ std::size_t WideLength(const char16_t* text) {
     return n;
 }
 
+std::string ShownInLine(const std::string& text, std::size_t most) {
+    if (text.size() <= most) return text;
+    std::size_t end = most;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    return text.substr(0, end) + "...";
+}
+
 std::string MakeEmptyString() { return std::string(); }
 
 // ---- bounded wide formatter -----------------------------------------------------------

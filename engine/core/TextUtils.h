@@ -65,6 +65,9 @@ std::string WideToUtf8(const std::u16string& text);
 std::u16string WideFromAscii(const char* text);
 // Length of a zero-terminated UTF-16 text.
 std::size_t WideLength(const char16_t* text);
+// A text from a file as a line of a report shows it: whole up to most
+// bytes, else cut there (at a UTF-8 character's start) and followed by "...".
+std::string ShownInLine(const std::string& text, std::size_t most = 40);
 
 std::string MakeEmptyString();
 

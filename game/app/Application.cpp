@@ -65,10 +65,8 @@ void TakeSwitch(KCPropertyMap& settings, const std::string& key, const std::stri
                 bool fallback) {
     bool on = false;
     if (!ParseSwitch(found, on)) {
-        std::string shown = found.substr(0, 40);
-        if (shown.size() < found.size()) shown += "...";
         std::fprintf(stderr, "settings: \"%s\": \"%s\" \"%s\" is not 1, 0, true, false, yes or no; %s used\n",
-                     file.c_str(), key.c_str(), shown.c_str(), BoolToString(fallback).c_str());
+                     file.c_str(), key.c_str(), ShownInLine(found).c_str(), BoolToString(fallback).c_str());
         std::fflush(stderr);
         on = fallback;
     }

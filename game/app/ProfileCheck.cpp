@@ -18,14 +18,6 @@ namespace {
 constexpr int32_t kMostStars = 3;
 constexpr int32_t kLargestCount = std::numeric_limits<int32_t>::max();
 
-// Long texts from the file are shown cut, at a character's boundary.
-std::string Shown(const std::string& text) {
-    if (text.size() <= 40) return text;
-    std::size_t end = 40;
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-    return text.substr(0, end) + "...";
-}
-
 // Writes the lines of one profile.
 struct Reporter {
     const std::string& file;
@@ -34,7 +26,7 @@ struct Reporter {
     // "<key>" "<found>" <why>; <outcome>.
     void Line(const std::string& key, const std::string& found, const std::string& why, const std::string& outcome) const {
         std::fprintf(stderr, "players: \"%s\": player \"%s\": \"%s\" \"%s\" %s; %s\n", file.c_str(), player.c_str(),
-                     key.c_str(), Shown(found).c_str(), why.c_str(), outcome.c_str());
+                     key.c_str(), ShownInLine(found).c_str(), why.c_str(), outcome.c_str());
         std::fflush(stderr);
     }
 };
@@ -282,8 +274,6 @@ void CheckLives(gcPlayer& player, pugi::xml_node element, const gcPlayer& templ,
     }
 }
 
-}  // namespace
-
 // Volumes are gains from 0 to 1: anything else would reach the sliders and
 // the sound groups as it stands.
 void CheckVolumes(gcPlayer& player, pugi::xml_node element, const gcPlayer& templ, const Reporter& r) {
@@ -304,6 +294,8 @@ void CheckVolumes(gcPlayer& player, pugi::xml_node element, const gcPlayer& temp
         }
     }
 }
+
+}  // namespace
 
 void gcHoldProfileToRange(gcPlayer& player, pugi::xml_node element, const gcPlayer& templ,
                           const std::map<std::string, int32_t>& largestSold, const std::string& file) {
@@ -339,7 +331,7 @@ std::u16string gcNameProfiles(std::vector<gcReadProfile>& read, std::set<std::u1
     std::map<std::string, std::u16string> named;  // the file's names, by the names used for them
     std::vector<bool> dropped(read.size(), false);
     const auto drop = [&](std::size_t i) {
-        Reporter {file, Shown(read[i].fileName)}.Line("name", read[i].fileName, "is an earlier profile's name too",
+        Reporter {file, ShownInLine(read[i].fileName)}.Line("name", read[i].fileName, "is an earlier profile's name too",
                                                        "this profile is not read");
         dropped[i] = true;
     };
@@ -380,7 +372,7 @@ std::u16string gcNameProfiles(std::vector<gcReadProfile>& read, std::set<std::u1
             why = "reads as \"" + WideToUtf8(base) + "\", another profile's name";
         else if (WideToUtf8(Utf8ToWide(p.fileName)) != p.fileName)
             why = "is not valid UTF-8";
-        if (!why.empty()) Reporter {file, Shown(p.fileName)}.Line("name", p.fileName, why, "\"" + WideToUtf8(name) + "\" used");
+        if (!why.empty()) Reporter {file, ShownInLine(p.fileName)}.Line("name", p.fileName, why, "\"" + WideToUtf8(name) + "\" used");
         p.player->name = name;
         if (!p.fileName.empty()) named[p.fileName] = name;
     }

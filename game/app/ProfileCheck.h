@@ -4,12 +4,12 @@
 // life missing; the counts of the items the data knows (the template's and
 // the shop's) from the template's count to the largest the shop sells;
 // money, other counts and counters whole numbers of at least 0; stars per
-// level 0 to 3; volumes 0 to 1; times and countdowns finite and no longer than they can
-// mean; a name no longer than the name entry takes. A value read wrong (not
-// a number, below its range) becomes the template's; one above its range is
-// held to the top; one that is absent is the template's, quietly. Each
-// change is one line on standard error naming the file, the player and the
-// key.
+// level 0 to 3; volumes 0 to 1; times and countdowns finite and no longer
+// than they can mean; a name no longer than the name entry takes. A value
+// read wrong (not a number, below its range) becomes the template's; one
+// above its range is held to the top; one that is absent is the
+// template's, quietly. Each change is one line on standard error naming
+// the file, the player and the key.
 #include <cstddef>
 #include <cstdint>
 #include <map>
