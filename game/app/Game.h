@@ -24,6 +24,7 @@
 #include "game/app/FadeTransition.h"
 #include "game/app/GamePlayer.h"
 #include "game/app/InApp.h"
+#include "game/app/LetterboxBars.h"
 #include "game/app/PlayerManager.h"
 #include "game/app/TextKeys.h"
 #include "game/gameplay/Gameplay.h"
@@ -113,7 +114,8 @@ public:
     static constexpr const char* kSoundFile = "data/share/main/other sound.xml";
     static constexpr const char* kFontsFile = "data/share/font fonts.xml";
     static constexpr const char* kCursorFile = "data/share/main/other gCursor.xml";
-    static constexpr const char* kDataFile = "data data.xml";
+    // The letterbox bars' file, which holds the purchase overlay too.
+    static constexpr const char* kDataFile = gcLetterboxBars::kFile;
     static constexpr const char* kAllTrophies = gcTrophyName::AllTrophies;
 
     // The context's services must outlive the game; the window manager,
@@ -311,7 +313,6 @@ private:
     const std::string& Edition(const std::string& key) const;
     bool UpdateAndAward(const std::string& trophy, const TrophyValue& value);
     uint32_t Statistic(const std::string& key) const;
-    void GiveAllLives(gcPlayer& player);
     KIAdWrapper* Provider(int32_t id) const;
     void Shuffle(std::vector<int32_t>& ids);
     void ReportWrongType(const std::string& name) const;

@@ -96,8 +96,6 @@ void gcGame::OnPurchaseEnded(KCIgpItem* item, bool success) {
     m_windows->Open(gcWindowName::PurchaseFail, KCShowMode::Animated);
 }
 
-void gcGame::GiveAllLives(gcPlayer& player) { player.health.RefillAll(); }
-
 void gcGame::DeliverPurchase(int32_t) {
     gcPlayer* player = CurrentPlayer();
     if (!m_purchasedItem || !player || !m_deliveryPending) {
@@ -110,11 +108,11 @@ void gcGame::DeliverPurchase(int32_t) {
     if (StartsWith(name, "pack")) {
         if (m_packs) m_packs->UnlockInApp(name, m_app.editionSettings.GetInt("unlock_pack_immediately") != 0);
     } else if (name == "life_refill") {
-        GiveAllLives(*player);
+        player->health.RefillAll();
     } else if (StartsWith(name, "life")) {
         if (KCStoreItem* tier = FindStoreItem("life")) {
             if (tier->GetValue() >= 0) player->items["life"] = tier->GetValue();
-            GiveAllLives(*player);
+            player->health.RefillAll();
             TrophyValue v;
             v.intValue = player->GetItemCount("life");
             UpdateAndAward(gcTrophyName::LivesBought, v);
