@@ -10,8 +10,8 @@
 #include "game/app/Game.h"
 #include "game/app/PackCatalogue.h"
 #include "game/gameplay/EventIds.h"
-#include "game/screens/ScreenHost.h"
 #include "game/gameplay/WindowNames.h"
+#include "game/screens/ScreenHost.h"
 
 // ---- lives -------------------------------------------------------------------------
 

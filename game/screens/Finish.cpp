@@ -12,10 +12,10 @@
 #include "game/app/Game.h"
 #include "game/app/PackCatalogue.h"
 #include "game/gameplay/Stars.h"
+#include "game/gameplay/WindowNames.h"
 #include "game/screens/GameStart.h"
 #include "game/screens/ScreenHost.h"
 #include "game/screens/ScreenServices.h"
-#include "game/gameplay/WindowNames.h"
 
 namespace {
 

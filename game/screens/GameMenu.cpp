@@ -4,9 +4,9 @@
 #include "engine/windows/Dialogs.h"
 #include "engine/windows/WindowManager.h"
 #include "game/app/Game.h"
+#include "game/gameplay/WindowNames.h"
 #include "game/screens/GameStart.h"
 #include "game/screens/ScreenServices.h"
-#include "game/gameplay/WindowNames.h"
 
 void gcWindow_GameMenu::OnShowBegin() {
     if (gcGame* game = Services().Game()) game->OnCommand("gameplay::pause");

@@ -1,8 +1,8 @@
 #include "game/screens/Help.h"
 
 #include "engine/windows/WindowManager.h"
-#include "game/screens/ScreenHost.h"
 #include "game/gameplay/WindowNames.h"
+#include "game/screens/ScreenHost.h"
 
 gcWindow_HelpPages::gcWindow_HelpPages(const gcScreenServices& services) : gcScreen(services) {
     pages.delegate = this;

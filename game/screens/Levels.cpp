@@ -11,9 +11,9 @@
 #include "engine/resources/ResourceManager.h"
 #include "engine/windows/Dialogs.h"
 #include "engine/windows/WindowManager.h"
+#include "game/gameplay/WindowNames.h"
 #include "game/screens/Packs.h"
 #include "game/screens/ScreenHost.h"
-#include "game/gameplay/WindowNames.h"
 
 namespace {
 

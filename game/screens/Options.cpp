@@ -10,8 +10,8 @@
 #include "game/app/Game.h"
 #include "game/app/GamePlayer.h"
 #include "game/gameplay/EventIds.h"
-#include "game/screens/ScreenServices.h"
 #include "game/gameplay/WindowNames.h"
+#include "game/screens/ScreenServices.h"
 
 namespace {
 

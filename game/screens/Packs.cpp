@@ -5,12 +5,12 @@
 #include "engine/windows/Dialogs.h"
 #include "engine/windows/WindowManager.h"
 #include "game/app/GamePlayer.h"
+#include "game/gameplay/WindowNames.h"
 #include "game/screens/GameWindowFactory.h"
 #include "game/screens/Help.h"
 #include "game/screens/Levels.h"
 #include "game/screens/ScreenHost.h"
 #include "game/screens/Trophy.h"
-#include "game/gameplay/WindowNames.h"
 
 namespace {
 

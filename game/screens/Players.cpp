@@ -6,9 +6,9 @@
 #include "engine/windows/WindowManager.h"
 #include "game/app/Game.h"
 #include "game/app/PlayerManager.h"
+#include "game/gameplay/WindowNames.h"
 #include "game/screens/ExtendedConfirm.h"
 #include "game/screens/ScreenServices.h"
-#include "game/gameplay/WindowNames.h"
 
 KCWindow_Editbox* gcOpenNameEntry(KCWindowManager& windows, gcGame* game, std::intptr_t user,
                                   KCWindow_Editbox::ResultFn result, uint32_t maxChars) {

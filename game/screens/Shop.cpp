@@ -16,9 +16,9 @@
 #include "game/app/InApp.h"
 #include "game/app/Store.h"
 #include "game/gameplay/EventIds.h"
+#include "game/gameplay/WindowNames.h"
 #include "game/screens/ScreenHost.h"
 #include "game/screens/ScreenServices.h"
-#include "game/gameplay/WindowNames.h"
 #include "game/app/TextKeys.h"
 
 namespace {

@@ -3,9 +3,9 @@
 #include "engine/gui/GuiObject.h"
 #include "engine/windows/WindowManager.h"
 #include "game/app/Game.h"
+#include "game/gameplay/WindowNames.h"
 #include "game/screens/ScreenHost.h"
 #include "game/screens/ScreenServices.h"
-#include "game/gameplay/WindowNames.h"
 
 namespace {
 const char* const kLists[] = {gcWindowName::PackTitle,     gcWindowName::Packs,    gcWindowName::LevelTitle,

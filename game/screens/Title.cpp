@@ -10,6 +10,7 @@
 #include "engine/windows/WindowManager.h"
 #include "game/app/Game.h"
 #include "game/app/PlayerManager.h"
+#include "game/gameplay/WindowNames.h"
 #include "game/screens/ExtendedConfirm.h"
 #include "game/screens/GameWindowFactory.h"
 #include "game/screens/OfferWall.h"
@@ -17,7 +18,6 @@
 #include "game/screens/Players.h"
 #include "game/screens/ScreenServices.h"
 #include "game/screens/Sidebar.h"
-#include "game/gameplay/WindowNames.h"
 #include "game/app/TextKeys.h"
 
 void gcRegisterMenuWindows(WindowCreatorMap& windows, gcScreenServices& services) {

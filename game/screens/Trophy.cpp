@@ -8,11 +8,11 @@
 #include "engine/graphics/Animation.h"
 #include "engine/windows/WindowManager.h"
 #include "game/app/Game.h"
+#include "game/gameplay/WindowNames.h"
 #include "game/screens/AppEntry.h"
 #include "game/app/Trophies.h"
 #include "game/gameplay/EventIds.h"
 #include "game/screens/ScreenHost.h"
-#include "game/gameplay/WindowNames.h"
 
 namespace {
 

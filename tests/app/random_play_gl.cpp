@@ -43,6 +43,7 @@
 #include "engine/windows/Pages.h"
 #include "engine/windows/WindowManager.h"
 #include "game/app/Game.h"
+#include "game/gameplay/WindowNames.h"
 #include "game/screens/AppEntry.h"
 #include "game/app/GameHooks.h"
 #include "game/gameplay/Element.h"
@@ -50,7 +51,6 @@
 #include "game/screens/Options.h"
 #include "game/screens/Packs.h"
 #include "game/screens/Title.h"
-#include "game/gameplay/WindowNames.h"
 #include "tests/driver/GameDriver.h"
 
 namespace fs = std::filesystem;

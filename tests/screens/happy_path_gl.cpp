@@ -28,6 +28,7 @@
 #include "engine/windows/WindowManager.h"
 #include "game/app/Application.h"
 #include "game/app/Game.h"
+#include "game/gameplay/WindowNames.h"
 #include "game/screens/AppEntry.h"
 #include "game/app/GameHooks.h"
 #include "game/app/PackCatalogue.h"
@@ -39,7 +40,6 @@
 #include "game/screens/Packs.h"
 #include "game/screens/Shop.h"
 #include "game/screens/Trophy.h"
-#include "game/gameplay/WindowNames.h"
 #include "tests/driver/GameDriver.h"
 #include "tests/driver/GameFixture.h"
 

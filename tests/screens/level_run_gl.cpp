@@ -12,10 +12,10 @@
 #include "engine/gui/Label.h"
 #include "engine/windows/WindowManager.h"
 #include "game/app/Game.h"
+#include "game/gameplay/WindowNames.h"
 #include "game/screens/AppEntry.h"
 #include "game/app/GameHooks.h"
 #include "game/screens/Shop.h"
-#include "game/gameplay/WindowNames.h"
 #include "tests/driver/GameDriver.h"
 #include "tests/driver/GameFixture.h"
 

@@ -8,11 +8,11 @@
 #include "engine/gui/Label.h"
 #include "engine/windows/Dialogs.h"
 #include "game/gameplay/EventIds.h"
+#include "game/gameplay/WindowNames.h"
 #include "game/screens/Help.h"
 #include "game/screens/Levels.h"
 #include "game/screens/Packs.h"
 #include "game/screens/Trophy.h"
-#include "game/gameplay/WindowNames.h"
 #include "tests/screens/lists_support.h"
 
 namespace {

@@ -12,10 +12,10 @@
 #include "engine/core/Globals.h"
 #include "engine/gui/GuiObject.h"
 #include "engine/platform/Input.h"
+#include "game/gameplay/WindowNames.h"
 #include "game/screens/GameWindowFactory.h"
 #include "game/screens/ScreenHost.h"
 #include "game/screens/ScreenServices.h"
-#include "game/gameplay/WindowNames.h"
 #include "tests/app/game_support.h"
 
 namespace menutest {

@@ -12,6 +12,7 @@
 #include <pugixml.hpp>
 
 #include "engine/windows/Dialogs.h"
+#include "game/gameplay/WindowNames.h"
 #include "game/screens/Bars.h"
 #include "game/screens/ExtendedConfirm.h"
 #include "game/screens/Finish.h"
@@ -30,7 +31,6 @@
 #include "game/screens/Title.h"
 #include "game/screens/Trophy.h"
 #include "game/screens/TutorialStep.h"
-#include "game/gameplay/WindowNames.h"
 
 namespace {
 
