@@ -281,11 +281,37 @@ std::size_t WideLength(const char16_t* text) {
     return n;
 }
 
+std::string EscapedForLine(const std::string& text) {
+    static const char kHex[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c < 0x20 || c == 0x7F) {
+            out += "\\x";
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        } else if (c == '\\') {
+            out += "\\\\";
+        } else if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+                   static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
+            // C1 controls (CSI among them) are UTF-8 C2 80..C2 9F.
+            const unsigned char low = static_cast<unsigned char>(text[++i]);
+            out += "\\u00";
+            out += kHex[low >> 4];
+            out += kHex[low & 15];
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
 std::string ShownInLine(const std::string& text, std::size_t most) {
-    if (text.size() <= most) return text;
+    if (text.size() <= most) return EscapedForLine(text);
     std::size_t end = most;
     while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-    return text.substr(0, end) + "...";
+    return EscapedForLine(text.substr(0, end)) + "...";
 }
 
 std::string MakeEmptyString() { return std::string(); }

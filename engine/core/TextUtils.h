@@ -65,8 +65,14 @@ std::string WideToUtf8(const std::u16string& text);
 std::u16string WideFromAscii(const char* text);
 // Length of a zero-terminated UTF-16 text.
 std::size_t WideLength(const char16_t* text);
-// A text from a file as a line of a report shows it: whole up to most
-// bytes, else cut there (at a UTF-8 character's start) and followed by "...".
+// A text from outside (a file's content, a file name) as one line of a
+// report on a terminal shows it: every control character (below 0x20, 0x7F,
+// and the C1 controls U+0080..U+009F) is written as "\xNN" (C1 as "\u0080"..)
+// and a backslash as "\\", so no text can move the cursor, clear the screen
+// or start an escape sequence, and the line stays one line.
+std::string EscapedForLine(const std::string& text);
+// The same, cut after most bytes of the text (at a UTF-8 character's start)
+// and then followed by "...".
 std::string ShownInLine(const std::string& text, std::size_t most = 40);
 
 std::string MakeEmptyString();

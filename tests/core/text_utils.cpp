@@ -141,3 +141,26 @@ TEST(TextUtils, Utf8AndWide) {
     EXPECT_EQ(Utf8ToWide("\xC0\x80"), u"\uFFFD\uFFFD");  // overlong
     EXPECT_EQ(WideToUtf8(std::u16string(1, char16_t(0xD800))), "\xEF\xBF\xBD");
 }
+
+TEST(TextUtils, LinesShowNoControlCharacters) {
+    struct Case {
+        std::string in, escaped;
+    };
+    const Case cases[] = {
+        {"plain name", "plain name"},
+        {"\x1b[2J\x1b]0;title\x07", "\\x1b[2J\\x1b]0;title\\x07"},
+        {"two\nlines\r\ttab", "two\\x0alines\\x0d\\x09tab"},
+        {std::string("nul\0end", 7), "nul\\x00end"},
+        {"del\x7f", "del\\x7f"},
+        {"back\\slash", "back\\\\slash"},
+        {"csi \xc2\x9b" "31m", "csi \\u009b31m"},                     // C1 control in UTF-8
+        {"\xc3\xa9t\xc3\xa9 \xd0\x96", "\xc3\xa9t\xc3\xa9 \xd0\x96"},  // letters stay
+        {"cut \xc2", "cut \xc2"},                                     // a lone lead byte is no control
+    };
+    for (const Case& c : cases) EXPECT_EQ(EscapedForLine(c.in), c.escaped) << c.escaped;
+    // The cut counts the file's bytes, never splits a character, and escapes
+    // what it keeps.
+    EXPECT_EQ(ShownInLine("\x1b[31mred", 40), "\\x1b[31mred");
+    EXPECT_EQ(ShownInLine(std::string(38, 'a') + "\x1b\x1b\x1b", 40), std::string(38, 'a') + "\\x1b\\x1b...");
+    EXPECT_EQ(ShownInLine("ab\xd0\x96", 3), "ab...");
+}
