@@ -2,8 +2,6 @@
 
 #include <atomic>
 #include <cerrno>
-#include <cstdio>
-#include <cstring>
 
 #include <fcntl.h>
 #include <pthread.h>
@@ -11,13 +9,27 @@
 #include <unistd.h>
 
 #include "engine/resources/Paths.h"
+#include "engine/resources/UserFile.h"
 
 namespace {
 
-void Warn(const std::string& path, const char* what, int err) {
-    std::fprintf(stderr, "files: \"%s\" %s, so the folder is not kept from other games: %s\n", path.c_str(), what,
-                 std::strerror(err));
-    std::fflush(stderr);
+void Warn(const std::string& path, const std::string& what, int err = 0) {
+    KCUserFile::Report(path, what + ", so the folder is not kept from other games", err);
+}
+
+// The lock file is the game's own: never made through a link (that would
+// make a file wherever the link leads), and nothing but a file of its own
+// is opened (a FIFO would block the open).
+int OpenLockFile(const std::string& path, int flags) {
+    const KCUserFile::Opened opened = KCUserFile::Open(path, flags, KCUserFile::Links::kRefuse);
+    if (opened.outcome == KCUserFile::Outcome::kOpened) return opened.fd;
+    if (opened.outcome == KCUserFile::Outcome::kLink)
+        Warn(path, "is a link, left as it is");
+    else if (opened.outcome == KCUserFile::Outcome::kFailed)
+        Warn(path, "cannot be made", opened.err);
+    else
+        Warn(path, KCUserFile::Describe(opened));
+    return -1;
 }
 
 // The descriptors that hold a folder in this process, for the fork handler
@@ -68,18 +80,16 @@ KCFolderLock::Outcome KCFolderLock::Take(const std::string& folder) {
     Release();
     CreateDirectoryPath(folder);
     const std::string path = FilePath(folder);
-    int fd = ::open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        Warn(path, "cannot be made", errno);
-        return Outcome::kUnavailable;
-    }
+    int fd = OpenLockFile(path, O_RDONLY | O_CREAT);
+    if (fd < 0) return Outcome::kUnavailable;
     int locked = ::flock(fd, LOCK_EX | LOCK_NB);
     if (locked != 0 && errno == EBADF) {
         // NFS turns the lock into a byte-range lock, which wants a file
         // open for writing.
         ::close(fd);
-        fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-        locked = fd >= 0 ? ::flock(fd, LOCK_EX | LOCK_NB) : -1;
+        fd = OpenLockFile(path, O_RDWR);
+        if (fd < 0) return Outcome::kUnavailable;
+        locked = ::flock(fd, LOCK_EX | LOCK_NB);
     }
     if (locked == 0) {
         m_fd = fd;

@@ -1,5 +1,7 @@
 #include "engine/resources/SafeFile.h"
 
+#include <cctype>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -8,11 +10,15 @@
 
 #include <algorithm>
 #include <climits>
+#include <random>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "engine/core/TextUtils.h"
 
 namespace {
 
@@ -28,19 +34,68 @@ struct Failure {
     int* code;
 };
 
-bool Fail(const Failure& out, const std::string& path, const char* what, int err) {
+bool Fail(const Failure& out, const std::string& path, const std::string& what, int err) {
+    KCUserFile::Report(path, "not saved, " + what, err);
     std::string text = "cannot save \"" + path + "\": " + what;
     if (err != 0) text += std::string(": ") + std::strerror(err);
-    std::fprintf(stderr, "files: %s\n", text.c_str());
-    std::fflush(stderr);
     if (out.text) *out.text = text;
     if (out.code) *out.code = err;
     return false;
 }
 
-void Warn(const std::string& path, const char* what, int err) {
-    std::fprintf(stderr, "files: \"%s\": %s: %s\n", path.c_str(), what, std::strerror(err));
-    std::fflush(stderr);
+void Warn(const std::string& path, const std::string& what, int err) { KCUserFile::Report(path, what, err); }
+
+// ---- the writer's own names ----
+
+constexpr std::size_t kRandomDigits = 16;
+constexpr const char* kTemporaryEnd = ".tmp";
+
+std::string NameOf(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// A name for a new file beside path that no earlier save chose:
+// path + "." + 16 random hexadecimal digits + ".tmp".
+std::string RandomTemporaryPath(const std::string& path) {
+    static thread_local std::mt19937_64 draw {std::random_device {}()};
+    static const char kHex[] = "0123456789abcdef";
+    std::uint64_t bits = draw();
+    std::string out = path + ".";
+    for (std::size_t i = 0; i < kRandomDigits; ++i, bits >>= 4) out += kHex[bits & 15];
+    return out + kTemporaryEnd;
+}
+
+// Makes a new file beside path under a random temporary name with make,
+// which answers 0 or the system's error number; a name some file has
+// already (EEXIST) is passed over for another. Answers the name made,
+// empty with errno set when none could be.
+template <class Make>
+std::string MakeUnderNewName(const std::string& path, Make make) {
+    int err = EEXIST;
+    for (int attempt = 0; attempt < 32 && err == EEXIST; ++attempt) {
+        const std::string name = RandomTemporaryPath(path);
+        err = make(name);
+        if (err == 0) return name;
+    }
+    errno = err;
+    return {};
+}
+
+// Removes what killed saves left beside each of paths (all in one folder):
+// regular files whose names are the writer's own temporary names for
+// them, and nothing else.
+void RemoveLeftovers(const std::string& folder, const std::vector<std::string>& paths) {
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return;
+    std::vector<std::string> found;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        for (const std::string& path : paths)
+            if (KCSafeFile::IsTemporaryName(name, NameOf(path))) found.push_back(folder + "/" + name);
+    }
+    ::closedir(dir);
+    for (const std::string& leftover : found) KCUserFile::RemoveIfFile(leftover);
 }
 
 // Writes every byte, retrying short writes and interruptions.
@@ -134,26 +189,39 @@ int CreateFresh(const std::string& name, const struct stat* old) {
 }
 
 // The previous content of path (the file itself, never a link to it, whose
-// status is old) as backup, through the staging name. A hard link costs no
-// copy and keeps the old file's owner and mode; where links are not
-// supported the bytes are copied and the copy is given them. The backup is
-// replaced in one rename, so an interrupted save leaves either the old or
-// the new backup.
-void KeepBackup(const std::string& path, const struct stat& old, const std::string& backup,
-                const std::string& staging) {
-    ::unlink(staging.c_str());
-    if (::link(path.c_str(), staging.c_str()) != 0) {
+// status is old) as backup, through a staging file of a name of its own. A
+// hard link costs no copy and keeps the old file's owner and mode; where
+// links are not supported the bytes are copied and the copy is given them.
+// The backup is replaced in one rename, so an interrupted save leaves either
+// the old or the new backup.
+void KeepBackup(const std::string& path, const struct stat& old, const std::string& backup) {
+    bool copy = false;
+    std::string staging = MakeUnderNewName(backup, [&](const std::string& name) {
+        if (::link(path.c_str(), name.c_str()) == 0) return 0;
+        if (errno == EEXIST) return EEXIST;
+        copy = true;
+        return 0;
+    });
+    if (staging.empty()) {
+        Warn(backup, "no backup made", errno);
+        return;
+    }
+    if (copy) {
         std::string content;
         if (!KCSafeFile::ReadAll(path, content)) {
             Warn(path, "no backup made, the old file does not read", errno);
             return;
         }
-        const int fd = CreateFresh(staging, &old);
+        int fd = -1;
+        staging = MakeUnderNewName(backup, [&](const std::string& name) {
+            fd = CreateFresh(name, &old);
+            return fd >= 0 ? 0 : errno;
+        });
         const bool written = fd >= 0 && WriteFully(fd, content.data(), content.size()) && ::fsync(fd) == 0;
         const int err = errno;
         if (fd >= 0) ::close(fd);
         if (!written) {
-            ::unlink(staging.c_str());
+            if (!staging.empty()) ::unlink(staging.c_str());
             Warn(backup, "no backup made", err);
             return;
         }
@@ -161,14 +229,13 @@ void KeepBackup(const std::string& path, const struct stat& old, const std::stri
     if (::rename(staging.c_str(), backup.c_str()) != 0) Warn(backup, "no backup made", errno);
     // A rename between two links of one file does nothing (the backup was
     // already this file, as two games saving at once can leave it): the
-    // staging name must not stay behind.
+    // staging name, which is this save's own, must not stay behind.
     ::unlink(staging.c_str());
 }
 
-std::string Timestamp() {
-    const std::time_t now = std::time(nullptr);
+std::string Timestamp(std::time_t when) {
     std::tm parts {};
-    gmtime_r(&now, &parts);
+    gmtime_r(&when, &parts);
     char text[32];
     std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &parts);
     return text;
@@ -187,30 +254,40 @@ bool MoveWithoutReplacing(const std::string& from, const std::string& to) {
 }  // namespace
 
 bool KCSafeFile::Write(const std::string& path, const void* data, std::size_t size, std::string* errorText,
-                       int* errorCode) {
+                       int* errorCode, const KSWriteOptions& options) {
     const Failure error {errorText, errorCode};
     if (errorCode) *errorCode = 0;
     if (path.empty()) return Fail(error, path, "no file name", 0);
     if (!data && size > 0) return Fail(error, path, "no data", 0);
-    // A link is the user's choice of where the file lives: the file it leads
-    // to is replaced and the link kept. One that leads nowhere is kept aside
-    // as it is and a file of our own takes its name.
-    std::string target = SaveTarget(path);
-    if (target.empty()) {
-        if (SetAside(path).empty()) return Fail(error, path, "a link that leads nowhere is in its place", ENOENT);
-        target = path;
+    std::string target = path;
+    if (options.links == KCUserFile::Links::kRefuse) {
+        // The game's own files: whatever else has the name is the user's.
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+            const KCUserFile::Opened found = KCUserFile::Open(path, O_RDONLY, KCUserFile::Links::kRefuse);
+            if (found.fd >= 0) ::close(found.fd);
+            return Fail(error, path, KCUserFile::Describe(found) + ", left as it is", 0);
+        }
+    } else {
+        // A link is the user's choice of where the file lives: the file it
+        // leads to is replaced and the link kept. One that leads nowhere is
+        // kept aside as it is and a file of our own takes its name.
+        target = SaveTarget(path);
+        if (target.empty()) {
+            if (SetAside(path).empty()) return Fail(error, path, "a link that leads nowhere is in its place", ENOENT);
+            target = path;
+        }
     }
     const std::vector<std::string> onTheWay = NamesOnTheWay(path, target);
-    // A link named as the file's temporary file would be replaced by it.
-    std::string temporary = TemporaryPath(target);
-    while (IsOneOf(onTheWay, temporary)) temporary = TemporaryPath(temporary);
     struct stat old {};
     const bool replacing = ::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
 
-    // A temporary file left by an interrupted save is replaced; the new one
-    // is created afresh and never through a link.
-    ::unlink(temporary.c_str());
-    const int fd = CreateFresh(temporary, replacing ? &old : nullptr);
+    // Made afresh under a name no file has, never through a link.
+    int fd = -1;
+    const std::string temporary = MakeUnderNewName(target, [&](const std::string& name) {
+        fd = CreateFresh(name, replacing ? &old : nullptr);
+        return fd >= 0 ? 0 : errno;
+    });
     if (fd < 0) return Fail(error, path, "the temporary file cannot be created", errno);
     if (!WriteFully(fd, static_cast<const char*>(data), size)) {
         const int err = errno;
@@ -234,9 +311,8 @@ bool KCSafeFile::Write(const std::string& path, const void* data, std::size_t si
     // without one: the backup's name is the file being replaced, or a link
     // on the way to it.
     const std::string backup = BackupPath(path);
-    const std::string staging = BackupStagingPath(path);
-    if (replacing && !IsOneOf(onTheWay, backup) && !IsOneOf(onTheWay, staging))
-        KeepBackup(target, old, backup, staging);
+    const bool keepBackup = options.backup && replacing && !IsOneOf(onTheWay, backup);
+    if (keepBackup) KeepBackup(target, old, backup);
 
     if (::rename(temporary.c_str(), target.c_str()) != 0) {
         const int err = errno;
@@ -253,38 +329,41 @@ bool KCSafeFile::Write(const std::string& path, const void* data, std::size_t si
     } else {
         Warn(folder, "the folder cannot be opened to flush it", errno);
     }
+
+    // What saves killed half way left under this file's own temporary
+    // names goes now; nothing of another name is touched.
+    if (keepBackup && FolderOf(backup) != folder) {
+        RemoveLeftovers(folder, {target});
+        RemoveLeftovers(FolderOf(backup), {backup});
+    } else {
+        RemoveLeftovers(folder, keepBackup ? std::vector<std::string> {target, backup} : std::vector<std::string> {target});
+    }
     return true;
+}
+
+bool KCSafeFile::IsTemporaryName(const std::string& name, const std::string& file) {
+    const std::size_t end = std::char_traits<char>::length(kTemporaryEnd);
+    if (name.size() != file.size() + 1 + kRandomDigits + end) return false;
+    if (name.compare(0, file.size(), file) != 0 || name[file.size()] != '.') return false;
+    for (std::size_t i = file.size() + 1; i < file.size() + 1 + kRandomDigits; ++i)
+        if (!std::isxdigit(static_cast<unsigned char>(name[i])) || std::isupper(static_cast<unsigned char>(name[i])))
+            return false;
+    return name.compare(name.size() - end, end, kTemporaryEnd) == 0;
 }
 
 bool KCSafeFile::ReadAll(const std::string& path, std::string& out) {
-    out.clear();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return false;
-    }
-    char chunk[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, chunk, sizeof chunk);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            ::close(fd);
-            out.clear();
-            return false;
-        }
-        if (n == 0) break;
-        out.append(chunk, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    return true;
+    return KCUserFile::ReadWhole(path, out, KCUserFile::Links::kFollow).outcome == KCUserFile::Outcome::kOpened;
 }
 
-KCSafeFile::ReadResult KCSafeFile::Read(const std::string& path, const std::function<bool(const std::string&)>& check) {
+KCSafeFile::ReadResult KCSafeFile::Read(const std::string& path, const std::function<bool(const std::string&)>& check,
+                                        const BeforeSetAside& before) {
     ReadResult result;
     const auto usable = [&](const std::string& name, std::string& bytes) {
-        return ReadAll(name, bytes) && (!check || check(bytes));
+        const KCUserFile::Opened got = KCUserFile::ReadWhole(name, bytes, KCUserFile::Links::kFollow);
+        if (got.outcome == KCUserFile::Outcome::kOpened) return !check || check(bytes);
+        // A FIFO or a folder under the name is said as what it is.
+        if (got.outcome != KCUserFile::Outcome::kMissing) KCUserFile::Report(name, KCUserFile::Describe(got), got.err);
+        return false;
     };
     if (Exists(path)) {
         if (usable(path, result.data)) {
@@ -292,19 +371,26 @@ KCSafeFile::ReadResult KCSafeFile::Read(const std::string& path, const std::func
             return result;
         }
         result.mainUnreadable = true;
-        result.setAsidePath = SetAside(path);
+        result.backupPending = true;
+        result.setAsidePath = SetAside(path, [&](const std::string& name) {
+            result.setAsidePath = name;
+            if (before) before(result);
+        });
+        result.backupPending = false;
     }
     const std::string backup = BackupPath(path);
     if (Exists(backup)) {
         if (usable(backup, result.data)) {
             result.source = Source::kBackup;
-            std::fprintf(stderr, "files: \"%s\" used in place of \"%s\"\n", backup.c_str(), path.c_str());
-            std::fflush(stderr);
+            Warn(backup, "used in place of \"" + EscapedForLine(path) + "\"", 0);
             return result;
         }
         // Kept out of the way too: the next save would replace it.
         result.backupUnreadable = true;
-        result.backupSetAsidePath = SetAside(backup);
+        result.backupSetAsidePath = SetAside(backup, [&](const std::string& name) {
+            result.backupSetAsidePath = name;
+            if (before) before(result);
+        });
     }
     result.data.clear();
     return result;
@@ -315,20 +401,22 @@ bool KCSafeFile::Exists(const std::string& path) {
     return ::lstat(path.c_str(), &st) == 0;
 }
 
-std::string KCSafeFile::SetAside(const std::string& path) {
-    if (!Exists(path)) return {};
-    const std::string base = path + ".unreadable-" + Timestamp();
+std::string KCSafeFile::SetAside(const std::string& path, const std::function<void(const std::string& name)>& beforeMove) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return {};
+    const std::string base = path + ".unreadable-" + Timestamp(st.st_mtime);
+    int err = 0;
     for (int n = 1; n < 1000; ++n) {
         const std::string candidate = n == 1 ? base : base + "-" + std::to_string(n);
         if (Exists(candidate)) continue;
+        if (beforeMove) beforeMove(candidate);
         if (MoveWithoutReplacing(path, candidate)) {
-            std::fprintf(stderr, "files: \"%s\" does not read; kept as \"%s\"\n", path.c_str(), candidate.c_str());
-            std::fflush(stderr);
+            Warn(path, "does not read; kept as \"" + EscapedForLine(candidate) + "\"", 0);
             return candidate;
         }
-        if (errno != EEXIST) break;
+        err = errno;
+        if (err != EEXIST) break;
     }
-    std::fprintf(stderr, "files: \"%s\" does not read and cannot be set aside: %s\n", path.c_str(), std::strerror(errno));
-    std::fflush(stderr);
+    Warn(path, "does not read and cannot be set aside", err);
     return {};
 }

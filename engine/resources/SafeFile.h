@@ -7,6 +7,16 @@
 #include <functional>
 #include <string>
 
+#include "engine/resources/UserFile.h"
+
+// How KCSafeFile::Write treats the name it saves.
+struct KSWriteOptions {
+    // kRefuse: a link (or anything but a regular file) under the name is
+    // left as it is and the save fails.
+    KCUserFile::Links links = KCUserFile::Links::kFollow;
+    bool backup = true;  // keep the previous content as ".bak"
+};
+
 class KCSafeFile {
 public:
     // Which copy a read produced.
@@ -26,7 +36,19 @@ public:
         // The same for the backup, when it was tried and did not check.
         std::string backupSetAsidePath;
         bool backupUnreadable = false;
+        // The backup is not tried yet: a plan given to the read's
+        // BeforeSetAside while the file itself is being set aside.
+        bool backupPending = false;
     };
+
+    // Called just before a file that does not check is moved aside, with
+    // the read's result as it stands once the move is made (setAsidePath,
+    // or backupSetAsidePath for the backup, is the name it will have).
+    // Whatever tells the player must be on disk when it returns: a kill
+    // right after the move then loses no notice, and a kill before it
+    // leaves the file in place for the next start to set aside and tell.
+    using BeforeSetAside = std::function<void(const ReadResult& planned)>;
+
 
     // Replaces path with the bytes. The previous content, when there was a
     // file, becomes path + ".bak". Answers false, with the reason on stderr
@@ -41,14 +63,19 @@ public:
     // When the backup's name is on the way to the file (a link to its own
     // backup, as a player may put a backup back), no backup is kept: making
     // one would cut the link or replace the file just saved.
+    // The temporary file and the backup's staging file are made afresh
+    // (O_EXCL) under names no file has (see IsTemporaryName), so a save
+    // never replaces or removes a file it did not make; what a killed save
+    // left under those names is removed by a later save of the same file.
     static bool Write(const std::string& path, const void* data, std::size_t size, std::string* error = nullptr,
-                      int* code = nullptr);
+                      int* code = nullptr, const KSWriteOptions& options = {});
     static bool Write(const std::string& path, const std::string& bytes, std::string* error = nullptr,
-                      int* code = nullptr) {
-        return Write(path, bytes.data(), bytes.size(), error, code);
+                      int* code = nullptr, const KSWriteOptions& options = {}) {
+        return Write(path, bytes.data(), bytes.size(), error, code, options);
     }
 
-    // Reads the whole file; false when it is missing or cannot be read.
+    // Reads the whole file (through links); false when it is missing, is not
+    // a regular file (never waiting on a FIFO) or cannot be read.
     static bool ReadAll(const std::string& path, std::string& out);
 
     // Reads path, checking its bytes with check (true = usable). A file that
@@ -57,22 +84,28 @@ public:
     // so that no later save replaces it. A link that leads nowhere counts as
     // a file that does not read. Without a check every readable file is
     // usable.
-    static ReadResult Read(const std::string& path, const std::function<bool(const std::string&)>& check = {});
+    // Anything but a regular file under the name (a FIFO, a folder) does
+    // not read, with one line saying what it is.
+    static ReadResult Read(const std::string& path, const std::function<bool(const std::string&)>& check = {},
+                           const BeforeSetAside& before = {});
 
     // Moves an existing file out of the way under a new name,
     // path + ".unreadable-YYYYMMDD-HHMMSS" (with "-2", "-3"... when that is
-    // taken), never over another file. Reports the move on stderr and answers
-    // the new path; empty when path does not exist or cannot be moved.
-    static std::string SetAside(const std::string& path);
+    // taken), never over another file. The time is the file's last change
+    // (UTC), so the same file gets the same name at every try until it is
+    // moved. beforeMove, when given, hears the name just before the move.
+    // Reports the move on stderr and answers the new path; empty when path
+    // does not exist or cannot be moved.
+    static std::string SetAside(const std::string& path,
+                                const std::function<void(const std::string& name)>& beforeMove = {});
 
     // True when something (a file, a folder, a link, even one that leads
     // nowhere) has that name.
     static bool Exists(const std::string& path);
 
     static std::string BackupPath(const std::string& path) { return path + ".bak"; }
-    // The new file is written as the replaced file's name + ".tmp", the new
-    // backup as the backup's name + ".new": the two endings differ, so the
-    // two never share a name, whatever a link leads to.
-    static std::string TemporaryPath(const std::string& path) { return path + ".tmp"; }
-    static std::string BackupStagingPath(const std::string& path) { return BackupPath(path) + ".new"; }
+    // Whether name (a folder entry) is one of the writer's own temporary
+    // names for the file named file: file + "." + 16 hexadecimal digits +
+    // ".tmp". Only such names are ever removed as leftovers.
+    static bool IsTemporaryName(const std::string& name, const std::string& file);
 };

@@ -264,7 +264,8 @@ bool gcApplication::LoadUserSettings() {
         m_userFileUnread = false;
         return false;
     }
-    KCSafeFile::ReadResult read = KCSafeFile::Read(path, ParsesAsXml);
+    KCSafeFile::ReadResult read =
+        KCSafeFile::Read(path, ParsesAsXml, gcFileNotices::Instance().NoteBeforeSetAside(kUserSettingsWhat, path));
     gcFileNotices::Instance().NoteRead(kUserSettingsWhat, path, read);
     // A file set aside is out of the way; one that could not be opened
     // stays and is not overwritten.

@@ -2,54 +2,60 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
 #include <sstream>
 
 #include <pugixml.hpp>
 
 #include "engine/platform/MessageBox.h"
+#include "engine/resources/UserFile.h"
 
 namespace {
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
-// Message boxes break lines only where the text does: paragraphs are
-// wrapped at words, and words longer than a line (paths) after a "/".
-std::string Wrap(const std::string& text, std::size_t width = 64) {
-    std::string out, line, word;
-    const auto flushWord = [&] {
-        while (word.size() > width) {
-            std::size_t cut = word.rfind('/', width - 1);
-            cut = cut == std::string::npos || cut == 0 ? width : cut + 1;
-            if (!line.empty()) out += line + "\n";
-            line.clear();
-            out += word.substr(0, cut) + "\n";
-            word.erase(0, cut);
-        }
-        if (word.empty()) return;
-        if (!line.empty() && line.size() + 1 + word.size() > width) {
-            out += line + "\n";
-            line.clear();
-        }
-        line += (line.empty() ? "" : " ") + word;
-        word.clear();
-    };
-    for (char c : text) {
-        if (c == ' ') {
-            flushWord();
-        } else if (c == '\n') {
-            flushWord();
-            out += line + "\n";
-            line.clear();
-        } else {
-            word += c;
-        }
-    }
-    flushWord();
-    return out + line;
-}
+constexpr KSWriteOptions kWaitingWrite {KCUserFile::Links::kRefuse, false};
 
 }  // namespace
+
+std::string gcFileNotices::Wrap(const std::string& text, std::size_t width) {
+    if (width == 0) width = 1;
+    std::string out, line;
+    out.reserve(text.size() + text.size() / width + 1);
+    const auto endLine = [&] {
+        out += line;
+        out += '\n';
+        line.clear();
+    };
+    // The word text[from, to).
+    const auto putWord = [&](std::size_t from, std::size_t to) {
+        while (to - from > width) {
+            // After the last "/" of the line's width, not at its very start.
+            std::size_t cut = from + width;
+            for (std::size_t at = from + width - 1; at > from; --at)
+                if (text[at] == '/') {
+                    cut = at + 1;
+                    break;
+                }
+            if (!line.empty()) endLine();
+            out.append(text, from, cut - from);
+            out += '\n';
+            from = cut;
+        }
+        if (from == to) return;
+        if (!line.empty() && line.size() + 1 + (to - from) > width) endLine();
+        if (!line.empty()) line += ' ';
+        line.append(text, from, to - from);
+    };
+    std::size_t word = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != ' ' && text[i] != '\n') continue;
+        putWord(word, i);
+        if (text[i] == '\n') endLine();
+        word = i + 1;
+    }
+    putWord(word, text.size());
+    return out + line;
+}
 
 gcFileNotices& gcFileNotices::Instance() {
     static gcFileNotices notices;
@@ -67,6 +73,8 @@ std::string gcFileNotices::DescribeRead(const std::string& what, const std::stri
             text += " The file is kept as it was, as " + Quoted(read.setAsidePath) + ".";
         else
             text += " It could not be moved aside either, so it stays where it is and nothing is saved over it in this run.";
+        // Told before the file is moved: what the backup holds is not known yet.
+        if (read.backupPending) return text;
     } else if (read.source == KCSafeFile::Source::kBackup || read.backupUnreadable) {
         text = "Your " + what + " in " + Quoted(path) + " were missing.";
     } else {
@@ -85,73 +93,159 @@ std::string gcFileNotices::DescribeRead(const std::string& what, const std::stri
     return text;
 }
 
-void gcFileNotices::KeepIn(const std::string& folder) {
-    std::lock_guard<std::mutex> hold(m_lock);
-    m_waitingPath = folder.empty() ? std::string() : folder + kWaitingFile;
-    if (m_waitingPath.empty()) return;
-    std::vector<std::string> noted;
-    noted.swap(m_reads);
-    std::string bytes;
-    if (KCSafeFile::ReadAll(m_waitingPath, bytes)) {
-        pugi::xml_document doc;
-        if (doc.load_buffer(bytes.data(), bytes.size())) {
-            for (pugi::xml_node notice : doc.child("notices").children("notice")) AddLocked(notice.text().get());
-        } else {
-            // Only this game writes it, whole; what is left of it is lost.
-            std::fprintf(stderr, "%s: does not read; the notices it held are lost\n", m_waitingPath.c_str());
-            std::fflush(stderr);
-        }
+bool gcFileNotices::ParseWaiting(const std::string& bytes, std::vector<std::string>& notices) {
+    notices.clear();
+    if (bytes.size() > kMostBytes) return false;
+    pugi::xml_document doc;
+    if (!doc.load_buffer(bytes.data(), bytes.size())) return false;
+    const pugi::xml_node root = doc.document_element();
+    if (std::string(root.name()) != "notices") return false;
+    // Each once, at its last place: the newest are kept.
+    std::vector<std::string> all;
+    for (pugi::xml_node notice : root.children("notice")) {
+        std::string text = notice.text().get();
+        if (!text.empty()) all.push_back(std::move(text));
     }
-    for (std::string& text : noted) AddLocked(std::move(text));
-    if (!noted.empty()) WriteWaitingLocked();
+    std::unordered_set<std::string> seen;
+    for (auto it = all.rbegin(); it != all.rend() && notices.size() < kMostNotices; ++it)
+        if (seen.insert(*it).second) notices.push_back(std::move(*it));
+    std::reverse(notices.begin(), notices.end());
+    return true;
 }
 
-void gcFileNotices::AddLocked(std::string text) {
-    if (text.empty() || std::find(m_reads.begin(), m_reads.end(), text) != m_reads.end()) return;
-    m_reads.push_back(std::move(text));
-}
-
-void gcFileNotices::WriteWaitingLocked() const {
-    if (m_waitingPath.empty()) return;
-    if (m_reads.empty() && m_showing.empty()) {
-        std::error_code ec;
-        std::filesystem::remove(m_waitingPath, ec);
-        std::filesystem::remove(KCSafeFile::BackupPath(m_waitingPath), ec);
-        return;
-    }
+std::string gcFileNotices::SerialiseWaiting(const std::vector<std::string>& notices) {
     pugi::xml_document doc;
     pugi::xml_node decl = doc.append_child(pugi::node_declaration);
     decl.append_attribute("version") = "1.0";
     pugi::xml_node root = doc.append_child("notices");
-    for (const auto* list : {&m_showing, &m_reads})
-        for (const std::string& text : *list) root.append_child("notice").text().set(text.c_str());
+    for (const std::string& text : notices) root.append_child("notice").text().set(text.c_str());
     std::ostringstream out;
     doc.save(out, "\t", pugi::format_default, pugi::encoding_utf8);
+    return out.str();
+}
+
+void gcFileNotices::KeepIn(const std::string& folder) {
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_waitingPath = folder.empty() ? std::string() : folder + kWaitingFile;
+    m_writeFailed = false;
+    m_removeFailTold = false;
+    if (m_waitingPath.empty()) return;
+    std::vector<Notice> noted;
+    noted.swap(m_reads);
+    m_readTexts.clear();
+    ReadWaitingLocked();
+    bool changed = false;
+    for (Notice& n : noted) changed = AddLocked(std::move(n.text), n.about) || changed;
+    if (changed) WriteWaitingLocked();
+}
+
+void gcFileNotices::ReadWaitingLocked() {
+    const std::string path = m_waitingPath;
+    std::string bytes;
+    const KCUserFile::Opened got = KCUserFile::ReadWhole(path, bytes, KCUserFile::Links::kRefuse, kMostBytes);
+    std::vector<std::string> notices;
+    switch (got.outcome) {
+        case KCUserFile::Outcome::kMissing: return;
+        case KCUserFile::Outcome::kOpened:
+            if (ParseWaiting(bytes, notices)) {
+                for (std::string& text : notices) AddLocked(std::move(text));
+                return;
+            }
+            break;
+        case KCUserFile::Outcome::kTooLarge: break;
+        case KCUserFile::Outcome::kFailed:
+            // Its notices may still be read once the file can be: it stays.
+            KCUserFile::Report(path, "cannot be read, so the notices it holds wait for a later start; this run's are "
+                                     "shown in this run only",
+                               got.err);
+            m_waitingPath.clear();
+            return;
+        case KCUserFile::Outcome::kLink:
+        case KCUserFile::Outcome::kNotAFile:
+            KCUserFile::Report(path, KCUserFile::Describe(got) + ", left as it is; this run's notices are shown in this "
+                                                                 "run only");
+            m_waitingPath.clear();
+            return;
+    }
+    // Only this game writes it, whole: what is there now is damaged. Its
+    // bytes are kept under the set-aside name (said there) and it is not
+    // read again; one that cannot be moved is left and not written over.
+    if (KCSafeFile::SetAside(path).empty()) m_waitingPath.clear();
+}
+
+bool gcFileNotices::AddLocked(std::string text, const std::string& about) {
+    if (!about.empty()) {
+        const auto earlier =
+            std::find_if(m_reads.begin(), m_reads.end(), [&](const Notice& n) { return n.about == about; });
+        if (earlier != m_reads.end()) {
+            if (earlier->text == text) return false;
+            m_readTexts.erase(earlier->text);
+            m_reads.erase(earlier);
+            if (text.empty()) return true;
+        }
+    }
+    if (text.empty()) return false;
+    if (!m_readTexts.insert(text).second) {
+        // An earlier run's notice of the same words: this run's note of
+        // the file takes it over (the list is short: kMostNotices).
+        for (Notice& n : m_reads)
+            if (n.text == text && n.about.empty()) n.about = about;
+        return false;
+    }
+    m_reads.push_back({std::move(text), about});
+    while (m_reads.size() > kMostNotices) {
+        m_readTexts.erase(m_reads.front().text);
+        m_reads.erase(m_reads.begin());
+    }
+    return true;
+}
+
+void gcFileNotices::WriteWaitingLocked() {
+    if (m_waitingPath.empty() || m_writeFailed) return;
+    if (m_reads.empty() && m_showing.empty()) {
+        int err = 0;
+        // Only a file of the game's own is removed, never a link.
+        if (!KCUserFile::RemoveIfFile(m_waitingPath, &err) && !m_removeFailTold) {
+            KCUserFile::Report(m_waitingPath, "cannot be removed; the notices it holds, shown now, are shown again "
+                                              "at the next start",
+                               err);
+            m_removeFailTold = true;
+        }
+        // An older build kept a backup of it.
+        KCUserFile::RemoveIfFile(KCSafeFile::BackupPath(m_waitingPath));
+        return;
+    }
+    std::vector<std::string> all = m_showing;
+    for (const Notice& n : m_reads) all.push_back(n.text);
     // A folder that cannot be written keeps them for this run only (the
-    // writer says why on standard error).
-    KCSafeFile::Write(m_waitingPath, out.str());
+    // writer says why, once).
+    if (!KCSafeFile::Write(m_waitingPath, SerialiseWaiting(all), nullptr, nullptr, kWaitingWrite)) m_writeFailed = true;
 }
 
 void gcFileNotices::NoteRead(const std::string& what, const std::string& path, const KCSafeFile::ReadResult& read) {
     std::string text = DescribeRead(what, path, read);
-    if (text.empty()) return;
     std::lock_guard<std::mutex> hold(m_lock);
-    AddLocked(std::move(text));
-    WriteWaitingLocked();
+    if (AddLocked(std::move(text), path)) WriteWaitingLocked();
+}
+
+KCSafeFile::BeforeSetAside gcFileNotices::NoteBeforeSetAside(const std::string& what, const std::string& path) {
+    return [this, what, path](const KCSafeFile::ReadResult& planned) { NoteRead(what, path, planned); };
 }
 
 void gcFileNotices::NoteKept(const std::string& what, const std::string& path) {
     std::lock_guard<std::mutex> hold(m_lock);
-    AddLocked("Your " + what + " in " + Quoted(path) +
-              " could not be read and are left as they are; nothing is saved over them in this run.");
-    WriteWaitingLocked();
+    if (AddLocked("Your " + what + " in " + Quoted(path) +
+                  " could not be read and are left as they are; nothing is saved over them in this run."))
+        WriteWaitingLocked();
 }
 
 void gcFileNotices::ShowReadNotices() {
     std::string text;
     {
         std::lock_guard<std::mutex> hold(m_lock);
-        m_showing.swap(m_reads);
+        for (Notice& n : m_reads) m_showing.push_back(std::move(n.text));
+        m_reads.clear();
+        m_readTexts.clear();
         for (const std::string& read : m_showing) text += (text.empty() ? "" : "\n\n") + read;
     }
     if (text.empty()) return;
@@ -177,12 +271,17 @@ bool gcFileNotices::SaveFailed(const std::string& path, int code, const std::str
 void gcFileNotices::Reset() {
     std::lock_guard<std::mutex> hold(m_lock);
     m_reads.clear();
+    m_readTexts.clear();
     m_showing.clear();
     m_toldKinds.clear();
     m_waitingPath.clear();
+    m_writeFailed = false;
+    m_removeFailTold = false;
 }
 
 std::vector<std::string> gcFileNotices::PendingReadNotices() const {
     std::lock_guard<std::mutex> hold(m_lock);
-    return m_reads;
+    std::vector<std::string> texts;
+    for (const Notice& n : m_reads) texts.push_back(n.text);
+    return texts;
 }

@@ -7,14 +7,22 @@
 //
 // A read's notice waits in the per-user folder ("notices.xml", written
 // through the safe writer as it is noted) until its box has been shown, so a
-// run that ends first, even by a kill, leaves it to the next start. A folder
-// that cannot be written keeps it only for this run.
+// run that ends first, even by a kill, leaves it to the next start. A file
+// about to be set aside is noted before it is moved (NoteBeforeSetAside).
+// A folder that cannot be written keeps it only for this run.
+//
+// notices.xml is the game's own: it is never read, written or removed
+// through a link, and a link, a FIFO or a file that cannot be read under its
+// name is left as it is (the notices then last this run only). One that
+// does not read as a notices file, or is larger than kMostBytes, is set
+// aside once. At most kMostNotices notices are kept, the newest.
 //
 // Threads: reads are noted on any thread (the profiles load on the loader
 // thread); the boxes are shown on the main thread only.
 #include <mutex>
 #include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/resources/SafeFile.h"
@@ -25,6 +33,10 @@ public:
     static constexpr const char* kSaveCaption = "Saving failed";
     // Beside the profiles: the notices not shown yet.
     static constexpr const char* kWaitingFile = "notices.xml";
+    // Far above what the game writes there (a few notices of a few hundred
+    // bytes each): a file larger than that is no file of the game's.
+    static constexpr std::size_t kMostBytes = 64 * 1024;
+    static constexpr std::size_t kMostNotices = 20;
 
     static gcFileNotices& Instance();
 
@@ -35,8 +47,12 @@ public:
 
     // Notes what a read of path did, when there is something to tell (a
     // file set aside, a backup used); what names the file's content for
-    // the player ("saved profiles", "settings"). Any thread.
+    // the player ("saved profiles", "settings"). A later note of the same
+    // path in this run replaces the earlier one. Any thread.
     void NoteRead(const std::string& what, const std::string& path, const KCSafeFile::ReadResult& read);
+    // For KCSafeFile::Read: notes each planned set-aside of path (as
+    // NoteRead does) before the file is moved.
+    KCSafeFile::BeforeSetAside NoteBeforeSetAside(const std::string& what, const std::string& path);
     // Notes a file that was not read and so will not be saved over.
     void NoteKept(const std::string& what, const std::string& path);
 
@@ -60,16 +76,36 @@ public:
     // The text of one read's notice; empty when there is nothing to tell.
     static std::string DescribeRead(const std::string& what, const std::string& path, const KCSafeFile::ReadResult& read);
 
+    // The waiting file's form: false when bytes are larger than kMostBytes
+    // or are no notices file; else its notices in order, each once, the
+    // newest kMostNotices of them.
+    static bool ParseWaiting(const std::string& bytes, std::vector<std::string>& notices);
+    static std::string SerialiseWaiting(const std::vector<std::string>& notices);
+
+    // The text broken into lines of at most width bytes, at blanks, and
+    // words longer than a line after a "/" (paths). Linear in the text.
+    static std::string Wrap(const std::string& text, std::size_t width = 64);
+
 private:
-    // Adds a notice that is not waiting already; under m_lock.
-    void AddLocked(std::string text);
+    struct Notice {
+        std::string text;
+        std::string about;  // the file a note of this run is about; empty for an earlier run's
+    };
+    // Adds a notice that is not waiting already (about a file, replacing
+    // this run's earlier note of that file); true when the waiting list
+    // changed. Under m_lock.
+    bool AddLocked(std::string text, const std::string& about = {});
     // The waiting file holds what is noted and what the box shows now (no
     // file when neither holds anything); under m_lock.
-    void WriteWaitingLocked() const;
+    void WriteWaitingLocked();
+    void ReadWaitingLocked();
 
     mutable std::mutex m_lock;
-    std::vector<std::string> m_reads;
-    std::vector<std::string> m_showing;  // in the box now, not yet shown
+    std::vector<Notice> m_reads;
+    std::unordered_set<std::string> m_readTexts;  // the texts of m_reads
+    std::vector<std::string> m_showing;           // in the box now, not yet shown
     std::set<int> m_toldKinds;
-    std::string m_waitingPath;  // empty: no folder to keep them in
+    std::string m_waitingPath;  // empty: no folder to keep them in, or none this run
+    bool m_writeFailed = false;  // said once by the writer; the rest of the run keeps them in memory
+    bool m_removeFailTold = false;
 };

@@ -78,7 +78,8 @@ bool KCPlayerManager::Load(const std::string& folder) {
     m_source = path;
     pugi::xml_document probe;
     const KCSafeFile::ReadResult read =
-        KCSafeFile::Read(path, [&probe](const std::string& bytes) { return Parse(probe, bytes); });
+        KCSafeFile::Read(path, [&probe](const std::string& bytes) { return Parse(probe, bytes); },
+                         gcFileNotices::Instance().NoteBeforeSetAside(kWhat, path));
     // A broken file that could not be moved stays where it is, so nothing
     // may be saved over it this run (its backup may still be played).
     const bool stuck = read.mainUnreadable && read.setAsidePath.empty();

@@ -408,11 +408,9 @@ TEST(GameProgram, ANoticeOutlivesAKillBeforeItIsShown) {
     ASSERT_TRUE(noted) << Slurp("stderr_killed.txt");
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
     EXPECT_EQ(Slurp("stderr_killed.txt").find(gcFileNotices::kReadCaption), std::string::npos);
-    std::string kept;
-    for (const auto& entry : fs::directory_iterator(folder))
-        if (entry.path().filename().string().rfind("players.xml.unreadable-", 0) == 0) kept = entry.path().string();
-    ASSERT_FALSE(kept.empty());
 
+    // The notice is written before the file is moved: the kill may have
+    // come between the two, and the next start moves it then.
     std::ofstream(loading, std::ios::binary | std::ios::trunc) << shipped;
     pid = StartGame(env, "stderr_after_kill.txt");
     ASSERT_GT(pid, 0);
@@ -427,7 +425,13 @@ TEST(GameProgram, ANoticeOutlivesAKillBeforeItIsShown) {
     const std::size_t box = err.find(caption);
     EXPECT_NE(box, std::string::npos) << err;
     EXPECT_EQ(err.find(caption, box + 1), std::string::npos) << err;
-    EXPECT_NE(err.find(kept), std::string::npos) << err;
+    std::string kept;
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.path().filename().string().rfind("players.xml.unreadable-", 0) == 0) kept = entry.path().string();
+    ASSERT_FALSE(kept.empty());
+    const std::string told = box == std::string::npos ? std::string() : err.substr(box);
+    EXPECT_NE(told.find(kept), std::string::npos) << err;
+    EXPECT_EQ(told.find(kept), told.rfind(kept)) << "told twice: " << err;
 }
 
 // The process that holds the user folder (a lock on its lock file), 0 when

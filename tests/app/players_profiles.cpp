@@ -4,8 +4,10 @@
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 
@@ -259,10 +261,25 @@ TEST_F(Players, FailedWriteLeavesTheOldFile) {
     manager.AddPlayer(RichPlayer(u"Anna"));
     ASSERT_TRUE(manager.Save(folder));
     const std::string before = Slurp(path);
-    fs::create_directories(path + ".tmp/in-the-way");
+    // A write the system stops half way (a file size limit holds for root
+    // too): the new file never replaces the old one.
     manager.AddPlayer(RichPlayer(u"Bob"));
-    EXPECT_FALSE(manager.Save(folder));
+    struct rlimit was {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &was), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = was;
+    small.rlim_cur = 100;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool saved = manager.Save(folder);
+    setrlimit(RLIMIT_FSIZE, &was);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_FALSE(saved);
     EXPECT_EQ(Slurp(path), before);
+    for (const auto& e : fs::directory_iterator(folder))
+        EXPECT_EQ(e.path().filename().string().rfind("players.xml.", 0) == 0 &&
+                      e.path().filename().string() != "players.xml.bak",
+                  false)
+            << e.path();
     // A per-user folder that cannot exist (a file in its place).
     std::ofstream(folder + "file") << "x";
     EXPECT_FALSE(manager.Save(folder + "file/"));

@@ -45,6 +45,18 @@ mode_t ModeOf(const std::string& path) {
     return st.st_mode & 07777;
 }
 
+// The names in folder that are the writer's own temporary names.
+std::vector<std::string> WriterNames(const std::string& folder) {
+    std::vector<std::string> out;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        const std::size_t dot = name.rfind('.', name.size() - 5);
+        if (dot != std::string::npos && KCSafeFile::IsTemporaryName(name, name.substr(0, dot))) out.push_back(name);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
 // Every name below folder that is not a folder (files and links), relative.
 std::set<std::string> NamesBelow(const std::string& folder) {
     std::set<std::string> names;
@@ -78,14 +90,14 @@ TEST_F(SafeFile, EachSaveKeepsThePreviousContentAsBackup) {
     // An empty save is a save too, and nothing temporary stays behind.
     ASSERT_TRUE(KCSafeFile::Write(path, std::string()));
     EXPECT_EQ(Slurp(path), "");
-    EXPECT_FALSE(fs::exists(path + ".tmp"));
-    EXPECT_FALSE(fs::exists(KCSafeFile::BackupStagingPath(path)));
+    EXPECT_EQ(WriterNames(folder), std::vector<std::string> {});
+    EXPECT_EQ(NamesBelow(folder), (std::set<std::string> {"players.xml", "players.xml.bak"}));
     // The backup is a copy of its own: the new file does not share it.
     EXPECT_EQ(Slurp(path + ".bak"), "third, longer than the others");
 }
 
-// Failures that happen for root too: a folder that is a file, a temporary
-// name taken by a folder, a target that is a folder.
+// Failures that happen for root too: a folder that is a file, a name too
+// long for a temporary file beside it, a target that is a folder.
 TEST_F(SafeFile, FailedSaveIsReportedAndLeavesTheOldFile) {
     Put(folder + "/plain", "not a folder");
     std::string error;
@@ -93,38 +105,68 @@ TEST_F(SafeFile, FailedSaveIsReportedAndLeavesTheOldFile) {
     EXPECT_NE(error.find("players.xml"), std::string::npos);
     EXPECT_EQ(Slurp(folder + "/plain"), "not a folder");
 
-    ASSERT_TRUE(KCSafeFile::Write(path, std::string("old")));
-    ASSERT_TRUE(KCSafeFile::Write(path, std::string("older? no, current")));
-    fs::create_directories(path + ".tmp/blocker");
+    const std::string longName = folder + "/" + std::string(240, 'p');
+    Put(longName, "older? no, current");
     error.clear();
-    EXPECT_FALSE(KCSafeFile::Write(path, std::string("new"), &error));
-    EXPECT_FALSE(error.empty());
-    EXPECT_EQ(Slurp(path), "older? no, current");
-    EXPECT_EQ(Slurp(path + ".bak"), "old");
-    fs::remove_all(path + ".tmp");
+    EXPECT_FALSE(KCSafeFile::Write(longName, std::string("new"), &error));
+    EXPECT_NE(error.find("temporary file"), std::string::npos) << error;
+    EXPECT_EQ(Slurp(longName), "older? no, current");
+    EXPECT_FALSE(fs::exists(longName + ".bak"));
 
     const std::string dirTarget = folder + "/target";
     fs::create_directories(dirTarget + "/inside");
     EXPECT_FALSE(KCSafeFile::Write(dirTarget, std::string("new"), &error));
     EXPECT_TRUE(fs::is_directory(dirTarget + "/inside"));
-    EXPECT_FALSE(fs::exists(dirTarget + ".tmp"));
+    EXPECT_EQ(WriterNames(folder), std::vector<std::string> {});
 }
 
-// What an interrupted save leaves behind does not stop the next one, and a
-// link in the temporary file's place is replaced, never written through.
-TEST_F(SafeFile, LeftoversOfAnInterruptedSaveAreReplaced) {
-    Put(path + ".tmp", "half a save");
-    Put(KCSafeFile::BackupStagingPath(path), "half a backup");
-    ASSERT_TRUE(KCSafeFile::Write(path, std::string("one")));
+// A save makes its temporary files under names no file has and removes
+// only those: the player's own files beside the save or beside a linked
+// save's target stay, whatever they are called, and what a killed save left
+// under the writer's own names goes at the next save of that file.
+TEST_F(SafeFile, ASaveRemovesOnlyWhatTheWriterMade) {
     const std::string outside = folder + "/outside";
     Put(outside, "keep me");
-    fs::create_symlink(outside, path + ".tmp");
+    const std::string backupLeftover = path + ".bak.fedcba9876543210.tmp";
+    struct Name {
+        std::string name;
+        bool writers;  // a leftover of the writer's own
+    };
+    const Name names[] = {
+        {path + ".tmp", false},                       // an older build's temporary name
+        {path + ".bak.new", false},                   // an older build's staging name
+        {path + ".0123456789abcdef.tmp", true},
+        {backupLeftover, true},
+        {path + ".0123456789ABCDEF.tmp", false},      // not the writer's digits
+        {path + ".0123456789abcde.tmp", false},       // one digit short
+        {path + ".0123456789abcdef.tmp.old", false},  // more after it
+        {folder + "/other.xml.0123456789abcdef.tmp", false},  // another file's
+    };
+    for (const Name& n : names) Put(n.name, "somebody's");
+    // A link under the writer's own pattern is no leftover of a save either.
+    fs::create_symlink(outside, path + ".1111111111111111.tmp");
+    ASSERT_TRUE(KCSafeFile::Write(path, std::string("one")));
     ASSERT_TRUE(KCSafeFile::Write(path, std::string("two")));
     EXPECT_EQ(Slurp(path), "two");
     EXPECT_EQ(Slurp(path + ".bak"), "one");
+    for (const Name& n : names) EXPECT_EQ(fs::exists(n.name), !n.writers) << n.name;
+    EXPECT_TRUE(fs::is_symlink(path + ".1111111111111111.tmp"));
     EXPECT_EQ(Slurp(outside), "keep me");
-    EXPECT_FALSE(fs::exists(path + ".tmp"));
-    EXPECT_FALSE(fs::exists(KCSafeFile::BackupStagingPath(path)));
+    EXPECT_EQ(Slurp(path + ".tmp"), "somebody's");
+
+    // The save lives elsewhere through a link, and the player keeps a file
+    // of their own beside it under the name of an older build's temporary.
+    const std::string elsewhere = folder + "/elsewhere";
+    fs::create_directories(elsewhere);
+    const std::string linked = folder + "/linked.xml";
+    Put(elsewhere + "/save.xml", "old save");
+    Put(elsewhere + "/save.xml.tmp", "the player's own");
+    Put(elsewhere + "/save.xml.0000000000000000.tmp", "half a save");
+    fs::create_symlink(elsewhere + "/save.xml", linked);
+    ASSERT_TRUE(KCSafeFile::Write(linked, std::string("new save")));
+    EXPECT_EQ(Slurp(elsewhere + "/save.xml"), "new save");
+    EXPECT_EQ(Slurp(elsewhere + "/save.xml.tmp"), "the player's own");
+    EXPECT_EQ(NamesBelow(elsewhere), (std::set<std::string> {"save.xml", "save.xml.tmp"}));
 
     // Two games saving at once can leave the backup a second link of the
     // file itself.
@@ -133,7 +175,8 @@ TEST_F(SafeFile, LeftoversOfAnInterruptedSaveAreReplaced) {
     ASSERT_TRUE(KCSafeFile::Write(path, std::string("three")));
     EXPECT_EQ(Slurp(path), "three");
     EXPECT_EQ(Slurp(path + ".bak"), "two");
-    EXPECT_FALSE(fs::exists(KCSafeFile::BackupStagingPath(path)));
+    EXPECT_EQ(WriterNames(folder), (std::vector<std::string> {"other.xml.0123456789abcdef.tmp",
+                                                              "players.xml.1111111111111111.tmp"}));
 }
 
 TEST_F(SafeFile, ReadUsesTheFileWhenItChecks) {
@@ -221,7 +264,7 @@ TEST_F(SafeFile, LinksAreWrittenThroughAndDanglingOnesSetAside) {
     EXPECT_EQ(Slurp(target), "ok new");
     EXPECT_EQ(Slurp(path + ".bak"), "ok old");
     EXPECT_FALSE(fs::is_symlink(path + ".bak"));
-    EXPECT_FALSE(fs::exists(target + ".tmp"));
+    EXPECT_EQ(WriterNames(elsewhere), std::vector<std::string> {});
     const KCSafeFile::ReadResult r = KCSafeFile::Read(path, StartsWithOk);
     EXPECT_EQ(r.source, KCSafeFile::Source::kMain);
     EXPECT_EQ(r.data, "ok new");
@@ -339,9 +382,9 @@ TEST_F(SafeFile, LinksAmongTheSavesOwnNamesSaveAndStay) {
         {"through a link named as the temporary file",
          {{"elsewhere/real.xml.tmp", "real.xml"}, {"players.xml", "elsewhere/real.xml.tmp"}}, "elsewhere/real.xml",
          true},
-        {"through a link named as the backup's new copy",
+        {"through a link named as an older build's backup copy",
          {{"players.xml.bak.new", "elsewhere/real.xml"}, {"players.xml", "players.xml.bak.new"}},
-         "elsewhere/real.xml", false},
+         "elsewhere/real.xml", true},
     };
     for (std::size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
         const Case& c = cases[i];
@@ -356,10 +399,8 @@ TEST_F(SafeFile, LinksAmongTheSavesOwnNamesSaveAndStay) {
             fs::create_symlink(to, at + "/" + link.name);
             expected.insert(link.name);
         }
-        // What an interrupted save would have left at the file's own
-        // temporary name (unless a link has that name).
-        const std::string leftover = at + "/" + c.file + ".tmp";
-        if (!KCSafeFile::Exists(leftover)) Put(leftover, "half a save");
+        // What a killed save would have left beside the file.
+        Put(at + "/" + c.file + ".00000000deadbeef.tmp", "half a save");
         const std::string saved = at + "/players.xml";
         if (c.backup) expected.insert("players.xml.bak");
 
