@@ -85,7 +85,7 @@ std::string MakeUnderNewName(const std::string& path, Make make) {
 // Removes what killed saves left beside each of paths (all in one folder):
 // regular files whose names are the writer's own temporary names for
 // them, and nothing else.
-void RemoveLeftovers(const std::string& folder, const std::vector<std::string>& paths) {
+void RemoveLeftoversIn(const std::string& folder, const std::vector<std::string>& paths) {
     DIR* dir = ::opendir(folder.c_str());
     if (!dir) return;
     std::vector<std::string> found;
@@ -333,10 +333,10 @@ bool KCSafeFile::Write(const std::string& path, const void* data, std::size_t si
     // What saves killed half way left under this file's own temporary
     // names goes now; nothing of another name is touched.
     if (keepBackup && FolderOf(backup) != folder) {
-        RemoveLeftovers(folder, {target});
-        RemoveLeftovers(FolderOf(backup), {backup});
+        RemoveLeftoversIn(folder, {target});
+        RemoveLeftoversIn(FolderOf(backup), {backup});
     } else {
-        RemoveLeftovers(folder, keepBackup ? std::vector<std::string> {target, backup} : std::vector<std::string> {target});
+        RemoveLeftoversIn(folder, keepBackup ? std::vector<std::string> {target, backup} : std::vector<std::string> {target});
     }
     return true;
 }
@@ -350,6 +350,8 @@ bool KCSafeFile::IsTemporaryName(const std::string& name, const std::string& fil
             return false;
     return name.compare(name.size() - end, end, kTemporaryEnd) == 0;
 }
+
+void KCSafeFile::RemoveLeftovers(const std::string& path) { RemoveLeftoversIn(FolderOf(path), {path}); }
 
 bool KCSafeFile::ReadAll(const std::string& path, std::string& out) {
     return KCUserFile::ReadWhole(path, out, KCUserFile::Links::kFollow).outcome == KCUserFile::Outcome::kOpened;

@@ -108,4 +108,7 @@ public:
     // names for the file named file: file + "." + 16 hexadecimal digits +
     // ".tmp". Only such names are ever removed as leftovers.
     static bool IsTemporaryName(const std::string& name, const std::string& file);
+    // Removes what saves of path killed half way left beside it (regular
+    // files under its temporary names only), as the next save does.
+    static void RemoveLeftovers(const std::string& path);
 };

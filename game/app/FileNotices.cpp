@@ -211,7 +211,8 @@ void gcFileNotices::WriteWaitingLocked() {
                                err);
             m_removeFailTold = true;
         }
-        // An older build kept a backup of it.
+        // What a save killed half way left, and the backup an older build kept.
+        KCSafeFile::RemoveLeftovers(m_waitingPath);
         KCUserFile::RemoveIfFile(KCSafeFile::BackupPath(m_waitingPath));
         return;
     }

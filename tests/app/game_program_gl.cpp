@@ -434,6 +434,222 @@ TEST(GameProgram, ANoticeOutlivesAKillBeforeItIsShown) {
     EXPECT_EQ(told.find(kept), told.rfind(kept)) << "told twice: " << err;
 }
 
+// Every name in folder below it (files, links, FIFOs) with what it is and,
+// for a regular file, its bytes.
+std::map<std::string, std::string> Contents(const fs::path& folder) {
+    std::map<std::string, std::string> out;
+    if (!fs::exists(folder)) return out;
+    for (const auto& e : fs::recursive_directory_iterator(folder)) {
+        const fs::file_status st = fs::symlink_status(e.path());
+        const std::string name = e.path().lexically_relative(folder).string();
+        if (fs::is_symlink(st))
+            out[name] = "link to " + fs::read_symlink(e.path()).string();
+        else if (fs::is_regular_file(st))
+            out[name] = Slurp(e.path());
+        else if (fs::is_fifo(st))
+            out[name] = "FIFO";
+        else if (fs::is_directory(st))
+            out[name] = "folder";
+    }
+    return out;
+}
+
+// The game on display until its first screen is up (its window has the
+// game's name) and, when awaited is given, its standard error (in errPath)
+// says that; then a close. False when that never came.
+bool PlayToTheFirstScreenAndClose(pid_t pid, const std::string& display, int& status, const std::string& errPath = "",
+                                  const std::string& awaited = "") {
+    bool ended = false;
+    const bool up = WaitFor([&] {
+        std::string title;
+        ended = waitpid(pid, &status, WNOHANG) == pid;
+        return ended || (GameWindowTitle(display, title) && !title.empty() &&
+                         (awaited.empty() || Slurp(errPath).find(awaited) != std::string::npos));
+    });
+    if (ended) return false;
+    kill(pid, SIGTERM);
+    return WaitForEnd(pid, status) && up;
+}
+
+const char kDamagedProfiles[] = "<Players current=\"Anna\"><player name=\"Anna\"";
+
+// What a player may find in the user folder: a FIFO under the name of
+// each file the game opens, links that lead out of the folder under the
+// names of the game's own files, and a file of the player's own beside the
+// target of a linked save. None keeps the game from its first screen or
+// from ending on a close, and nothing outside the folder changes.
+TEST(GameProgram, OddFilesInTheUserFolderNeitherHoldTheGameNorReachOutsideIt) {
+    ASSERT_EQ(access(kProgram.c_str(), X_OK), 0) << kProgram << " is not built";
+    CopyTheGamesData();
+    struct Case {
+        const char* name;
+        const char* fifo;  // a FIFO under this name
+        const char* link;  // a link under this name to outside/<linkTo>
+        const char* linkTo;
+        const char* said;  // in a line of standard error
+    };
+    const Case cases[] = {
+        {"fifo_lock", "lock", nullptr, nullptr, "lock\": is a FIFO, not a file"},
+        {"fifo_notices", "notices.xml", nullptr, nullptr, "notices.xml\": is a FIFO, not a file, left as it is"},
+        {"fifo_players", "players.xml", nullptr, nullptr, "players.xml\": is a FIFO, not a file"},
+        {"fifo_settings", "game.xml", nullptr, nullptr, "game.xml\": is a FIFO, not a file"},
+        {"dangling_lock", nullptr, "lock", "made", "lock\": is a link, left as it is"},
+        {"linked_lock", nullptr, "lock", "mine.xml", "lock\": is a link, left as it is"},
+        {"linked_notices", nullptr, "notices.xml", "mine.xml", "notices.xml\": is a link, left as it is"},
+        {"linked_save", nullptr, "players.xml", "save.xml", ""},
+    };
+    PrivateDisplay display;
+    ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path user = fs::absolute(std::string("user_") + c.name);
+        const fs::path outside = fs::absolute(std::string("outside_") + c.name);
+        fs::remove_all(user);
+        fs::remove_all(outside);
+        const fs::path folder = user / "Torvane" / "Lattix";
+        fs::create_directories(folder);
+        fs::create_directories(outside);
+        std::ofstream(outside / "mine.xml") << "<notices><notice>the player's own</notice></notices>";
+        std::ofstream(outside / "save.xml") << "<Players current=\"Anna\"><player name=\"Anna\"/></Players>";
+        std::ofstream(outside / "save.xml.tmp") << "the player's own, beside the save";
+        if (c.fifo) {
+            ASSERT_EQ(mkfifo((folder / c.fifo).c_str(), 0644), 0);
+        }
+        if (c.link) fs::create_symlink(outside / c.linkTo, folder / c.link);
+        // Something to tell, so that the notices' file is wanted.
+        if (std::string(c.name) == "linked_notices") std::ofstream(folder / "players.xml") << kDamagedProfiles;
+        std::map<std::string, std::string> before = Contents(outside);
+
+        const std::string errPath = std::string("stderr_") + c.name + ".txt";
+        const pid_t pid = StartGame(
+            {"DISPLAY=" + display.name, "VANTOR_HEADLESS=1", "ALSOFT_DRIVERS=none", "XDG_DATA_HOME=" + user.string()},
+            errPath);
+        ASSERT_GT(pid, 0);
+        int status = 0;
+        EXPECT_TRUE(PlayToTheFirstScreenAndClose(pid, display.name, status)) << Slurp(errPath);
+        const std::string err = Slurp(errPath);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == static_cast<uint8_t>(KEL::kRunEnded)) << err;
+        EXPECT_NE(err.find(c.said), std::string::npos) << err;
+
+        // Outside: only the linked save's own file took the new profiles.
+        std::map<std::string, std::string> after = Contents(outside);
+        if (std::string(c.name) == "linked_save") {
+            EXPECT_NE(after["save.xml"].find("<player name=\"Anna\""), std::string::npos) << after["save.xml"];
+            EXPECT_NE(after["save.xml"], before["save.xml"]);
+            after.erase("save.xml");
+            before.erase("save.xml");
+        }
+        EXPECT_EQ(after, before);
+        // Inside: the odd thing stays where a file of the game's own was
+        // wanted; a FIFO under a profile's or the settings' name is set
+        // aside as a file that does not read is, and a fresh file saved.
+        const std::map<std::string, std::string> inside = Contents(folder);
+        if (c.fifo && (std::string(c.fifo) == "players.xml" || std::string(c.fifo) == "game.xml")) {
+            bool setAside = false;
+            for (const auto& [name, what] : inside)
+                setAside = setAside || (name.rfind(std::string(c.fifo) + ".unreadable-", 0) == 0 && what == "FIFO");
+            EXPECT_TRUE(setAside);
+            EXPECT_NE(inside.at(c.fifo), "FIFO");
+        } else if (c.fifo) {
+            EXPECT_EQ(inside.at(c.fifo), "FIFO");
+        } else {
+            EXPECT_EQ(inside.at(c.link), "link to " + (outside / c.linkTo).string());
+        }
+        EXPECT_NE(Slurp(folder / "players.xml").find("<Players"), std::string::npos);
+        for (const auto& [name, what] : inside) EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
+    }
+}
+
+// The game's process below a tracer: its first child.
+pid_t ChildOf(pid_t parent) {
+    std::ifstream children("/proc/" + std::to_string(parent) + "/task/" + std::to_string(parent) + "/children");
+    pid_t child = 0;
+    return children >> child ? child : 0;
+}
+
+// A damaged players.xml is set aside, and the notice that tells of it is
+// on disk before it moves. The game is killed at each rename of its start
+// in turn (the notices' file put in place, the set-aside, the notices' file
+// again), and the next start tells the player once, whichever step the
+// kill hit. The tracer counts each system call of each thread apart, so the
+// steps are taken per call.
+TEST(GameProgram, AKillAtAnyStepOfASetAsideLosesNoNotice) {
+    ASSERT_EQ(access(kProgram.c_str(), X_OK), 0) << kProgram << " is not built";
+    if (std::system("strace -f -o /dev/null true") != 0) GTEST_SKIP() << "strace cannot trace here (scripts/setup installs it)";
+    CopyTheGamesData();
+    PrivateDisplay display;
+    ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
+    const std::vector<std::string> env = GameEnvironment(
+        {"DISPLAY=" + display.name, "VANTOR_HEADLESS=1", "ALSOFT_DRIVERS=none"});
+    int killedSteps = 0;
+    for (const std::string call : {"rename", "renameat2"})
+    for (int when = 1; when < 10; ++when) {
+        const std::string step = call + "_" + std::to_string(when);
+        SCOPED_TRACE("killed at " + step);
+        const fs::path user = fs::absolute("user_" + step);
+        fs::remove_all(user);
+        const fs::path folder = user / "Torvane" / "Lattix";
+        fs::create_directories(folder);
+        std::ofstream(folder / "players.xml") << kDamagedProfiles;
+        std::vector<std::string> set = {"XDG_DATA_HOME=" + user.string()};
+        std::vector<std::string> traced = env;
+        traced.insert(traced.end(), set.begin(), set.end());
+
+        const std::string killedErr = "stderr_" + step + ".txt";
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 2, killedErr.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const std::string inject = "inject=" + call + ":signal=SIGKILL:when=" + std::to_string(when);
+        const pid_t tracer = Spawn({"strace", "-f", "-o", "/dev/null", "-e", "trace=rename,renameat,renameat2", "-e",
+                                    inject, kProgram},
+                                   traced, &actions);
+        posix_spawn_file_actions_destroy(&actions);
+        ASSERT_GT(tracer, 0);
+        int status = 0;
+        // Killed on its way, or up at its first screen when the step lies
+        // beyond the start's renames: then every step was tried.
+        bool up = false;
+        ASSERT_TRUE(WaitFor([&] {
+            std::string title;
+            if (waitpid(tracer, &status, WNOHANG) == tracer) return true;
+            up = GameWindowTitle(display.name, title) && !title.empty();
+            return up;
+        }));
+        if (up) {
+            if (const pid_t game = ChildOf(tracer)) kill(game, SIGKILL);
+            waitpid(tracer, &status, 0);
+            break;
+        }
+        ++killedSteps;
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << Slurp(killedErr);
+
+        // The next start, plain.
+        const std::string nextErr = "stderr_after_" + step + ".txt";
+        const pid_t pid = StartGame({"DISPLAY=" + display.name, "VANTOR_HEADLESS=1", "ALSOFT_DRIVERS=none",
+                                     "XDG_DATA_HOME=" + user.string()},
+                                    nextErr);
+        ASSERT_GT(pid, 0);
+        EXPECT_TRUE(PlayToTheFirstScreenAndClose(pid, display.name, status, nextErr, gcFileNotices::kReadCaption))
+            << Slurp(nextErr);
+        std::string err = Slurp(nextErr);
+        err.erase(std::remove(err.begin(), err.end(), '\n'), err.end());  // the box breaks its lines
+        const std::string caption = std::string(gcFileNotices::kReadCaption) + ": ";
+        const std::size_t box = err.find(caption);
+        ASSERT_NE(box, std::string::npos) << err;
+        EXPECT_EQ(err.find(caption, box + 1), std::string::npos) << err;
+        std::string kept;
+        for (const auto& [name, what] : Contents(folder))
+            if (name.rfind("players.xml.unreadable-", 0) == 0 && what == kDamagedProfiles) kept = (folder / name).string();
+        ASSERT_FALSE(kept.empty());
+        const std::string told = err.substr(box);
+        EXPECT_NE(told.find(kept), std::string::npos) << err;
+        EXPECT_EQ(told.find(kept), told.rfind(kept)) << "told twice: " << err;
+        // Shown: nothing of the notices is left, not even a killed save's.
+        for (const auto& [name, what] : Contents(folder)) EXPECT_EQ(name.find("notices.xml"), std::string::npos) << name;
+    }
+    EXPECT_GE(killedSteps, 3);
+}
+
 // The process that holds the user folder (a lock on its lock file), 0 when
 // none does. Read from the system's list of locks: trying the lock here could
 // refuse a game that starts at that moment.
