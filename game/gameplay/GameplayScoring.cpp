@@ -1,6 +1,7 @@
 // The rules of the level in play: what a cell pays, when a hint is earned
 // and how one flies, how errors end a level, what a won level records and
 // what the player is offered after a loss.
+#include <algorithm>
 #include <cstdio>
 #include <tuple>
 
@@ -86,7 +87,10 @@ void gcGameplay::OnOpenFinishedWrong(const std::vector<gcElement*>* cells) {
 }
 
 void gcGameplay::OnOpenUndone(const std::vector<gcElement*>* cells) {
-    if (m_running && !Tutorial()) m_errors -= WrongCells(cells);
+    // Only counted errors come back. A second chance clears the count while
+    // the wrong moves stay in the history; undo takes the newest first, so
+    // once the count is 0 the moves left are the ones the chance forgave.
+    if (m_running && !Tutorial()) m_errors = std::max(0, m_errors - WrongCells(cells));
 }
 
 // ---- hint ----------------------------------------------------------------------

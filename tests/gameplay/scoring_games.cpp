@@ -3,8 +3,6 @@
 // with stars and losing with the questions that follow.
 #include "tests/gameplay/LevelTestSupport.h"
 
-#include "game/gameplay/Stars.h"
-
 using leveltest::LevelTest;
 
 namespace {
@@ -292,26 +290,37 @@ TEST_F(LossTest, BoughtSecondChanceResetsErrorsAndPlaysOn) {
     EXPECT_EQ(gameplay->Ambient().ErrorPanel().marked, 0);
 }
 
-// Undoing the wrong move after a second chance cleared the count leaves it
-// below 0. That is no error-free level: the win records the stars the rule
-// gives for it, and the finish screen shows the same rule's stars.
-TEST_F(LossTest, UndoAfterASecondChanceWinsWithTheStarsOfTheCountLeft) {
-    host.confirmWindows = {"Confirm_SecondChance", "Confirm_SecondChanceBuy"};
-    host.secondChanceAvailable = true;
-    LoseNow();
-    host.Answer(-1);
-    host.Answer(1);
-    gameplay->OnCommandString("buy::secondchance");
-    ASSERT_EQ(gameplay->Errors(), 0);
-    ASSERT_TRUE(Board().Undo());
-    Frames(2);
-    ASSERT_EQ(gameplay->Errors(), -1);
+// A second chance forgives the errors counted so far. Undo takes the newest
+// move first: the wrong move made since the chance gives its error back, the
+// ones the chance forgave give nothing, and the level is won without an
+// error, for its stars and its streak.
+TEST_F(LossTest, UndoAfterASecondChanceGivesBackOnlyTheErrorsCountedSince) {
+    host.confirmWindows = {"Confirm_SecondChance"};
+    host.items.SetInt("error", 2);
+    ASSERT_TRUE(Load());
+    for (const KEL::KS_POINT empty : {KEL::KS_POINT(0, 0), KEL::KS_POINT(2, 0), KEL::KS_POINT(4, 0)}) {
+        Move(1, empty, empty);
+        Frames(3);
+        if (empty.x == 2) {
+            ASSERT_TRUE(gameplay->Finished());
+            gameplay->OnCommandString("buy::secondchance");
+            ASSERT_EQ(gameplay->Errors(), 0);
+        }
+    }
+    ASSERT_EQ(gameplay->Errors(), 1);
+    ASSERT_EQ(gameplay->Ambient().ErrorPanel().marked, 1);
+    for (int undo = 0; undo < 3; ++undo) {
+        SCOPED_TRACE(undo);
+        ASSERT_TRUE(Board().Undo());
+        Frames(2);
+        EXPECT_EQ(gameplay->Errors(), 0);
+        EXPECT_EQ(gameplay->Ambient().ErrorPanel().marked, 0);
+    }
     SolveHeart();
     ASSERT_TRUE(gameplay->Finished());
-    EXPECT_EQ(host.lastStars, 1);
-    EXPECT_EQ(host.lastStars, gcStarsForErrors(gameplay->Errors()));
-    EXPECT_TRUE(host.Called("SetFinishResult -1 0 160"));
-    EXPECT_TRUE(host.Called("ResetStat without_error_in_row"));
+    EXPECT_EQ(host.lastStars, 3);
+    EXPECT_TRUE(host.Called("SetFinishResult 0 0 160"));
+    EXPECT_TRUE(host.Called("AddStat without_error_in_row 1"));
 }
 
 TEST_F(LossTest, SecondChanceOnASolvedBoardWinsAtOnce) {

@@ -4,8 +4,8 @@
 // shop, the trophies, the options, the profiles, the help and the exit
 // question; then the saved files. The branches are shorter runs: no lives
 // left, a locked pack bought with and without enough money, a lost level
-// saved by a bought second chance, and a focus loss during a level. Every
-// screen is kept in shots/.
+// saved by a bought second chance (once with a wrong move undone after it),
+// and a focus loss during a level. Every screen is kept in shots/.
 #include <gtest/gtest.h>
 
 #include <pugixml.hpp>
@@ -36,6 +36,7 @@
 #include "game/app/Trophies.h"
 #include "game/app/Pack.h"
 #include "game/gameplay/ControlSet.h"
+#include "game/gameplay/Element.h"
 #include "game/screens/Levels.h"
 #include "game/screens/Packs.h"
 #include "game/screens/Shop.h"
@@ -826,37 +827,49 @@ public:
         }
         ASSERT_TRUE(scenes.save_file((other / "scenes.xml").c_str()));
     }
-};
 
-TEST_F(SecondChanceRun, LostLevelIsSavedByABoughtSecondChance) {
-    bool offered = false, buyAsked = false, overlay = false, granted = false, won = false;
-    int livesAfterLoss = -1, livesAfterPurchase = -1, errorsAfterPurchase = -1;
-    const int32_t result = driver.Run([&](KCGameDriver& d) {
-        ASSERT_TRUE(ToFirstLevel(d));
-        const std::vector<std::string> rows = Solution("pack01", "01");
-        // Three wrong moves: the player's error limit.
+    // What losing the level and buying the second chance saw.
+    struct Bought {
+        bool offered = false, buyAsked = false, overlay = false, granted = false;
+        int livesAfterLoss = -1, livesAfterPurchase = -1, errorsAfterPurchase = -1;
+    };
+    // Three wrong moves on empty cells of the first row, the player's error
+    // limit, lose the level; the second chance is then bought through its
+    // two questions and the test provider. False at the first step that
+    // does not come; the shots are named after shot.
+    bool LoseAndBuy(KCGameDriver& d, const std::vector<std::string>& rows, Bought& b, const std::string& shot) {
         for (const KEL::KS_POINT cell : {KEL::KS_POINT{0, 0}, KEL::KS_POINT{2, 0}, KEL::KS_POINT{4, 0}}) {
-            ASSERT_EQ(rows[static_cast<std::size_t>(cell.y)][static_cast<std::size_t>(cell.x)], '.');
+            EXPECT_EQ(rows[static_cast<std::size_t>(cell.y)][static_cast<std::size_t>(cell.x)], '.');
             d.DragCells(cell, cell);
             d.Frames(20);
         }
-        offered = d.WaitShown("Confirm_SecondChance", 600);
-        ASSERT_TRUE(offered) << d.StateJson();
-        d.OnMain([&] { livesAfterLoss = Lives(); });
-        Shot(d, "branch_second_chance");
-        buyAsked = ClickTo(d, "Confirm_SecondChance", 4, "Confirm_SecondChanceBuy");
-        ASSERT_TRUE(buyAsked);
+        b.offered = d.WaitShown("Confirm_SecondChance", 600);
+        if (!b.offered) return false;
+        d.OnMain([&] { b.livesAfterLoss = Lives(); });
+        Shot(d, shot);
+        b.buyAsked = ClickTo(d, "Confirm_SecondChance", 4, "Confirm_SecondChanceBuy");
+        if (!b.buyAsked) return false;
         d.ClickWidget("Confirm_SecondChanceBuy", 3);
-        overlay = d.Until([] { return gcTheGame()->OverlayShown(); }, 60);
-        Shot(d, "branch_second_chance_buying");
-        granted = d.Until([] { return !gcTheGame()->OverlayShown() && !gcTheGame()->Gameplay().Finished() &&
-                                      !gcTheGame()->Gameplay().Paused(); },
-                          600);
+        b.overlay = d.Until([] { return gcTheGame()->OverlayShown(); }, 60);
+        Shot(d, shot + "_buying");
+        b.granted = d.Until([] { return !gcTheGame()->OverlayShown() && !gcTheGame()->Gameplay().Finished() &&
+                                        !gcTheGame()->Gameplay().Paused(); },
+                            600);
         d.OnMain([&] {
-            livesAfterPurchase = Lives();
-            errorsAfterPurchase = gcTheGame()->Gameplay().Errors();
+            b.livesAfterPurchase = Lives();
+            b.errorsAfterPurchase = gcTheGame()->Gameplay().Errors();
         });
-        ASSERT_TRUE(granted) << d.StateJson();
+        return b.granted;
+    }
+};
+
+TEST_F(SecondChanceRun, LostLevelIsSavedByABoughtSecondChance) {
+    Bought bought;
+    bool won = false;
+    const int32_t result = driver.Run([&](KCGameDriver& d) {
+        ASSERT_TRUE(ToFirstLevel(d));
+        const std::vector<std::string> rows = Solution("pack01", "01");
+        ASSERT_TRUE(LoseAndBuy(d, rows, bought, "branch_second_chance")) << d.StateJson();
         won = Solve(d, rows);
         bool finish = false;
         CloseTrophiesUntilFinish(d, finish);
@@ -864,14 +877,68 @@ TEST_F(SecondChanceRun, LostLevelIsSavedByABoughtSecondChance) {
         Shot(d, "branch_second_chance_won");
     });
     EXPECT_EQ(result, KEL::kRunEnded);
-    EXPECT_TRUE(offered);
-    EXPECT_TRUE(buyAsked);
-    EXPECT_TRUE(overlay);
-    EXPECT_TRUE(granted);
-    EXPECT_EQ(livesAfterLoss, 4);
-    EXPECT_EQ(livesAfterPurchase, 5);
-    EXPECT_EQ(errorsAfterPurchase, 0);
+    EXPECT_TRUE(bought.offered);
+    EXPECT_TRUE(bought.buyAsked);
+    EXPECT_TRUE(bought.overlay);
+    EXPECT_TRUE(bought.granted);
+    EXPECT_EQ(bought.livesAfterLoss, 4);
+    EXPECT_EQ(bought.livesAfterPurchase, 5);
+    EXPECT_EQ(bought.errorsAfterPurchase, 0);
     EXPECT_TRUE(won);
+}
+
+// A wrong move made before the second chance, undone after it: the chance
+// has already forgiven it, so the count stays at 0 and the level is won
+// without an error, with three stars on the finish screen and in the
+// profile.
+TEST_F(SecondChanceRun, WrongMoveUndoneAfterTheSecondChanceLeavesThreeStars) {
+    Bought bought;
+    int errorsAfterUndo = -9, errorsAtWin = -9;
+    bool undone = false, won = false, threePopped = false, threePicture = false;
+    std::string finishErrors;
+    const int32_t result = driver.Run([&](KCGameDriver& d) {
+        ASSERT_TRUE(ToFirstLevel(d));
+        const std::vector<std::string> rows = Solution("pack01", "01");
+        ASSERT_TRUE(LoseAndBuy(d, rows, bought, "branch_undo_chance")) << d.StateJson();
+        // The undo the tutorial sends for a rejected move.
+        d.OnMain([&] {
+            const KEL::KS_POINT last{4, 0};
+            gcTheGame()->OnCommand("gameplay::process::undo");
+            undone = !gcTheGame()->Gameplay().Board().CellAt(last)->opened;
+        });
+        d.Frames(5);
+        d.OnMain([&] { errorsAfterUndo = gcTheGame()->Gameplay().Errors(); });
+        won = Solve(d, rows);
+        d.OnMain([&] { errorsAtWin = gcTheGame()->Gameplay().Errors(); });
+        bool finish = false;
+        CloseTrophiesUntilFinish(d, finish);
+        won = won && finish;
+        ASSERT_TRUE(won) << d.StateJson();
+        threePopped = d.Until([] { return Visible(Widget<KEL::KC_GUI_OBJECT>(gcWindowName::GameFinish, 46)); }, 180);
+        Shot(d, "branch_undo_chance_won");
+        d.OnMain([&] {
+            threePicture = !Visible(Widget<KEL::KC_GUI_OBJECT>(gcWindowName::GameFinish, 41)) &&
+                           !Visible(Widget<KEL::KC_GUI_OBJECT>(gcWindowName::GameFinish, 42)) &&
+                           Visible(Widget<KEL::KC_GUI_OBJECT>(gcWindowName::GameFinish, 43));
+            finishErrors = LabelText(gcWindowName::GameFinish, 6);
+        });
+    });
+    EXPECT_EQ(result, KEL::kRunEnded);
+    EXPECT_TRUE(bought.granted);
+    EXPECT_EQ(bought.errorsAfterPurchase, 0);
+    EXPECT_TRUE(undone);
+    EXPECT_EQ(errorsAfterUndo, 0);
+    EXPECT_EQ(errorsAtWin, 0);
+    EXPECT_TRUE(won);
+    EXPECT_TRUE(threePopped);
+    EXPECT_TRUE(threePicture);
+    EXPECT_EQ(finishErrors, "0");
+    pugi::xml_document players;
+    ASSERT_TRUE(players.load_string(SavedText("players.xml").c_str()));
+    const pugi::xml_node record = players.document_element().child("player").child("levels").find_child_by_attribute(
+        "level", "name", "pack01.01");
+    EXPECT_STREQ(record.find_child_by_attribute("param", "key", "stars").attribute("value").value(), "3")
+        << SavedText("players.xml");
 }
 
 }  // namespace

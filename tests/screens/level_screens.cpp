@@ -310,8 +310,8 @@ TEST_F(LevelScreens, FinishShowsResultsPopsStarsAndNextObeysLives) {
     EXPECT_EQ(Windows().FindShown("GP_Finish"), nullptr);
 }
 
-// The picture shows the stars the win records for the count, also for a
-// count below 0 (a wrong move undone after a second chance).
+// The picture shows the stars the win records for the count, whatever
+// count it is given.
 TEST_F(LevelScreens, FinishShowsTheStarsTheWinRecords) {
     StartLevelBehindStart("g1");
     ClickWidget("GP_Start", 1);
