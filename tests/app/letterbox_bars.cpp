@@ -107,7 +107,7 @@ TEST_F(LetterboxBarsTest, SizeAndOrientationFollowThePictureNotTheDesktop) {
         Rect canvasOnScreen;  // where the renderer's letterbox puts the canvas
     } cases[] = {
         {1280, 1024, 1920, 1080, gcApplication::BarsTopBottom,
-         {{0, 768, 1024, 768 + 128}, {0, -128, 1024, 0}}, {{0, 768, 1280, 768 + 64}, {0, -64, 1280, 0}},
+         {{0, 768, 1024, 768 + 128}, {0, -128, 1024, 0}}, {{0, 768, 1280, 768 + 4}, {0, -4, 1280, 0}},
          {0, 32, 1280, 992}},
         {1920, 1080, 1280, 1024, gcApplication::BarsSide,
          {{1024, 0, 1024 + 510, 768}, {-510, 0, 0, 768}}, {{1024, 0, 1028, 768}, {-4, 0, 0, 768}},

@@ -320,7 +320,10 @@ def main():
     # Cursor and bars.
     write_png(os.path.join(OTHER, "gCursor.png"), 32, 32, cursor)
     write_png(os.path.join(RES, "data", "bar_tile.png"), 64, 64, lambda x, y: grain(x, y))
-    write_png(os.path.join(RES, "data", "bar_line.png"), 4, 64, lambda x, y: WOOD_DARK)
+    # The line along the canvas's edge is drawn its picture's width wide
+    # beside the canvas and its picture's height tall above and below it:
+    # a square picture keeps it as thin in both orientations.
+    write_png(os.path.join(RES, "data", "bar_line.png"), 4, 4, lambda x, y: WOOD_DARK)
 
 
 if __name__ == "__main__":
