@@ -15,6 +15,12 @@
 // left on the screen by a killed game does not keep the folder held. The
 // file is opened for reading only, so the hold never keeps its file system
 // from being made read-only.
+//
+// The file is the game's own: it is never made or opened through a link
+// (one under its name would make a file wherever it leads), and nothing
+// but a regular file is opened (a FIFO would hold the start in open()).
+// Either is left as it is, said in one line, and counts as a folder that
+// cannot be locked.
 #include <string>
 
 class KCFolderLock {
