@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/core/TextUtils.h"
 #include "engine/platform/MainWindow.h"
 
 bool MessageBoxesAreHeadless() {
@@ -157,7 +158,9 @@ int ShowMessageBox(const std::string& caption, const std::string& text) {
             return kMessageBoxOk;
         }
     }
-    std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+    // One line on the terminal: the box's line breaks are escaped with the
+    // rest (a caption or a text may quote a file name or a file's text).
+    std::fprintf(stderr, "%s: %s\n", EscapedForLine(caption).c_str(), EscapedForLine(text).c_str());
     std::fflush(stderr);
     return kMessageBoxOk;
 }

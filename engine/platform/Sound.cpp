@@ -11,6 +11,7 @@
 
 #include "engine/core/Globals.h"
 #include "engine/core/Results.h"
+#include "engine/core/TextUtils.h"
 #include "engine/platform/Thread.h"
 #include "engine/platform/sound/OggProbe.h"
 
@@ -55,7 +56,7 @@ KCSound::~KCSound() {
 
 int KCSound::Open(void* data, int length, int bufferCount, bool wholeBuffer, const std::string& name) {
     // Which sound a failure is about: its resource name when known.
-    const std::string who = name.empty() ? std::string("sound") : "sound \"" + name + "\"";
+    const std::string who = name.empty() ? std::string("sound") : "sound \"" + EscapedForLine(name) + "\"";
     const char* const w = who.c_str();
     m_bufferCount = bufferCount;
     m_data = data;

@@ -66,7 +66,7 @@ void TakeSwitch(KCPropertyMap& settings, const std::string& key, const std::stri
     bool on = false;
     if (!ParseSwitch(found, on)) {
         std::fprintf(stderr, "settings: \"%s\": \"%s\" \"%s\" is not 1, 0, true, false, yes or no; %s used\n",
-                     file.c_str(), key.c_str(), ShownInLine(found).c_str(), BoolToString(fallback).c_str());
+                     EscapedForLine(file).c_str(), key.c_str(), ShownInLine(found).c_str(), BoolToString(fallback).c_str());
         std::fflush(stderr);
         on = fallback;
     }
@@ -80,7 +80,7 @@ void TakeSwitch(KCPropertyMap& settings, const std::string& key, const std::stri
 bool HoldUserFolder(KCFolderLock& hold, const std::string& folder) {
     if (folder.empty() || hold.Take(folder) != KCFolderLock::Outcome::kHeldByAnother) return true;
     std::fprintf(stderr, "game: \"%s\" is in use by another game; this one ends without touching it\n",
-                 folder.c_str());
+                 EscapedForLine(folder).c_str());
     std::fflush(stderr);
     ShowMessageBox("Already running",
                    "The game is already running. Go on in its window, or close it and then start the game again.");
@@ -130,7 +130,7 @@ bool gcApplication::Start() {
     for (const char* key : {"company", "product"}) {
         if (!IsPlainFolderName(gameSettings.GetString(key))) {
             std::fprintf(stderr, "game.xml: \"%s\" must be one plain folder name (not empty, no \"/\", not \".\" or \"..\"), found \"%s\"\n",
-                         key, gameSettings.GetString(key).c_str());
+                         key, ShownInLine(gameSettings.GetString(key)).c_str());
             return false;
         }
     }
@@ -233,7 +233,7 @@ bool gcApplication::SaveUserSettings() {
     const std::string path = folder + "game.xml";
     std::error_code ec;
     if (m_userFileUnread && KCSafeFile::Exists(path)) {
-        std::fprintf(stderr, "%s: not saved, the file there was never read\n", path.c_str());
+        std::fprintf(stderr, "%s: not saved, the file there was never read\n", EscapedForLine(path).c_str());
         return false;
     }
     if (!std::filesystem::exists(folder, ec)) CreateDirectoryPath(folder);

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "engine/core/TextUtils.h"
 #include "engine/platform/ShellOpen.h"
 #include "engine/resources/Paths.h"
 
@@ -10,8 +11,8 @@ void OpenEditionFiles(const std::string& urlFile, const std::string& exeFile) {
         const KCShellOpenResult result = ShellOpenResourceFile(KCPaths::Instance().resources, urlFile);
         if (result == KCShellOpenResult::Refused)
             std::fprintf(stderr, "url_file \"%s\" is not a file inside the Resources folder; not opened\n",
-                         urlFile.c_str());
+                         EscapedForLine(urlFile).c_str());
     }
     if (!exeFile.empty())
-        std::fprintf(stderr, "exe_file \"%s\" is ignored: the game starts no programs\n", exeFile.c_str());
+        std::fprintf(stderr, "exe_file \"%s\" is ignored: the game starts no programs\n", EscapedForLine(exeFile).c_str());
 }

@@ -109,7 +109,8 @@ void gcGame::OnWindowsCommand(std::deque<std::string> parts) {
     } else if (parts[0] == "close") {
         if (KCWindow* w = m_windows->FindShown(parts[1])) w->Hide(KCShowMode::Animated);
     } else {
-        std::fprintf(stderr, "windows command \"%s\" ignored: only \"open\" and \"close\" are known\n", parts[0].c_str());
+        std::fprintf(stderr, "windows command \"%s\" ignored: only \"open\" and \"close\" are known\n",
+                     ShownInLine(parts[0]).c_str());
     }
 }
 

@@ -11,6 +11,7 @@
 #include "engine/core/Globals.h"
 #include "engine/core/Hooks.h"
 #include "engine/core/Results.h"
+#include "engine/core/TextUtils.h"
 #include "engine/platform/DisplayLoss.h"
 #include "engine/platform/MainWindow.h"
 #include "engine/platform/Render.h"
@@ -280,7 +281,7 @@ int32_t GameOnDisplayLost() {
         if (!files.empty()) {
             what = "saved";
             for (std::size_t i = 0; i < files.size(); ++i) what += (i == 0 ? " " : " and ") + files[i];
-            what += " in " + gcApplication::Instance().UserFolder();
+            what += " in " + EscapedForLine(gcApplication::Instance().UserFolder());
         }
     }
     std::fprintf(stderr, "game: the display connection was lost; %s\n", what.c_str());

@@ -40,12 +40,12 @@ bool gcGame::LoadPurchaseOverlay() {
 bool gcGame::Buy(const std::string& itemName) {
     if (!CurrentPlayer()) {
         // Nothing would tick the provider, so the overlay would never go.
-        std::fprintf(stderr, "purchase of \"%s\" refused: no current player\n", itemName.c_str());
+        std::fprintf(stderr, "purchase of \"%s\" refused: no current player\n", EscapedForLine(itemName).c_str());
         return false;
     }
     KCIgpItem* item = m_store ? m_store->FindItem(itemName) : nullptr;
     if (!item || !m_store->Provider()) {
-        std::fprintf(stderr, "purchase of \"%s\" refused: no such in-app item\n", itemName.c_str());
+        std::fprintf(stderr, "purchase of \"%s\" refused: no such in-app item\n", EscapedForLine(itemName).c_str());
         return false;
     }
     m_store->Provider()->Purchase(item->productId);

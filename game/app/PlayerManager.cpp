@@ -84,7 +84,8 @@ bool KCPlayerManager::Load(const std::string& folder) {
     // may be saved over it this run (its backup may still be played).
     const bool stuck = read.mainUnreadable && read.setAsidePath.empty();
     if (stuck) {
-        std::fprintf(stderr, "players: \"%s\" does not read; profiles will not be saved this run\n", path.c_str());
+        std::fprintf(stderr, "players: \"%s\" does not read; profiles will not be saved this run\n",
+                     EscapedForLine(path).c_str());
         std::fflush(stderr);
     }
     gcFileNotices::Instance().NoteRead(kWhat, path, read);
@@ -101,7 +102,7 @@ bool KCPlayerManager::Save(const std::string& folder) {
     const std::string path = folder + kFileName;
     if (!m_loaded) {
         std::fprintf(stderr, "players: the profiles were not read from a file that can be replaced; \"%s\" is left as it is\n",
-                     path.c_str());
+                     EscapedForLine(path).c_str());
         std::fflush(stderr);
         return false;
     }

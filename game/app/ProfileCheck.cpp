@@ -18,15 +18,17 @@ namespace {
 constexpr int32_t kMostStars = 3;
 constexpr int32_t kLargestCount = std::numeric_limits<int32_t>::max();
 
-// Writes the lines of one profile.
+// Writes the lines of one profile. Keys, reasons and outcomes may quote the
+// file's texts (level names, keys, names read), so all of it is escaped.
 struct Reporter {
     const std::string& file;
-    std::string player;
+    std::string player;  // as the line shows it: escaped, and cut when long
 
     // "<key>" "<found>" <why>; <outcome>.
     void Line(const std::string& key, const std::string& found, const std::string& why, const std::string& outcome) const {
-        std::fprintf(stderr, "players: \"%s\": player \"%s\": \"%s\" \"%s\" %s; %s\n", file.c_str(), player.c_str(),
-                     key.c_str(), ShownInLine(found).c_str(), why.c_str(), outcome.c_str());
+        std::fprintf(stderr, "players: \"%s\": player \"%s\": \"%s\" \"%s\" %s; %s\n", EscapedForLine(file).c_str(),
+                     player.c_str(), EscapedForLine(key).c_str(), ShownInLine(found).c_str(), EscapedForLine(why).c_str(),
+                     EscapedForLine(outcome).c_str());
         std::fflush(stderr);
     }
 };
@@ -114,13 +116,13 @@ void CheckName(gcPlayer& player, pugi::xml_node element, Reporter& r) {
     const char* text = element.attribute("name").as_string();
     std::u16string cut = gcCutName(player.name, kPlayerNameLength);
     if (cut == player.name) {
-        r.player = text;
+        r.player = EscapedForLine(text);
         return;
     }
     player.name = std::move(cut);
-    r.player = player.GetNameUtf8();
+    r.player = EscapedForLine(player.GetNameUtf8());
     r.Line("name", text, "is longer than " + std::to_string(kPlayerNameLength) + " characters",
-           "\"" + r.player + "\" used");
+           "\"" + player.GetNameUtf8() + "\" used");
 }
 
 struct CountRange {

@@ -31,7 +31,7 @@ KCStoreItem::KCStoreItem(const pugi::xml_node& element, int depth) {
     if (depth >= kMaxDepth) {
         if (element.child("item"))
             std::fprintf(stderr, "store: entries nested deeper than %d levels under \"%s\" are not read\n", kMaxDepth,
-                         GetString(gcShopKey::kName).c_str());
+                         EscapedForLine(GetString(gcShopKey::kName)).c_str());
         return;
     }
     ForEachEntry(element, [&](const pugi::xml_node& node) {
@@ -46,7 +46,7 @@ void LoadStoreItems(KCStoreCatalogue& catalogue, const pugi::xml_node& root) {
 bool LoadStoreFile(KCStoreCatalogue& catalogue, const std::string& fileName) {
     KCDocumentRef document = AcquireXmlDocument(fileName);
     if (!document) {
-        std::fprintf(stderr, "store: \"%s\" is missing or is not XML\n", fileName.c_str());
+        std::fprintf(stderr, "store: \"%s\" is missing or is not XML\n", EscapedForLine(fileName).c_str());
         return false;
     }
     LoadStoreItems(catalogue, document->document_element());

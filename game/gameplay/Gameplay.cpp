@@ -374,8 +374,8 @@ void gcGameplay::OnCommand(std::deque<std::string> parts) {
     // Commands that need a number: a missing or malformed one is ignored.
     auto number = [&](int32_t& out) {
         if (!parts.empty() && ParseWholeNumber(parts.front(), out)) return true;
-        std::fprintf(stderr, "gameplay::%s: ignored, it needs a whole number (got \"%s\")\n", command.c_str(),
-                     parts.empty() ? "" : parts.front().c_str());
+        std::fprintf(stderr, "gameplay::%s: ignored, it needs a whole number (got \"%s\")\n",
+                     EscapedForLine(command).c_str(), parts.empty() ? "" : ShownInLine(parts.front()).c_str());
         return false;
     };
 

@@ -68,7 +68,8 @@ bool gcLoadWindowPages(KCWindow& window, KCPages& pages, const pugi::xml_node& e
     if (KCDocumentRef doc = ResourceDocument(file)) {
         pages.LoadNode(doc->first_child(), services.Strings());
     } else {
-        std::cerr << "window \"" << window.name << "\": pages file \"" << file << "\" could not be read\n";
+        std::cerr << "window \"" << EscapedForLine(window.name) << "\": pages file \"" << EscapedForLine(file)
+                  << "\" could not be read\n";
     }
     pages.transform.parent = &window.Transform();
     pages.slide.enabled = services.Host().IsMobile() ? 1 : 0;

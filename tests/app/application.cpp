@@ -261,6 +261,26 @@ TEST_F(ApplicationTest, FullscreenThatIsNoSwitchIsReportedAndNeverSavedBack) {
     }
 }
 
+// The line about a value that is no switch quotes the user's file and the
+// value; a control character in either (an escape sequence in the value, one
+// in the folder XDG_DATA_HOME names) is written out as "\x1b", never as
+// itself.
+TEST_F(ApplicationTest, TheSwitchLineEscapesTheFilesPathAndValue) {
+    const std::string marked = user + "/dark\x1b[8m";
+    setenv("XDG_DATA_HOME", marked.c_str(), 1);
+    WriteFile(marked + "/Torvane/Lattix/game.xml", Params({{"fullscreen", "\x1b]0;owned\x07\x1b[2J"}}));
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(app->Start());
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.find('\x1b'), std::string::npos) << err;
+    EXPECT_EQ(err.find('\x07'), std::string::npos) << err;
+    EXPECT_NE(err.find("settings: \"" + user + "/dark\\x1b[8m/Torvane/Lattix/game.xml\": \"fullscreen\" "
+                       "\"\\x1b]0;owned\\x07\\x1b[2J\" is not 1, 0, true, false, yes or no; 1 used\n"),
+              std::string::npos)
+        << err;
+    EXPECT_TRUE(settings->fullscreen);  // the shipped value
+}
+
 TEST_F(ApplicationTest, BarsFollowTheDesktopShape) {
     struct Case {
         int w, h;

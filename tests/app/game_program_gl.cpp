@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "engine/core/Results.h"
+#include "engine/core/TextUtils.h"
 #include "engine/engine/GameContext.h"
 #include "engine/resources/FolderLock.h"
 #include "engine/runtime/FatalError.h"
@@ -166,17 +167,21 @@ bool GameWindowTitle(const std::string& displayName, std::string& title) {
     return found;
 }
 
-// The environment of the test without the variables a case sets itself.
+// The environment of the test without the variables a case sets itself. An
+// entry of set without "=" names a variable the game does not get at all.
 std::vector<std::string> GameEnvironment(const std::vector<std::string>& set) {
+    std::vector<std::string> dropped = {"DISPLAY=", "VANTOR_HEADLESS=", "ALSOFT_DRIVERS=", "XDG_DATA_HOME="};
+    for (const std::string& entry : set)
+        if (entry.find('=') == std::string::npos) dropped.push_back(entry + "=");
     std::vector<std::string> env;
     for (char** v = environ; *v; ++v) {
         const std::string entry = *v;
         bool replaced = false;
-        for (const char* name : {"DISPLAY=", "VANTOR_HEADLESS=", "ALSOFT_DRIVERS=", "XDG_DATA_HOME="})
-            replaced = replaced || entry.rfind(name, 0) == 0;
+        for (const std::string& name : dropped) replaced = replaced || entry.rfind(name, 0) == 0;
         if (!replaced) env.push_back(entry);
     }
-    env.insert(env.end(), set.begin(), set.end());
+    for (const std::string& entry : set)
+        if (entry.find('=') != std::string::npos) env.push_back(entry);
     return env;
 }
 
@@ -254,6 +259,16 @@ HeadlessRun RunHeadless(const std::string& tag) {
     if (run.exited) run.code = WEXITSTATUS(status);
     run.err = Slurp(errPath);
     return run;
+}
+
+// Only the hold on the user folder may be there: no profile, no settings.
+void ExpectNothingButTheHold(const fs::path& user) {
+    std::vector<std::string> written;
+    if (fs::exists(user))
+        for (const auto& entry : fs::recursive_directory_iterator(user))
+            if (!entry.is_directory()) written.push_back(entry.path().filename().string());
+    EXPECT_TRUE(written.empty() || written == std::vector<std::string>{KCFolderLock::kFileName})
+        << written.size() << " files, the first " << written.front();
 }
 
 TEST(GameProgram, SigtermAndSigintEndItWithASavedProfileAndTheNormalResult) {
@@ -352,15 +367,10 @@ TEST(GameProgram, AMissingOrBrokenBarsFileFailsTheStartWithTheLoadingError) {
         const HeadlessRun run = RunHeadless(std::string("bars_") + c.name);
         ASSERT_TRUE(run.exited) << run.err;
         EXPECT_EQ(run.code, static_cast<uint8_t>(KEL::kStartFailed)) << run.err;
-        // Headless, the box is "caption: text" on standard error.
-        EXPECT_NE(run.err.find("data data.xml: " + FatalLoadErrorText("data data.xml")), std::string::npos) << run.err;
-        // Only the hold on the folder is there: no profile, no settings.
-        std::vector<std::string> written;
-        if (fs::exists(run.user))
-            for (const auto& entry : fs::recursive_directory_iterator(run.user))
-                if (!entry.is_directory()) written.push_back(entry.path().filename().string());
-        EXPECT_TRUE(written.empty() || written == std::vector<std::string>{KCFolderLock::kFileName})
-            << written.size() << " files, the first " << written.front();
+        // Headless, the box is "caption: text" on standard error, one line.
+        EXPECT_NE(run.err.find("data data.xml: " + EscapedForLine(FatalLoadErrorText("data data.xml"))), std::string::npos)
+            << run.err;
+        ExpectNothingButTheHold(run.user);
     }
 }
 
@@ -420,7 +430,8 @@ TEST(GameProgram, ANoticeOutlivesAKillBeforeItIsShown) {
     EXPECT_TRUE(shown);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == static_cast<uint8_t>(KEL::kRunEnded));
     std::string err = Slurp("stderr_after_kill.txt");
-    err.erase(std::remove(err.begin(), err.end(), '\n'), err.end());  // the box breaks its lines
+    // The box breaks its lines; on standard error each break is "\x0a".
+    for (std::size_t at; (at = err.find("\\x0a")) != std::string::npos;) err.erase(at, 4);
     const std::string caption = std::string(gcFileNotices::kReadCaption) + ": ";
     const std::size_t box = err.find(caption);
     EXPECT_NE(box, std::string::npos) << err;
@@ -711,6 +722,53 @@ TEST(GameProgram, AKilledGameLeavesTheFolderFreeAtOnce) {
     EXPECT_EQ(WEXITSTATUS(status), static_cast<uint8_t>(KEL::kRunEnded)) << Slurp("stderr_next.txt");
     EXPECT_NE(Slurp(folder / "players.xml").find("<Players current=\"player\">"), std::string::npos);
     EXPECT_EQ(Slurp("stderr_next.txt").find("Already running"), std::string::npos);
+}
+
+// A display that no X server serves: a new server would take the lowest
+// free number, so one high up that has neither a socket nor a lock file.
+std::string AbsentDisplay() {
+    for (int n = 64999; n > 1000; --n)
+        if (!fs::exists("/tmp/.X11-unix/X" + std::to_string(n)) && !fs::exists("/tmp/.X" + std::to_string(n) + "-lock"))
+            return ":" + std::to_string(n);
+    return "";
+}
+
+// Without a display the game refuses to start unseen: SDL's drivers that
+// show nothing (its "offscreen" one first) are used only when
+// SDL_VIDEODRIVER names them. The start fails with the window's error
+// before the game reads or writes the user's files.
+TEST(GameProgram, NoDisplayReachedEndsTheStartWithTheWindowError) {
+    ASSERT_EQ(access(kProgram.c_str(), X_OK), 0) << kProgram << " is not built";
+    CopyTheGamesData();
+    const std::string display = AbsentDisplay();
+    ASSERT_FALSE(display.empty());
+    const fs::path user = fs::absolute("user_no_display");
+    fs::remove_all(user);
+    const pid_t pid = StartGame({"DISPLAY=" + display, "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "ALSOFT_DRIVERS=none",
+                                 "XDG_DATA_HOME=" + user.string()},
+                                "stderr_no_display.txt");
+    ASSERT_GT(pid, 0);
+    // The game holds its folder in its set-up, which runs once its window is
+    // made: a game holding it runs unseen (and would until killed).
+    int status = 0;
+    bool ended = false;
+    WaitFor([&] {
+        ended = waitpid(pid, &status, WNOHANG) == pid;
+        return ended || FolderHolder(user / "Torvane" / "Lattix") == pid;
+    });
+    if (!ended) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+    ASSERT_TRUE(ended) << "the game started without a display\n" << Slurp("stderr_no_display.txt");
+    const std::string err = Slurp("stderr_no_display.txt");
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status) << "\n" << err;
+    EXPECT_EQ(WEXITSTATUS(status), static_cast<uint8_t>(KEL::kStartFailed)) << err;
+    // No box can be shown there: the box is "caption: text" on standard error.
+    EXPECT_NE(err.find("Error: The game window could not be created (no display to show the window on"),
+              std::string::npos)
+        << err;
+    ExpectNothingButTheHold(user);
 }
 
 // The X server goes away under the game (the session ends, the server is

@@ -344,6 +344,29 @@ TEST_F(PlayerRanges, BothCopiesBrokenAreKeptAsideAndThePlayerIsTold) {
     EXPECT_NE(notes[0].find("could not be read"), std::string::npos);
 }
 
+// Names, level names and the folder's path reach the lines on standard error
+// with their control characters escaped: a profile file cannot clear the
+// terminal or retitle it.
+TEST_F(PlayerRanges, LinesQuotingTheFileShowItsControlCharactersEscaped) {
+    const std::string marked = Folder("user\x1b[7m");
+    Put(marked + "players.xml",
+        "<Players><player name=\"\x1b[2J\x1b]0;owned\x07 and more to cut\"/>"
+        "<player name=\"Anna\"><levels><level name=\"pack&#x1b;[31m.01\"><param key=\"stars\" value=\"7\"/></level>"
+        "</levels></player><player name=\"\x1b[Kdup\"/><player name=\"\x1b[Kdup\"/></Players>");
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(manager.Load(marked));
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said.find('\x1b'), std::string::npos) << said;
+    EXPECT_EQ(said.find('\x07'), std::string::npos) << said;
+    for (const std::string& line :
+         {"players: \"" + folder.substr(0, folder.size() - 1) + "\\x1b[7m/players.xml\": player \"\\x1b[2J\\x1b]0;owned\\x07 \": "
+          "\"name\" \"\\x1b[2J\\x1b]0;owned\\x07 and more to cut\" is longer than 15 characters; "
+          "\"\\x1b[2J\\x1b]0;owned\\x07 \" used\n",
+          std::string("player \"Anna\": \"level pack\\x1b[31m.01 stars\" \"7\" is above 3; 3 used\n"),
+          std::string("player \"\\x1b[Kdup\": \"name\" \"\\x1b[Kdup\" is an earlier profile's name too")})
+        EXPECT_NE(said.find(line), std::string::npos) << line << "\n" << said;
+}
+
 TEST_F(PlayerRanges, AProfilesFileThatIsALinkIsWrittenThrough) {
     const std::string elsewhere = Folder("synced") + "players.xml";
     KCPlayerManager first;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/core/Globals.h"
+#include "engine/core/TextUtils.h"
 #include "engine/platform/Render.h"
 #include "engine/platform/render/Image.h"
 
@@ -13,7 +14,8 @@ void KCTexture::ReportUndrawable(const std::string& name, const std::string& rea
     if (name.empty())
         std::fprintf(stderr, "picture: %s; it is drawn transparent\n", reason.c_str());
     else
-        std::fprintf(stderr, "picture \"%s\": %s; it is drawn transparent\n", name.c_str(), reason.c_str());
+        std::fprintf(stderr, "picture \"%s\": %s; it is drawn transparent\n", EscapedForLine(name).c_str(),
+                     reason.c_str());
     std::fflush(stderr);
 }
 
