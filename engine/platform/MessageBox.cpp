@@ -158,9 +158,15 @@ int ShowMessageBox(const std::string& caption, const std::string& text) {
             return kMessageBoxOk;
         }
     }
-    // One line on the terminal: the box's line breaks are escaped with the
-    // rest (a caption or a text may quote a file name or a file's text).
-    std::fprintf(stderr, "%s: %s\n", EscapedForLine(caption).c_str(), EscapedForLine(text).c_str());
+    // The box's own line breaks stay; every other control character is
+    // escaped (a caption or a text may quote a file name or a file's text).
+    std::string shown;
+    for (std::size_t from = 0, to; from <= text.size(); from = to + 1) {
+        to = std::min(text.find('\n', from), text.size());
+        if (from > 0) shown += '\n';
+        shown += EscapedForLine(text.substr(from, to - from));
+    }
+    std::fprintf(stderr, "%s: %s\n", EscapedForLine(caption).c_str(), shown.c_str());
     std::fflush(stderr);
     return kMessageBoxOk;
 }

@@ -97,7 +97,8 @@ bool gcFileNotices::ParseWaiting(const std::string& bytes, std::vector<std::stri
     notices.clear();
     if (bytes.size() > kMostBytes) return false;
     pugi::xml_document doc;
-    if (!doc.load_buffer(bytes.data(), bytes.size())) return false;
+    // Line ends as written: a notice's "\r" comes back as it went.
+    if (!doc.load_buffer(bytes.data(), bytes.size(), pugi::parse_default & ~pugi::parse_eol)) return false;
     const pugi::xml_node root = doc.document_element();
     if (std::string(root.name()) != "notices") return false;
     // Each once, at its last place: the newest are kept.
@@ -114,14 +115,19 @@ bool gcFileNotices::ParseWaiting(const std::string& bytes, std::vector<std::stri
 }
 
 std::string gcFileNotices::SerialiseWaiting(const std::vector<std::string>& notices) {
-    pugi::xml_document doc;
-    pugi::xml_node decl = doc.append_child(pugi::node_declaration);
-    decl.append_attribute("version") = "1.0";
-    pugi::xml_node root = doc.append_child("notices");
-    for (const std::string& text : notices) root.append_child("notice").text().set(text.c_str());
-    std::ostringstream out;
-    doc.save(out, "\t", pugi::format_default, pugi::encoding_utf8);
-    return out.str();
+    // The oldest go first when the file would be larger than a read takes
+    // (escaping makes the written form longer than the texts).
+    for (std::size_t from = 0; from <= notices.size(); ++from) {
+        pugi::xml_document doc;
+        pugi::xml_node decl = doc.append_child(pugi::node_declaration);
+        decl.append_attribute("version") = "1.0";
+        pugi::xml_node root = doc.append_child("notices");
+        for (std::size_t i = from; i < notices.size(); ++i) root.append_child("notice").text().set(notices[i].c_str());
+        std::ostringstream out;
+        doc.save(out, "\t", pugi::format_default, pugi::encoding_utf8);
+        if (out.str().size() <= kMostBytes) return out.str();
+    }
+    return {};
 }
 
 void gcFileNotices::KeepIn(const std::string& folder) {

@@ -30,7 +30,6 @@
 #include <vector>
 
 #include "engine/core/Results.h"
-#include "engine/core/TextUtils.h"
 #include "engine/engine/GameContext.h"
 #include "engine/resources/FolderLock.h"
 #include "engine/runtime/FatalError.h"
@@ -367,9 +366,8 @@ TEST(GameProgram, AMissingOrBrokenBarsFileFailsTheStartWithTheLoadingError) {
         const HeadlessRun run = RunHeadless(std::string("bars_") + c.name);
         ASSERT_TRUE(run.exited) << run.err;
         EXPECT_EQ(run.code, static_cast<uint8_t>(KEL::kStartFailed)) << run.err;
-        // Headless, the box is "caption: text" on standard error, one line.
-        EXPECT_NE(run.err.find("data data.xml: " + EscapedForLine(FatalLoadErrorText("data data.xml"))), std::string::npos)
-            << run.err;
+        // Headless, the box is "caption: text" on standard error.
+        EXPECT_NE(run.err.find("data data.xml: " + FatalLoadErrorText("data data.xml")), std::string::npos) << run.err;
         ExpectNothingButTheHold(run.user);
     }
 }
@@ -430,8 +428,7 @@ TEST(GameProgram, ANoticeOutlivesAKillBeforeItIsShown) {
     EXPECT_TRUE(shown);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == static_cast<uint8_t>(KEL::kRunEnded));
     std::string err = Slurp("stderr_after_kill.txt");
-    // The box breaks its lines; on standard error each break is "\x0a".
-    for (std::size_t at; (at = err.find("\\x0a")) != std::string::npos;) err.erase(at, 4);
+    err.erase(std::remove(err.begin(), err.end(), '\n'), err.end());  // the box breaks its lines
     const std::string caption = std::string(gcFileNotices::kReadCaption) + ": ";
     const std::size_t box = err.find(caption);
     EXPECT_NE(box, std::string::npos) << err;

@@ -1,5 +1,5 @@
-// The fatal loading error: its box text (headless: on standard error, its
-// line break escaped) and the immediate exit with -1, in a child process.
+// The fatal loading error: its box text (headless: on standard error) and
+// the immediate exit with -1, in a child process.
 #include <cstdlib>
 
 #include <gtest/gtest.h>
@@ -9,6 +9,6 @@
 TEST(FatalLoadError, ShowsTheFileAndEndsWithMinusOne) {
     setenv("VANTOR_HEADLESS", "1", 1);
     EXPECT_EXIT(FatalLoadError("data/windows.xml"), ::testing::ExitedWithCode(255),
-                "data/windows.xml: Ошибка загрузки \"data/windows.xml\"\\.\\\\x0aФайл не найден или ошибка синтаксиса\\. "
+                "data/windows.xml: Ошибка загрузки \"data/windows.xml\"\\.\nФайл не найден или ошибка синтаксиса\\. "
                 "Например: не закрыт какой-либо узел");
 }
