@@ -238,15 +238,9 @@ bool gcApplication::SaveUserSettings() {
     }
     if (!std::filesystem::exists(folder, ec)) CreateDirectoryPath(folder);
 
-    pugi::xml_document doc;
-    pugi::xml_node decl = doc.append_child(pugi::node_declaration);
-    decl.append_attribute("version") = "1.0";
-    gameSettings.SaveXml(doc.append_child("game"));
-    std::ostringstream out;
-    doc.save(out, "\t", pugi::format_default | pugi::format_write_bom, pugi::encoding_utf8);
     std::string why;
     int code = 0;
-    if (!KCSafeFile::Write(path, out.str(), &why, &code)) {
+    if (!KCSafeFile::Write(path, SerialiseUserSettings(gameSettings), &why, &code)) {
         gcFileNotices::Instance().SaveFailed(path, code, why);
         return false;
     }
@@ -271,15 +265,28 @@ bool gcApplication::LoadUserSettings() {
     // stays and is not overwritten.
     m_userFileUnread = KCSafeFile::Exists(path) && read.source != KCSafeFile::Source::kMain;
     if (read.source == KCSafeFile::Source::kNone) return false;
+    return ReadUserSettings(read.data, gameSettings, path);
+}
 
+std::string gcApplication::SerialiseUserSettings(const KCPropertyMap& settings) {
     pugi::xml_document doc;
-    if (!doc.load_buffer(read.data.data(), read.data.size())) return false;
+    pugi::xml_node decl = doc.append_child(pugi::node_declaration);
+    decl.append_attribute("version") = "1.0";
+    settings.SaveXml(doc.append_child("game"));
+    std::ostringstream out;
+    doc.save(out, "\t", pugi::format_default | pugi::format_write_bom, pugi::encoding_utf8);
+    return out.str();
+}
+
+bool gcApplication::ReadUserSettings(const std::string& bytes, KCPropertyMap& settings, const std::string& file) {
+    pugi::xml_document doc;
+    if (!doc.load_buffer(bytes.data(), bytes.size())) return false;
     KCPropertyMap user;
     user.LoadXml(doc.first_child().type() == pugi::node_declaration ? doc.document_element() : doc.first_child());
     // Only the switches come back; a wrong one keeps the shipped value.
     for (const char* key : kSwitchKeys)
         if (const KCProperty* given = user.Find(key))
-            TakeSwitch(gameSettings, key, given->text, path, gameSettings.GetBool(key));
+            TakeSwitch(settings, key, given->text, file, settings.GetBool(key));
     return true;
 }
 

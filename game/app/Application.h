@@ -71,6 +71,12 @@ public:
     // the shipped value, with a line on standard error; the shipped file's
     // own is held the same way (off when wrong).
     bool LoadUserSettings();
+    // What LoadUserSettings does with the bytes of the user's file: the
+    // switches they give go into settings (file names them in what is
+    // reported). False when the bytes do not parse.
+    static bool ReadUserSettings(const std::string& bytes, KCPropertyMap& settings, const std::string& file);
+    // The bytes SaveUserSettings writes for settings.
+    static std::string SerialiseUserSettings(const KCPropertyMap& settings);
     void ApplyDisplayMode();
     void SetFullscreen(bool fullscreen) { gameSettings.SetBool("fullscreen", fullscreen); }
     // The class of the edition's "platform": 0 other, 1 "O", 2 "I", 3 "A".

@@ -1,7 +1,9 @@
-// Reads the bytes as a players file, writes the profiles back and reads the
-// written form again: the second read must write the same bytes, so nothing
-// a player has is lost or changed by a save. The bytes are also read as a
-// profile's byte-stream form, which must stop at their end.
+// Reads the bytes as a players file, as the game does: every profile held
+// to the ranges of the shipped player template and shop. The profiles are
+// written back and the written form read again: the second read must write
+// the same bytes, so nothing a player has is lost or changed by a save. The
+// bytes are also read as a profile's byte-stream form, which must stop at
+// their end.
 #include <cstdint>
 #include <cstdlib>
 #include <sstream>
@@ -9,6 +11,18 @@
 
 #include "game/app/GamePlayer.h"
 #include "game/app/PlayerManager.h"
+#include "tests/fuzz/ShippedGame.h"
+
+namespace {
+
+// A manager that holds what it reads to the shipped data, as the game's does.
+void HoldToShipped(KCPlayerManager& manager) {
+    const fuzzdata::ShippedGame& shipped = fuzzdata::Shipped();
+    manager.profileTemplate = &shipped.profileTemplate;
+    manager.largestSold = shipped.largestSold;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Lives are caught up against the clock on selection: keep it still.
@@ -17,9 +31,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     KCPlayerManager first;
+    HoldToShipped(first);
     if (first.ReadDocument(bytes)) {
         const std::string written = first.Serialise();
         KCPlayerManager second;
+        HoldToShipped(second);
         if (!second.ReadDocument(written)) std::abort();
         if (second.players.size() != first.players.size()) std::abort();
         if (second.Serialise() != written) std::abort();
