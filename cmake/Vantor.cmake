@@ -198,8 +198,6 @@ endfunction()
 function(vantor_fuzz_targets dir)
   file(GLOB srcs CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/${dir}/*.cpp")
   list(FILTER srcs EXCLUDE REGEX "/replay_main\\.cpp$")
-  # notices_xml fuzzes a waiting-notices reader that is not in the tree yet.
-  list(FILTER srcs EXCLUDE REGEX "/notices_xml\\.cpp$")
   foreach(src ${srcs})
     get_filename_component(stem ${src} NAME_WE)
     set(corpus "${PROJECT_SOURCE_DIR}/${dir}/corpus/${stem}")
