@@ -20,6 +20,7 @@
 #include "engine/resources/Paths.h"
 #include "engine/resources/ResourceManager.h"
 #include "engine/resources/SafeFile.h"
+#include "engine/resources/UserFile.h"
 #include "engine/resources/SoundBank.h"
 #include "engine/resources/StringTable.h"
 #include "game/app/FileNotices.h"
@@ -233,7 +234,7 @@ bool gcApplication::SaveUserSettings() {
     const std::string path = folder + "game.xml";
     std::error_code ec;
     if (m_userFileUnread && KCSafeFile::Exists(path)) {
-        std::fprintf(stderr, "%s: not saved, the file there was never read\n", EscapedForLine(path).c_str());
+        KCUserFile::Report(path, "not saved, the file there was never read");
         return false;
     }
     if (!std::filesystem::exists(folder, ec)) CreateDirectoryPath(folder);

@@ -7,6 +7,7 @@
 #include "engine/core/TextUtils.h"
 #include "engine/resources/Paths.h"
 #include "engine/resources/SafeFile.h"
+#include "engine/resources/UserFile.h"
 #include "game/app/FileNotices.h"
 #include "game/app/GamePlayer.h"
 #include "game/app/ProfileCheck.h"
@@ -84,9 +85,7 @@ bool KCPlayerManager::Load(const std::string& folder) {
     // may be saved over it this run (its backup may still be played).
     const bool stuck = read.mainUnreadable && read.setAsidePath.empty();
     if (stuck) {
-        std::fprintf(stderr, "players: \"%s\" does not read; profiles will not be saved this run\n",
-                     EscapedForLine(path).c_str());
-        std::fflush(stderr);
+        KCUserFile::Report(path, "does not read and stays; the profiles are not saved this run");
     }
     gcFileNotices::Instance().NoteRead(kWhat, path, read);
     if (read.source == KCSafeFile::Source::kNone) {
@@ -101,9 +100,8 @@ bool KCPlayerManager::Load(const std::string& folder) {
 bool KCPlayerManager::Save(const std::string& folder) {
     const std::string path = folder + kFileName;
     if (!m_loaded) {
-        std::fprintf(stderr, "players: the profiles were not read from a file that can be replaced; \"%s\" is left as it is\n",
-                     EscapedForLine(path).c_str());
-        std::fflush(stderr);
+        KCUserFile::Report(path, "not saved, the profiles were not read from a file that can be replaced; it is left "
+                                 "as it is");
         return false;
     }
     if (!folder.empty()) CreateDirectoryPath(folder);

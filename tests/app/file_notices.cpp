@@ -4,6 +4,7 @@
 // on disk before the move.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "game/app/FileNotices.h"
+#include "tests/app/immutable_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -133,6 +135,70 @@ TEST_F(FileNotices, ADamagedOrOversizedFileIsSetAsideOnce) {
         EXPECT_EQ(err, "");
         EXPECT_EQ(SetAside(folder).size(), 1u);
     }
+}
+
+// One that cannot be read (mode 000 for its owner; for root, whom modes do
+// not stop, no descriptor left to open it with) keeps its notices for a
+// later start: said, left as it is, and this run's notice shown all the same.
+TEST_F(FileNotices, AFileThatCannotBeReadIsSaidAndLeft) {
+    const std::string bytes = "<notices><notice>from an earlier run</notice></notices>";
+    Put(waiting, bytes);
+    testing::internal::CaptureStderr();
+    notices.Reset();
+    if (::geteuid() != 0) {
+        ASSERT_EQ(::chmod(waiting.c_str(), 0), 0);
+        notices.KeepIn(folder.string() + "/");
+        ASSERT_EQ(::chmod(waiting.c_str(), 0644), 0);
+    } else {
+        struct rlimit was {};
+        ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &was), 0);
+        const int lowest = ::dup(0);
+        ASSERT_GE(lowest, 0);
+        ::close(lowest);
+        struct rlimit none = was;
+        none.rlim_cur = static_cast<rlim_t>(lowest);
+        ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &none), 0);
+        notices.KeepIn(folder.string() + "/");
+        setrlimit(RLIMIT_NOFILE, &was);
+    }
+    notices.NoteKept("settings", (folder / "game.xml").string());
+    notices.ShowReadNotices();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Count(err, "files: \"" + waiting.string() + "\": cannot be read, so the notices it holds wait for a later "
+                         "start"),
+              1u)
+        << err;
+    EXPECT_EQ(Count(err, gcFileNotices::kReadCaption), 1u) << err;
+    EXPECT_EQ(Count(err, "earlier run"), 0u) << err;
+    EXPECT_EQ(Slurp(waiting), bytes);
+    // Readable again: the next start shows what it kept.
+    EXPECT_EQ(Count(Start(false), "from an earlier run"), 1u);
+    EXPECT_FALSE(fs::exists(waiting));
+}
+
+// Shown, but the folder lets nothing be removed: said once for the run.
+TEST_F(FileNotices, AFileThatCannotBeRemovedOnceShownIsSaidOnce) {
+    notices.KeepIn(folder.string() + "/");
+    notices.NoteKept("settings", (folder / "game.xml").string());
+    ASSERT_TRUE(fs::exists(waiting));
+    testing::internal::CaptureStderr();
+    {
+        ImmutableFolder frozen(folder.string());
+        if (!frozen.taken) {
+            testing::internal::GetCapturedStderr();
+            GTEST_SKIP() << "this file system cannot make a folder immutable";
+        }
+        notices.ShowReadNotices();
+        notices.NoteKept("saved profiles", (folder / "players.xml").string());
+        notices.ShowReadNotices();
+    }
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Count(err, "files: \"" + waiting.string() + "\": cannot be removed; the notices it holds, shown now, are "
+                         "shown again at the next start"),
+              1u)
+        << err;
+    EXPECT_EQ(Count(err, gcFileNotices::kReadCaption), 2u) << err;
+    EXPECT_TRUE(fs::exists(waiting));
 }
 
 TEST_F(FileNotices, TheNewestAreKeptEachOnce) {

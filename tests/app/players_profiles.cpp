@@ -12,6 +12,7 @@
 #include <fstream>
 
 #include "engine/engine/GameContext.h"
+#include "tests/app/immutable_folder.h"
 #include "tests/app/players_support.h"
 
 namespace fs = std::filesystem;
@@ -216,27 +217,6 @@ TEST_F(Players, ProfilesNeverReadAreNeverSaved) {
     EXPECT_EQ(Slurp(path), before);
     EXPECT_FALSE(fs::exists(path + ".bak"));
 }
-
-// A folder in which nothing can be renamed, root included, for as long as it
-// lives; not every file system has the flag, so it may not take.
-struct ImmutableFolder {
-    explicit ImmutableFolder(const std::string& folder) : fd(open(folder.c_str(), O_RDONLY | O_DIRECTORY)) {
-        int flags = 0;
-        if (fd < 0 || ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0) return;
-        flags |= FS_IMMUTABLE_FL;
-        taken = ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    }
-    ~ImmutableFolder() {
-        int flags = 0;
-        if (taken && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
-            flags &= ~FS_IMMUTABLE_FL;
-            ioctl(fd, FS_IOC_SETFLAGS, &flags);
-        }
-        if (fd >= 0) close(fd);
-    }
-    int fd;
-    bool taken = false;
-};
 
 TEST_F(Players, BrokenFileThatCannotBeMovedIsNeverSavedOver) {
     manager.MarkLoaded();
