@@ -1,7 +1,6 @@
 #include "engine/resources/SafeFile.h"
 
 #include <cctype>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -131,8 +130,7 @@ std::string SaveTarget(const std::string& path) {
 // One spelling for every name of a file: its folder's real path and its
 // own name (the name itself may be a link, which is not followed).
 std::string NameInRealFolder(const std::string& path) {
-    const std::size_t slash = path.find_last_of('/');
-    const std::string own = slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::string own = NameOf(path);
     char* real = ::realpath(FolderOf(path).c_str(), nullptr);
     if (!real) return path;
     std::string folder = real;
@@ -195,18 +193,15 @@ int CreateFresh(const std::string& name, const struct stat* old) {
 // The backup is replaced in one rename, so an interrupted save leaves either
 // the old or the new backup.
 void KeepBackup(const std::string& path, const struct stat& old, const std::string& backup) {
-    bool copy = false;
     std::string staging = MakeUnderNewName(backup, [&](const std::string& name) {
-        if (::link(path.c_str(), name.c_str()) == 0) return 0;
-        if (errno == EEXIST) return EEXIST;
-        copy = true;
-        return 0;
+        return ::link(path.c_str(), name.c_str()) == 0 ? 0 : errno;
     });
-    if (staging.empty()) {
+    if (staging.empty() && errno == EEXIST) {
         Warn(backup, "no backup made", errno);
         return;
     }
-    if (copy) {
+    if (staging.empty()) {
+        // No hard links here: a copy.
         std::string content;
         if (!KCSafeFile::ReadAll(path, content)) {
             Warn(path, "no backup made, the old file does not read", errno);
@@ -262,12 +257,9 @@ bool KCSafeFile::Write(const std::string& path, const void* data, std::size_t si
     std::string target = path;
     if (options.links == KCUserFile::Links::kRefuse) {
         // The game's own files: whatever else has the name is the user's.
-        struct stat st {};
-        if (::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-            const KCUserFile::Opened found = KCUserFile::Open(path, O_RDONLY, KCUserFile::Links::kRefuse);
-            if (found.fd >= 0) ::close(found.fd);
+        const KCUserFile::Opened found = KCUserFile::Look(path, KCUserFile::Links::kRefuse);
+        if (found.outcome == KCUserFile::Outcome::kLink || found.outcome == KCUserFile::Outcome::kNotAFile)
             return Fail(error, path, KCUserFile::Describe(found) + ", left as it is", 0);
-        }
     } else {
         // A link is the user's choice of where the file lives: the file it
         // leads to is replaced and the link kept. One that leads nowhere is
@@ -332,12 +324,12 @@ bool KCSafeFile::Write(const std::string& path, const void* data, std::size_t si
 
     // What saves killed half way left under this file's own temporary
     // names goes now; nothing of another name is touched.
-    if (keepBackup && FolderOf(backup) != folder) {
-        RemoveLeftoversIn(folder, {target});
+    std::vector<std::string> leftBeside {target};
+    if (keepBackup && FolderOf(backup) == folder)
+        leftBeside.push_back(backup);
+    else if (keepBackup)
         RemoveLeftoversIn(FolderOf(backup), {backup});
-    } else {
-        RemoveLeftoversIn(folder, keepBackup ? std::vector<std::string> {target, backup} : std::vector<std::string> {target});
-    }
+    RemoveLeftoversIn(folder, leftBeside);
     return true;
 }
 

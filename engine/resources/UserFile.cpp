@@ -32,18 +32,21 @@ KCUserFile::Opened Answer(KCUserFile::Outcome outcome, int err = 0, const char* 
 
 }  // namespace
 
+KCUserFile::Opened KCUserFile::Look(const std::string& path, Links links) {
+    struct stat st {};
+    const int looked = links == Links::kRefuse ? ::lstat(path.c_str(), &st) : ::stat(path.c_str(), &st);
+    if (looked != 0) return errno == ENOENT ? Answer(Outcome::kMissing) : Answer(Outcome::kFailed, errno);
+    if (S_ISLNK(st.st_mode)) return Answer(Outcome::kLink);
+    if (!S_ISREG(st.st_mode)) return Answer(Outcome::kNotAFile, 0, KindOf(st.st_mode));
+    return Answer(Outcome::kOpened);
+}
+
 KCUserFile::Opened KCUserFile::Open(const std::string& path, int flags, Links links, unsigned mode) {
     const bool refuseLinks = links == Links::kRefuse;
     // What has the name is looked at first, so that a device or a FIFO is
     // never opened at all (opening some devices does something).
-    struct stat st {};
-    const int looked = refuseLinks ? ::lstat(path.c_str(), &st) : ::stat(path.c_str(), &st);
-    if (looked == 0) {
-        if (S_ISLNK(st.st_mode)) return Answer(Outcome::kLink);
-        if (!S_ISREG(st.st_mode)) return Answer(Outcome::kNotAFile, 0, KindOf(st.st_mode));
-    } else if (errno != ENOENT || !(flags & O_CREAT)) {
-        return errno == ENOENT ? Answer(Outcome::kMissing) : Answer(Outcome::kFailed, errno);
-    }
+    const Opened seen = Look(path, links);
+    if (seen.outcome != Outcome::kOpened && !(seen.outcome == Outcome::kMissing && (flags & O_CREAT))) return seen;
     // The checks again, on what is really opened: the name may have
     // changed since. O_NONBLOCK makes an open of a FIFO that appeared in
     // between return at once instead of waiting for its other end.
@@ -61,6 +64,7 @@ KCUserFile::Opened KCUserFile::Open(const std::string& path, int flags, Links li
         }
         return Answer(Outcome::kFailed, err);
     }
+    struct stat st {};
     if (::fstat(fd, &st) != 0) {
         const int err = errno;
         ::close(fd);

@@ -34,6 +34,11 @@ public:
         const char* kind = "";  // kNotAFile: "a FIFO", "a folder", ...
     };
 
+    // What lies under the name, without opening anything: kOpened when it
+    // is a regular file (fd stays -1), else as Open would answer (a missing
+    // name is kMissing).
+    static Opened Look(const std::string& path, Links links);
+
     // Opens path with flags (O_RDONLY, O_RDWR, O_CREAT...; O_NONBLOCK,
     // O_NOCTTY and O_CLOEXEC are added, and O_NOFOLLOW when links are
     // refused). With O_CREAT a missing file is made with mode (less the

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <sstream>
+#include <unordered_set>
 
 #include <pugixml.hpp>
 
@@ -138,7 +139,6 @@ void gcFileNotices::KeepIn(const std::string& folder) {
     if (m_waitingPath.empty()) return;
     std::vector<Notice> noted;
     noted.swap(m_reads);
-    m_readTexts.clear();
     ReadWaitingLocked();
     bool changed = false;
     for (Notice& n : noted) changed = AddLocked(std::move(n.text), n.about) || changed;
@@ -180,29 +180,27 @@ void gcFileNotices::ReadWaitingLocked() {
 }
 
 bool gcFileNotices::AddLocked(std::string text, const std::string& about) {
+    // The list never holds more than kMostNotices (a file's many are cut to
+    // that by ParseWaiting), so looking through it costs little.
     if (!about.empty()) {
         const auto earlier =
             std::find_if(m_reads.begin(), m_reads.end(), [&](const Notice& n) { return n.about == about; });
         if (earlier != m_reads.end()) {
             if (earlier->text == text) return false;
-            m_readTexts.erase(earlier->text);
             m_reads.erase(earlier);
             if (text.empty()) return true;
         }
     }
     if (text.empty()) return false;
-    if (!m_readTexts.insert(text).second) {
+    const auto same = std::find_if(m_reads.begin(), m_reads.end(), [&](const Notice& n) { return n.text == text; });
+    if (same != m_reads.end()) {
         // An earlier run's notice of the same words: this run's note of
-        // the file takes it over (the list is short: kMostNotices).
-        for (Notice& n : m_reads)
-            if (n.text == text && n.about.empty()) n.about = about;
+        // the file takes it over.
+        if (same->about.empty()) same->about = about;
         return false;
     }
     m_reads.push_back({std::move(text), about});
-    while (m_reads.size() > kMostNotices) {
-        m_readTexts.erase(m_reads.front().text);
-        m_reads.erase(m_reads.begin());
-    }
+    while (m_reads.size() > kMostNotices) m_reads.erase(m_reads.begin());
     return true;
 }
 
@@ -252,8 +250,7 @@ void gcFileNotices::ShowReadNotices() {
         std::lock_guard<std::mutex> hold(m_lock);
         for (Notice& n : m_reads) m_showing.push_back(std::move(n.text));
         m_reads.clear();
-        m_readTexts.clear();
-        for (const std::string& read : m_showing) text += (text.empty() ? "" : "\n\n") + read;
+            for (const std::string& read : m_showing) text += (text.empty() ? "" : "\n\n") + read;
     }
     if (text.empty()) return;
     ShowMessageBox(kReadCaption, Wrap(text));
@@ -278,7 +275,6 @@ bool gcFileNotices::SaveFailed(const std::string& path, int code, const std::str
 void gcFileNotices::Reset() {
     std::lock_guard<std::mutex> hold(m_lock);
     m_reads.clear();
-    m_readTexts.clear();
     m_showing.clear();
     m_toldKinds.clear();
     m_waitingPath.clear();

@@ -22,7 +22,6 @@
 #include <mutex>
 #include <set>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "engine/resources/SafeFile.h"
@@ -102,8 +101,7 @@ private:
 
     mutable std::mutex m_lock;
     std::vector<Notice> m_reads;
-    std::unordered_set<std::string> m_readTexts;  // the texts of m_reads
-    std::vector<std::string> m_showing;           // in the box now, not yet shown
+    std::vector<std::string> m_showing;  // in the box now, not yet shown
     std::set<int> m_toldKinds;
     std::string m_waitingPath;  // empty: no folder to keep them in, or none this run
     bool m_writeFailed = false;  // said once by the writer; the rest of the run keeps them in memory
