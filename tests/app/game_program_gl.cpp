@@ -386,6 +386,20 @@ bool HoldTheLoadingScreen(const std::string& shipped) {
     return true;
 }
 
+// The game's standard error (in errPath) holds one "Saved files" box, and
+// the box names kept once.
+void ExpectOneBoxNamingOnce(const std::string& errPath, const std::string& kept) {
+    std::string err = Slurp(errPath);
+    err.erase(std::remove(err.begin(), err.end(), '\n'), err.end());  // the box breaks its lines
+    const std::string caption = std::string(gcFileNotices::kReadCaption) + ": ";
+    const std::size_t box = err.find(caption);
+    ASSERT_NE(box, std::string::npos) << err;
+    EXPECT_EQ(err.find(caption, box + 1), std::string::npos) << err;
+    const std::string told = err.substr(box);
+    EXPECT_NE(told.find(kept), std::string::npos) << err;
+    EXPECT_EQ(told.find(kept), told.rfind(kept)) << "told twice: " << err;
+}
+
 // A notice of a file set aside waits in the user's folder from the moment it
 // is noted: a run killed while a long splash still holds the loading screen
 // (no screen could have shown it) leaves it to the next start, which shows
@@ -427,19 +441,11 @@ TEST(GameProgram, ANoticeOutlivesAKillBeforeItIsShown) {
     ASSERT_TRUE(WaitForEnd(pid, status));
     EXPECT_TRUE(shown);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == static_cast<uint8_t>(KEL::kRunEnded));
-    std::string err = Slurp("stderr_after_kill.txt");
-    err.erase(std::remove(err.begin(), err.end(), '\n'), err.end());  // the box breaks its lines
-    const std::string caption = std::string(gcFileNotices::kReadCaption) + ": ";
-    const std::size_t box = err.find(caption);
-    EXPECT_NE(box, std::string::npos) << err;
-    EXPECT_EQ(err.find(caption, box + 1), std::string::npos) << err;
     std::string kept;
     for (const auto& entry : fs::directory_iterator(folder))
         if (entry.path().filename().string().rfind("players.xml.unreadable-", 0) == 0) kept = entry.path().string();
     ASSERT_FALSE(kept.empty());
-    const std::string told = box == std::string::npos ? std::string() : err.substr(box);
-    EXPECT_NE(told.find(kept), std::string::npos) << err;
-    EXPECT_EQ(told.find(kept), told.rfind(kept)) << "told twice: " << err;
+    ExpectOneBoxNamingOnce("stderr_after_kill.txt", kept);
 }
 
 // Every name in folder below it (files, links, FIFOs) with what it is and,
@@ -639,19 +645,11 @@ TEST(GameProgram, AKillAtAnyStepOfASetAsideLosesNoNotice) {
         ASSERT_GT(pid, 0);
         EXPECT_TRUE(PlayToTheFirstScreenAndClose(pid, display.name, status, nextErr, gcFileNotices::kReadCaption))
             << Slurp(nextErr);
-        std::string err = Slurp(nextErr);
-        err.erase(std::remove(err.begin(), err.end(), '\n'), err.end());  // the box breaks its lines
-        const std::string caption = std::string(gcFileNotices::kReadCaption) + ": ";
-        const std::size_t box = err.find(caption);
-        ASSERT_NE(box, std::string::npos) << err;
-        EXPECT_EQ(err.find(caption, box + 1), std::string::npos) << err;
         std::string kept;
         for (const auto& [name, what] : Contents(folder))
             if (name.rfind("players.xml.unreadable-", 0) == 0 && what == kDamagedProfiles) kept = (folder / name).string();
         ASSERT_FALSE(kept.empty());
-        const std::string told = err.substr(box);
-        EXPECT_NE(told.find(kept), std::string::npos) << err;
-        EXPECT_EQ(told.find(kept), told.rfind(kept)) << "told twice: " << err;
+        ExpectOneBoxNamingOnce(nextErr, kept);
         // Shown: nothing of the notices is left, not even a killed save's.
         for (const auto& [name, what] : Contents(folder)) EXPECT_EQ(name.find("notices.xml"), std::string::npos) << name;
     }
