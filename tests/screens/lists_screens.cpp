@@ -415,7 +415,7 @@ TEST_F(TrophyScreens, TilesShowTheirTrophyAndFollowItWhileTheListIsOpen) {
     ASSERT_TRUE(Settled(gcWindowName::Trophy));
     EXPECT_NE(manager->FindShown(gcWindowName::TrophyTitle), nullptr);
     gcPagesItem_Trophy& first = Tile(0);
-    EXPECT_EQ(LabelText(first.gui->root->FindById(2)), u"First steps");
+    EXPECT_EQ(LabelText(first.gui->root->FindById(2)), u"Fast learner");
     EXPECT_EQ(LabelText(first.gui->root->FindById(3)), u"Finish the tutorial.");
     EXPECT_EQ(LabelText(first.gui->root->FindById(4)), u"50");
     EXPECT_TRUE(Visible(first, 0));
@@ -443,7 +443,7 @@ TEST_F(TrophyScreens, PopUpsShowInTheOrderEarnedAndResumeOnlyWhatTheyPaused) {
     manager->Enqueue(gcWindowName::TrophyGet);
     ASSERT_TRUE(Settled(gcWindowName::TrophyGet));
     EXPECT_EQ(popup->Announced(), a->name);
-    EXPECT_EQ(popup->title, u"First steps");
+    EXPECT_EQ(popup->title, u"Fast learner");
     EXPECT_EQ(LabelText(popup->bonusLabel), u"Bonus: +50 coins");
     EXPECT_EQ(host.calls, (std::vector<std::string>{"gameplay::pause"}));
 

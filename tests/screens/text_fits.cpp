@@ -440,6 +440,17 @@ TEST_F(TextFits, EveryShippedLabelFitsItsPictureAndClearsTheOthers) {
             std::vector<std::unique_ptr<Picture>> pictures;
             std::vector<Label> labels;
             Walk(gui.node(), 0, 0, 1, {}, nullptr, false, pictures, labels);
+            // A page item's labels that stand on no picture (the help pages'
+            // lines) keep inside the item's size, centred on its origin.
+            Rect item;
+            if (std::string(gui.node().parent().name()) == "item") {
+                const auto size = SplitStringCopy(gui.node().parent().attribute("size").as_string(), ' ');
+                if (size.size() >= 2) {
+                    const float w = StringToFloat(size[0]), h = StringToFloat(size[1]);
+                    item.Add(-w / 2, -h / 2);
+                    item.Add(w / 2, h / 2);
+                }
+            }
             for (const Label& l : labels) {
                 const std::vector<std::string> texts = Texts(base, l);
                 if (texts.empty()) {
@@ -456,6 +467,12 @@ TEST_F(TextFits, EveryShippedLabelFitsItsPictureAndClearsTheOthers) {
                     if (l.lineBox) {  // clear of the box's border (3 px) by a pixel
                         constexpr float kRim = 4.0f;
                         room.x0 += kRim, room.y0 += kRim, room.x1 -= kRim, room.y1 -= kRim;
+                    }
+                    if (!l.on && !item.Empty() && !ink.Inside(item)) {
+                        ++faults;
+                        ADD_FAILURE() << where << " reaches out of its page item: ink " << ink.x0 << ".." << ink.x1
+                                      << ", " << ink.y0 << ".." << ink.y1 << " in " << item.x0 << ".." << item.x1
+                                      << ", " << item.y0 << ".." << item.y1;
                     }
                     if (l.on && !ink.Inside(room)) {
                         ++faults;
@@ -495,6 +512,67 @@ TEST_F(TextFits, EveryShippedLabelFitsItsPictureAndClearsTheOthers) {
                 files.size(), measured, faults, unmeasured);
     for (const std::string& n : notMeasured) std::printf("  %s\n", n.c_str());
     EXPECT_GT(measured, 200);
+}
+
+// The trophy pop-up draws the trophy's name and description itself, in the
+// styles of its settings, at the window's origin moved by their shifts:
+// every shipped trophy's texts lie on the panel's face, clear of the cup.
+TEST_F(TextFits, EveryTrophyFitsThePopUp) {
+    const std::string file = "data/share/screens/lists/window_trophy_get.xml";
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_file((kRes + file).c_str()));
+    std::vector<std::unique_ptr<Picture>> pictures;
+    std::vector<Label> labels;
+    Walk(doc.document_element().child("GUI"), 0, 0, 1, {}, nullptr, false, pictures, labels);
+    const Picture* panel = nullptr;
+    for (const auto& p : pictures)
+        if (p->path.size() == 1 && p->image) panel = p.get();
+    ASSERT_NE(panel, nullptr);
+
+    const pugi::xml_node settings = doc.document_element().child("settings");
+    struct Style {
+        const char* child;
+        const char* attribute;  // the trophy's text key
+    };
+    pugi::xml_document trophies;
+    ASSERT_TRUE(trophies.load_file((kRes + "data/share/main/other/trophies.xml").c_str()));
+    int measured = 0;
+    for (const Style& s : {Style{"fontTitle", "name"}, Style{"fontDescription", "desc"}}) {
+        const pugi::xml_node style = settings.child(s.child);
+        ASSERT_TRUE(style) << s.child;
+        Label l;
+        l.font = std::string(style.attribute("fntName").as_string()) + ".xml";
+        l.hotSpot = 4;  // HS_MID, as both styles are
+        ASSERT_EQ(std::string(style.attribute("fntHotSpot").as_string()), "HS_MID");
+        const auto shift = SplitStringCopy(style.attribute("shift").as_string(), ' ');
+        ASSERT_GE(shift.size(), 2u);
+        l.x = StringToFloat(shift[0]), l.y = StringToFloat(shift[1]);
+        for (pugi::xml_node t : trophies.document_element().children()) {
+            const std::string text = Text(t.attribute(s.attribute).as_string());
+            const Rect ink = Ink(l, text);
+            ASSERT_FALSE(ink.Empty()) << text;
+            ++measured;
+            const std::string where = file + " " + s.child + " \"" + text + "\"";
+            Rect clear = ink;
+            clear.x0 -= kClearance, clear.y0 -= kClearance, clear.x1 += kClearance, clear.y1 += kClearance;
+            float hx = 0, hy = 0;
+            EXPECT_TRUE(clear.Inside(panel->box) && !OffFace(*panel, clear, l.x, l.y, &hx, &hy))
+                << where << " leaves the panel's face (ink " << ink.x0 << ".." << ink.x1 << ", " << ink.y0 << ".."
+                << ink.y1 << ")";
+            for (const auto& p : pictures) {
+                if (p.get() == panel || !p->image || p->hidden) continue;
+                EXPECT_FALSE(Covers(*p, ink)) << where << " lies over the picture " << p->id;
+            }
+            for (const Label& other : labels)
+                for (const std::string& shown : Texts(fs::path(file).filename().string(), other)) {
+                    const Rect o = Ink(other, shown);
+                    const bool apart = o.x1 < ink.x0 || ink.x1 < o.x0 || o.y1 < ink.y0 || ink.y1 < o.y0;
+                    if (o.Empty()) continue;
+                    EXPECT_TRUE(apart) << where << " runs into \"" << shown << "\"";
+                }
+        }
+    }
+    EXPECT_GT(measured, 20);
 }
 
 }  // namespace

@@ -1,0 +1,215 @@
+// What the player reads against what the rules do, over the shipped data:
+// each trophy's description names the counter the game supplies to that
+// trophy and the number its condition asks for; the shop's "one more"
+// steps are steps of one above the player template; and no text promises
+// a way of opening packs or spending lives that the shipped edition does
+// not have.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <map>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <pugixml.hpp>
+
+#include "game/app/TextKeys.h"
+
+namespace {
+
+const std::string kRes = std::string(VANTOR_SOURCE_DIR) + "/Resources/";
+const std::string kOther = kRes + "data/share/main/other/";
+
+std::string Lower(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// Every number written in digits in a text.
+std::vector<long> Numbers(const std::string& text) {
+    std::vector<long> out;
+    static const std::regex digits("[0-9]+");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), digits); it != std::sregex_iterator(); ++it)
+        out.push_back(std::stol(it->str()));
+    return out;
+}
+
+class TextsMatchRules : public ::testing::Test {
+protected:
+    void SetUp() override {
+        pugi::xml_document doc;
+        ASSERT_TRUE(doc.load_file((kRes + "data/en/strings.xml").c_str()));
+        for (pugi::xpath_node row : doc.select_nodes("//*[local-name()='Row']")) {
+            std::vector<std::string> cells;
+            for (pugi::xml_node cell : row.node().children()) cells.push_back(cell.first_child().text().as_string());
+            if (cells.size() >= 2) strings[cells[0]] = cells[1];
+        }
+        ASSERT_GT(strings.size(), 100u);
+
+        pugi::xml_document player;
+        ASSERT_TRUE(player.load_file((kOther + "player.xml").c_str()));
+        for (pugi::xml_node item : player.document_element().child("playeritems").children("item"))
+            templateItems[item.attribute("name").as_string()] = item.attribute("count").as_int();
+
+        // The edition the game starts: the records are read into one map up
+        // to the one whose type the game settings name.
+        pugi::xml_document game, editions;
+        ASSERT_TRUE(game.load_file((kRes + "game.xml").c_str()));
+        ASSERT_TRUE(editions.load_file((kOther + "editions.xml").c_str()));
+        std::string type;
+        for (pugi::xml_node p : game.document_element().children("param"))
+            if (std::string(p.attribute("key").as_string()) == "edition") type = p.attribute("value").as_string();
+        for (pugi::xml_node e : editions.document_element().children("edition")) {
+            for (pugi::xml_node p : e.children("param")) edition[p.attribute("key").as_string()] = p.attribute("value").as_string();
+            if (edition["type"] == type) break;
+        }
+        ASSERT_EQ(edition["type"], type);
+    }
+
+    std::string Text(const std::string& key) const {
+        auto it = strings.find(key);
+        return it == strings.end() ? std::string() : it->second;
+    }
+
+    std::map<std::string, std::string> strings;
+    std::map<std::string, int> templateItems;
+    std::map<std::string, std::string> edition;
+};
+
+// What the game supplies to each trophy (game/app/GamePlayers.cpp) and so
+// what its description must say: the words naming that counter, and
+// whether the condition's number is written in the text.
+enum class Shown { Value, None };
+struct TrophyRule {
+    const char* trophy;
+    std::vector<std::string> words;  // each must appear, in any case
+    Shown number;
+    const char* op;  // the operator the counter needs
+};
+
+TEST_F(TextsMatchRules, EachTrophyDescriptionNamesItsCounterAndNumber) {
+    const std::vector<TrophyRule> rules = {
+        {gcTrophyName::Training, {"tutorial"}, Shown::None, ">="},
+        // Streaks: a loss or a level with a hint (an error) starts them again.
+        {gcTrophyName::NoHintStreak, {"in a row", "no hint"}, Shown::Value, ">="},
+        {gcTrophyName::NoErrorStreak, {"in a row", "no error"}, Shown::Value, ">="},
+        {gcTrophyName::FirstHint, {"first hint"}, Shown::None, ">="},
+        // The shortest winning time, at most the condition's seconds.
+        {gcTrophyName::InTime, {"seconds or less"}, Shown::Value, "<="},
+        // The player's item count "life": the shop's first extra life.
+        {gcTrophyName::LivesBought, {"extra life"}, Shown::None, ">="},
+        // Levels of the normal packs won with three stars, not stars.
+        {gcTrophyName::Stars1, {"three stars on", "levels"}, Shown::Value, ">="},
+        {gcTrophyName::Stars2, {"three stars on", "levels"}, Shown::Value, ">="},
+        {gcTrophyName::Stars3, {"three stars on", "levels"}, Shown::Value, ">="},
+        // The most money held at one time: spending does not lower it.
+        {gcTrophyName::Money1, {"coins at once"}, Shown::Value, ">="},
+        {gcTrophyName::Money2, {"coins at once"}, Shown::Value, ">="},
+        {gcTrophyName::Money3, {"coins at once"}, Shown::Value, ">="},
+        {gcTrophyName::AllTrophies, {"every other trophy"}, Shown::None, ">="},
+    };
+    std::map<std::string, const TrophyRule*> byName;
+    for (const TrophyRule& r : rules) byName[r.trophy] = &r;
+    ASSERT_EQ(byName.size(), std::size(gcTrophyName::All)) << "every trophy the game supplies has its row here";
+
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_file((kOther + "trophies.xml").c_str()));
+    int checked = 0;
+    for (pugi::xml_node t : doc.document_element().children()) {
+        const std::string name = t.attribute("name").as_string();
+        const std::string desc = Text(t.attribute("desc").as_string());
+        const pugi::xml_node c = t.child("condition");
+        SCOPED_TRACE(name + ": \"" + desc + "\"");
+        ASSERT_FALSE(desc.empty()) << "no text for its description";
+        const std::string lower = Lower(desc);
+        const std::string op = c.attribute("operator").as_string();
+        const double value = c.attribute("value").as_double();
+
+        // A pack's trophy is its progress: every level of that one pack won.
+        const std::string prefix = "achievements_txt_", suffix = "_name";
+        const std::string pack = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+        if (!byName.count(name)) {
+            const std::string title = Text("pack_" + pack);
+            ASSERT_FALSE(title.empty()) << "neither a trophy the game supplies nor a pack's trophy";
+            EXPECT_NE(desc.find(title), std::string::npos) << "names its pack, \"" << title << "\"";
+            EXPECT_EQ(std::string(c.attribute("value_type").as_string()), "float");
+            EXPECT_EQ(value, 1.0);
+            EXPECT_TRUE(Numbers(desc).empty());
+            ++checked;
+            continue;
+        }
+        const TrophyRule& rule = *byName[name];
+        for (const std::string& w : rule.words)
+            EXPECT_NE(lower.find(w), std::string::npos) << "says \"" << w << "\"";
+        EXPECT_EQ(op, rule.op);
+        const std::vector<long> numbers = Numbers(desc);
+        if (rule.number == Shown::Value) {
+            EXPECT_EQ(numbers, std::vector<long>{static_cast<long>(value)}) << "names the condition's " << value;
+        } else {
+            EXPECT_TRUE(numbers.empty()) << "names no number";
+        }
+        if (name == gcTrophyName::FirstHint) {
+            EXPECT_EQ(value, 1.0);
+        }
+        if (name == gcTrophyName::LivesBought) {
+            EXPECT_EQ(value, templateItems["life"] + 1) << "one life above the template";
+        }
+        ++checked;
+    }
+    EXPECT_GE(checked, static_cast<int>(rules.size()));
+}
+
+// The shop says one more life and +1 error: each step of those items is one
+// above the one before, the first one above the player template.
+TEST_F(TextsMatchRules, ShopStepsAreOneMoreThanTheTemplate) {
+    pugi::xml_document store;
+    ASSERT_TRUE(store.load_file((kOther + "store.xml").c_str()));
+    struct Case {
+        const char* item;
+        const char* annotationWords;
+    };
+    for (const Case& c : {Case{"life", "one more life"}, Case{"error", "+1 error"}}) {
+        SCOPED_TRACE(c.item);
+        int expected = templateItems[c.item] + 1, steps = 0;
+        pugi::xml_node parent = store.document_element();
+        for (pugi::xml_node item = parent.find_child_by_attribute("item", "name", c.item); item;
+             item = item.find_child_by_attribute("item", "name", c.item)) {
+            EXPECT_EQ(item.attribute("value").as_int(), expected++);
+            EXPECT_NE(Lower(Text(item.attribute("annotation").as_string())).find(c.annotationWords), std::string::npos);
+            ++steps;
+        }
+        EXPECT_GE(steps, 1);
+    }
+}
+
+// No text of the string table says what the shipped edition does not do.
+TEST_F(TextsMatchRules, NoTextPromisesARuleTheEditionLacks) {
+    struct Claim {
+        const char* what;
+        std::regex pattern;
+        bool holds;
+    };
+    const bool starRule = edition["pack_logic_stars"] != "0" && !edition["pack_logic_stars"].empty();
+    const bool lives = edition["heart"] != "0";
+    const std::vector<Claim> claims = {
+        {"stars open packs", std::regex(R"(\bstars?\b.*\b(open|unlock)|\b(open|unlock)\w*\b.*\bstars?\b)"), starRule},
+        // Starting a level spends nothing: a loss, a leave or a restart does.
+        {"starting a level costs a life", std::regex(R"(\bstart\w*\b.*\b(life|lives)\b)"), false},
+        {"time earns stars or coins", std::regex(R"(\b(quick\w*|fast\w*|time)\b.*\b(stars?|coins?)\b)"), false},
+        {"lives are spent", std::regex(R"(\bcosts? (a|one) life\b)"), lives},
+    };
+    int texts = 0;
+    for (const auto& [key, text] : strings) {
+        const std::string lower = Lower(text);
+        ++texts;
+        for (const Claim& c : claims) {
+            if (c.holds) continue;
+            EXPECT_FALSE(std::regex_search(lower, c.pattern)) << key << " \"" << text << "\" says " << c.what;
+        }
+    }
+    EXPECT_GT(texts, 100);
+}
+
+}  // namespace
