@@ -589,10 +589,11 @@ std::string TerminalDriving(const std::string& text) {
 }
 
 // A Latin-1 byte 0x9B in the user folder's path, in a profile's name and
-// in one of its values, and a FIFO put at players.xml while the game runs:
-// every line the game writes quotes them escaped (the players: lines, the
-// files: line of the refused save, the box that tells the player the save
-// failed), and the FIFO is left a FIFO.
+// in one of its values; while the game runs a FIFO is put at players.xml,
+// and another in place of the file outside the folder that game.xml links
+// to. Every line the game writes quotes them escaped (the players: lines,
+// the files: lines of the refused saves, the box that tells the player the
+// save failed), each FIFO is left a FIFO and nothing else is made outside.
 TEST(GameProgram, NoByteOfAFileOrAPathDrivesTheTerminal) {
     ASSERT_EQ(access(kProgram.c_str(), X_OK), 0) << kProgram << " is not built";
     CopyTheGamesData();
@@ -603,6 +604,12 @@ TEST(GameProgram, NoByteOfAFileOrAPathDrivesTheTerminal) {
     std::ofstream(folder / "players.xml", std::ios::binary)
         << "<Players current=\"Anna\x9b\"><player name=\"Anna\x9b\"><statistic>"
            "<param key=\"money\" value=\"\x9b" "2J\"/></statistic></player></Players>";
+    const fs::path outside = fs::absolute("outside_latin1");
+    fs::remove_all(outside);
+    fs::create_directories(outside);
+    const fs::path settings = outside / "settings.xml";
+    std::ofstream(settings) << "<game/>";
+    fs::create_symlink(settings, folder / "game.xml");
     PrivateDisplay display;
     ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
     const std::string errPath = "stderr_latin1.txt";
@@ -622,6 +629,8 @@ TEST(GameProgram, NoByteOfAFileOrAPathDrivesTheTerminal) {
     const fs::path players = folder / "players.xml";
     fs::remove(players);
     ASSERT_EQ(mkfifo(players.c_str(), 0600), 0);
+    fs::remove(settings);
+    ASSERT_EQ(mkfifo(settings.c_str(), 0600), 0);
     kill(pid, SIGTERM);
     ASSERT_TRUE(WaitForEnd(pid, status)) << Slurp(errPath);
     const std::string err = Slurp(errPath);
@@ -633,10 +642,12 @@ TEST(GameProgram, NoByteOfAFileOrAPathDrivesTheTerminal) {
     for (const std::string& line :
          {"players: \"" + path + "\": player \"Anna\\x9b\": \"statistic money\" \"\\x9b2J\" is not a whole number",
           "files: \"" + path + "\": not saved, is a FIFO, not a file, left as it is\n",
+          "files: \"" + EscapedForLine(settings.string()) + "\": not saved, is a FIFO, not a file, left as it is\n",
           std::string(gcFileNotices::kSaveCaption) + ": "})
         EXPECT_NE(err.find(line), std::string::npos) << line << "\n" << err;
     EXPECT_TRUE(fs::is_fifo(fs::symlink_status(players)));
-    EXPECT_NE(Slurp(folder / "game.xml").find("<game"), std::string::npos);
+    EXPECT_EQ(fs::read_symlink(folder / "game.xml"), settings);
+    EXPECT_EQ(Contents(outside), (std::map<std::string, std::string> {{"settings.xml", "FIFO"}}));
 }
 
 // The game's process below a tracer: its first child.
