@@ -4,11 +4,12 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "engine/core/TextUtils.h"
+
 namespace {
 
 void WriteToStderr(const char* condition, const char* what, const char* file, int line) {
-    std::fprintf(stderr, "%s:%d: assertion failed: %s (%s)\n", file, line, condition, what);
-    std::fflush(stderr);
+    ErrorLine("%s:%d: assertion failed: %s (%s)", file, line, condition, what);
 }
 
 std::atomic<KCAssertHook> g_assertHook{&WriteToStderr};

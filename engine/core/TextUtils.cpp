@@ -1,6 +1,8 @@
 #include "engine/core/TextUtils.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdarg>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -281,38 +283,131 @@ std::size_t WideLength(const char16_t* text) {
     return n;
 }
 
-std::string EscapedForLine(const std::string& text) {
+namespace {
+
+// The length of the valid UTF-8 sequence at p (n bytes left), with its code
+// point in cp; 0 when the bytes there are no valid sequence (a stray or
+// overlong lead, a surrogate, above U+10FFFF, cut short). ASCII is 1.
+std::size_t Utf8Sequence(const unsigned char* p, std::size_t n, uint32_t& cp) {
+    const unsigned char lead = p[0];
+    if (lead < 0x80) {
+        cp = lead;
+        return 1;
+    }
+    std::size_t length = 0;
+    unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0) low = 0xA0;   // overlong below U+0800
+        if (lead == 0xED) high = 0x9F;  // surrogates U+D800..U+DFFF
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0) low = 0x90;   // overlong below U+10000
+        if (lead == 0xF4) high = 0x8F;  // above U+10FFFF
+    } else {
+        return 0;
+    }
+    if (n < length || p[1] < low || p[1] > high) return 0;
+    cp = lead & (0x7F >> length);
+    for (std::size_t k = 1; k < length; ++k) {
+        if ((p[k] & 0xC0) != 0x80) return 0;
+        cp = (cp << 6) | (p[k] & 0x3F);
+    }
+    return length;
+}
+
+// Valid characters above U+009F that a reader cannot see and that change
+// how a line reads: separators that break it, marks and overrides that turn
+// its direction.
+bool IsHiddenFormatting(uint32_t cp) {
+    return cp == 0x061C || cp == 0x200E || cp == 0x200F || (cp >= 0x2028 && cp <= 0x202E) ||
+           (cp >= 0x2066 && cp <= 0x2069);
+}
+
+void AppendHex(std::string& out, const char* prefix, uint32_t value, int digits) {
     static const char kHex[] = "0123456789abcdef";
+    out += prefix;
+    for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) out += kHex[(value >> shift) & 15];
+}
+
+struct KSEscapeRules {
+    bool doubleBackslash;
+    bool keepLineBreaks;
+};
+
+std::string Escaped(const std::string& text, KSEscapeRules rules) {
     std::string out;
     out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c < 0x20 || c == 0x7F) {
-            out += "\\x";
-            out += kHex[c >> 4];
-            out += kHex[c & 15];
-        } else if (c == '\\') {
-            out += "\\\\";
-        } else if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
-                   static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
-            // C1 controls (CSI among them) are UTF-8 C2 80..C2 9F.
-            const unsigned char low = static_cast<unsigned char>(text[++i]);
-            out += "\\u00";
-            out += kHex[low >> 4];
-            out += kHex[low & 15];
-        } else {
-            out += static_cast<char>(c);
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t n = text.size();
+    for (std::size_t i = 0; i < n;) {
+        uint32_t cp = 0;
+        const std::size_t length = Utf8Sequence(p + i, n - i, cp);
+        if (length == 0) {
+            AppendHex(out, "\\x", p[i], 2);  // one byte, and the next is looked at afresh
+            ++i;
+            continue;
         }
+        if (cp == '\n' && rules.keepLineBreaks)
+            out += '\n';
+        else if (cp < 0x20 || cp == 0x7F)
+            AppendHex(out, "\\x", cp, 2);
+        else if (cp == '\\')
+            out += rules.doubleBackslash ? "\\\\" : "\\";
+        else if ((cp >= 0x80 && cp <= 0x9F) || IsHiddenFormatting(cp))
+            AppendHex(out, "\\u", cp, 4);
+        else
+            out.append(text, i, length);
+        i += length;
     }
     return out;
 }
 
+void WriteGuarded(const std::string& text, bool keepLineBreaks) {
+    const std::string line = Escaped(text, {false, keepLineBreaks}) + '\n';
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fflush(stderr);
+}
+
+}  // namespace
+
+std::string EscapedForLine(const std::string& text) { return Escaped(text, {true, false}); }
+
+std::string GuardedForTerminal(const std::string& text, bool keepLineBreaks) {
+    return Escaped(text, {false, keepLineBreaks});
+}
+
 std::string ShownInLine(const std::string& text, std::size_t most) {
     if (text.size() <= most) return EscapedForLine(text);
-    std::size_t end = most;
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    // The cut falls between two characters (a byte of no valid sequence is
+    // a character of its own), the last whole one before most bytes.
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(text.data());
+    std::size_t end = 0;
+    for (;;) {
+        uint32_t cp = 0;
+        const std::size_t length = std::max<std::size_t>(1, Utf8Sequence(p + end, text.size() - end, cp));
+        if (end + length > most) break;
+        end += length;
+    }
     return EscapedForLine(text.substr(0, end)) + "...";
 }
+
+void ErrorLine(const char* format, ...) {
+    std::va_list args;
+    va_start(args, format);
+    std::va_list again;
+    va_copy(again, args);
+    const int size = std::vsnprintf(nullptr, 0, format, args);
+    va_end(args);
+    std::string text(size > 0 ? static_cast<std::size_t>(size) : 0, '\0');
+    if (size > 0) std::vsnprintf(&text[0], text.size() + 1, format, again);
+    va_end(again);
+    WriteGuarded(text, false);
+}
+
+void ErrorText(const std::string& text) { WriteGuarded(text, true); }
 
 std::string MakeEmptyString() { return std::string(); }
 

@@ -65,15 +65,41 @@ std::string WideToUtf8(const std::u16string& text);
 std::u16string WideFromAscii(const char* text);
 // Length of a zero-terminated UTF-16 text.
 std::size_t WideLength(const char16_t* text);
-// A text from outside (a file's content, a file name) as one line of a
-// report on a terminal shows it: every control character (below 0x20, 0x7F,
-// and the C1 controls U+0080..U+009F) is written as "\xNN" (C1 as "\u0080"..)
-// and a backslash as "\\", so no text can move the cursor, clear the screen
-// or start an escape sequence, and the line stays one line.
+// A text from outside (a file's content, a file name, a player's name) as
+// one line of a report on a terminal shows it, so that no text can move the
+// cursor, clear the screen or start an escape sequence, and the line stays
+// one line:
+// - a byte that is not part of valid UTF-8 (a Latin-1 byte, a lone
+//   continuation byte, an overlong form, a surrogate, a code point above
+//   U+10FFFF, a sequence cut by the end of the text) is written "\xNN";
+// - the controls U+0000..U+001F and U+007F are written "\xNN" too, the C1
+//   controls U+0080..U+009F (CSI among them) "\u0080".."\u009f", and the
+//   few other characters a reader cannot see and that change how a line
+//   reads, the line and paragraph separators U+2028, U+2029 and the
+//   direction marks, embeddings, overrides and isolates (U+061C, U+200E,
+//   U+200F, U+202A..U+202E, U+2066..U+2069), "\uNNNN";
+// - a backslash is written "\\", so what an escape shows is never the
+//   text's own;
+// - every other valid character (letters of any script, signs) stays.
 std::string EscapedForLine(const std::string& text);
-// The same, cut after most bytes of the text (at a UTF-8 character's start)
+// The same, cut after most bytes of the text (never inside a character)
 // and then followed by "...".
 std::string ShownInLine(const std::string& text, std::size_t most = 40);
+// The last guard before the terminal: as EscapedForLine, except that a
+// backslash stays (so a line made of literal text and escaped pieces is
+// written as it is) and, with keepLineBreaks, so do line breaks.
+std::string GuardedForTerminal(const std::string& text, bool keepLineBreaks = false);
+
+// One line on standard error, formatted as printf does, guarded
+// (GuardedForTerminal: a line break an argument holds is escaped too) and
+// written in one piece with its own line break, then flushed: lines of two
+// threads never mix, and no argument a caller forgot to escape reaches the
+// terminal raw. Every line the engine and the game write to standard error
+// goes through here or ErrorText. Quote outside text through EscapedForLine
+// or ShownInLine all the same, so that its backslashes read back.
+void ErrorLine(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// The same for a text that keeps its line breaks (a headless message box).
+void ErrorText(const std::string& text);
 
 std::string MakeEmptyString();
 

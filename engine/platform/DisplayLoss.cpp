@@ -9,6 +9,7 @@
 #include <cstring>
 #include <thread>
 
+#include "engine/core/TextUtils.h"
 #include "engine/platform/MessageBox.h"
 
 #include <SDL.h>
@@ -40,8 +41,8 @@ int g_watches = 0;
     if (handler && mainThread) {
         code = handler(0);
     } else {
-        std::fprintf(stderr, "display: the connection to the X server was lost%s; nothing was saved\n",
-                     mainThread ? "" : " on a thread other than the main one");
+        ErrorLine("display: the connection to the X server was lost%s; nothing was saved",
+                  mainThread ? "" : " on a thread other than the main one");
     }
     if (g_before) g_before(display);
     std::fflush(stdout);

@@ -166,7 +166,6 @@ int ShowMessageBox(const std::string& caption, const std::string& text) {
         if (from > 0) shown += '\n';
         shown += EscapedForLine(text.substr(from, to - from));
     }
-    std::fprintf(stderr, "%s: %s\n", EscapedForLine(caption).c_str(), shown.c_str());
-    std::fflush(stderr);
+    ErrorText(EscapedForLine(caption) + ": " + shown);
     return kMessageBoxOk;
 }

@@ -71,11 +71,11 @@ int KCSound::Open(void* data, int length, int bufferCount, bool wholeBuffer, con
     if (!m_stream.data || ov_open_callbacks(&m_stream, m_decoder, nullptr, 0, callbacks) < 0) {
         const auto headers = ProbeOggHeaders(m_stream.data, static_cast<std::size_t>(m_stream.length));
         if (headers == KCOggHeaders::Cut)
-            std::fprintf(stderr, "%s: Ogg Vorbis stream cut inside its headers (%d bytes)\n", w, m_length);
+            ErrorLine("%s: Ogg Vorbis stream cut inside its headers (%d bytes)", w, m_length);
         else if (headers == KCOggHeaders::Complete)
-            std::fprintf(stderr, "%s: Ogg Vorbis headers that do not decode (%d bytes)\n", w, m_length);
+            ErrorLine("%s: Ogg Vorbis headers that do not decode (%d bytes)", w, m_length);
         else
-            std::fprintf(stderr, "%s: not an Ogg Vorbis stream (%d bytes)\n", w, m_length);
+            ErrorLine("%s: not an Ogg Vorbis stream (%d bytes)", w, m_length);
         return KEL::kResultLoadFailed;
     }
     m_decoderOpen = true;
@@ -84,8 +84,7 @@ int KCSound::Open(void* data, int length, int bufferCount, bool wholeBuffer, con
     m_channels = m_info ? m_info->channels : 0;
     m_rate = m_info ? static_cast<int>(m_info->rate) : 0;
     if (m_channels < 1 || m_channels > 2 || m_rate <= 0) {
-        std::fprintf(stderr, "%s: %d channels at %d Hz; only mono and stereo play\n", w, m_channels,
-                     m_rate);
+        ErrorLine("%s: %d channels at %d Hz; only mono and stereo play", w, m_channels, m_rate);
         return KEL::kResultLoadFailed;
     }
     m_format = m_channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16;
@@ -97,7 +96,7 @@ int KCSound::Open(void* data, int length, int bufferCount, bool wholeBuffer, con
     // does not know it (or is too long for one buffer) is refused.
     const ogg_int64_t frames = ov_pcm_total(m_decoder, -1);
     if (frames < 0 || frames > INT_MAX / 4) {
-        std::fprintf(stderr, "%s: stream length unknown or too long\n", w);
+        ErrorLine("%s: stream length unknown or too long", w);
         return KEL::kResultLoadFailed;
     }
     m_bufferSize = m_wholeBuffer ? static_cast<int>(frames) * 4 : kChunkBytes;
@@ -111,12 +110,12 @@ int KCSound::Open(void* data, int length, int bufferCount, bool wholeBuffer, con
         alGenBuffers(1, &m_buffer1);
         if (ClearAlError()) {
             m_buffer1 = 0;
-            std::fprintf(stderr, "%s: no OpenAL buffer\n", w);
+            ErrorLine("%s: no OpenAL buffer", w);
             return KEL::kResultLoadFailed;
         }
         m_wholeBytes = FillBuffer(m_buffer1);
         if (m_wholeBytes < 0 || ClearAlError()) {
-            std::fprintf(stderr, "%s: the stream does not decode\n", w);
+            ErrorLine("%s: the stream does not decode", w);
             return KEL::kResultLoadFailed;
         }
         // The samples live in the OpenAL buffer from now on, and the decoder

@@ -14,6 +14,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -81,9 +82,28 @@ std::string MakeUnderNewName(const std::string& path, Make make) {
     return {};
 }
 
+// Removes a leftover under one of the writer's own names unless a running
+// save holds it: every save holds a lock on its temporary files from the
+// moment it makes them until they have taken their places, so one that is
+// locked without waiting belongs to no save any more (its save was killed,
+// or it has just been renamed away). Only a regular file is removed, never
+// a link, and only the file that was locked; one that cannot be opened
+// stays.
+void RemoveIfNoSaveHolds(const std::string& leftover) {
+    KCUserFile::Opened opened = KCUserFile::Open(leftover, O_RDONLY, KCUserFile::Links::kRefuse);
+    if (opened.outcome == KCUserFile::Outcome::kFailed && opened.err == EACCES)
+        opened = KCUserFile::Open(leftover, O_WRONLY, KCUserFile::Links::kRefuse);  // a file only written
+    if (opened.outcome != KCUserFile::Outcome::kOpened) return;
+    struct stat held {}, named {};
+    if (::flock(opened.fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(opened.fd, &held) == 0 &&
+        ::lstat(leftover.c_str(), &named) == 0 && held.st_dev == named.st_dev && held.st_ino == named.st_ino)
+        ::unlink(leftover.c_str());
+    ::close(opened.fd);
+}
+
 // Removes what killed saves left beside each of paths (all in one folder):
 // regular files whose names are the writer's own temporary names for
-// them, and nothing else.
+// them and that no running save holds, and nothing else.
 void RemoveLeftoversIn(const std::string& folder, const std::vector<std::string>& paths) {
     DIR* dir = ::opendir(folder.c_str());
     if (!dir) return;
@@ -94,8 +114,21 @@ void RemoveLeftoversIn(const std::string& folder, const std::vector<std::string>
             if (KCSafeFile::IsTemporaryName(name, NameOf(path))) found.push_back(folder + "/" + name);
     }
     ::closedir(dir);
-    for (const std::string& leftover : found) KCUserFile::RemoveIfFile(leftover);
+    for (const std::string& leftover : found) RemoveIfNoSaveHolds(leftover);
 }
+
+// A descriptor closed when it goes, and with it the lock it holds.
+struct HeldFile {
+    int fd;
+    explicit HeldFile(int held) : fd(held) {}
+    HeldFile(const HeldFile&) = delete;
+    HeldFile& operator=(const HeldFile&) = delete;
+    ~HeldFile() { Reset(-1); }
+    void Reset(int held) {
+        if (fd >= 0) ::close(fd);
+        fd = held;
+    }
+};
 
 // Writes every byte, retrying short writes and interruptions.
 bool WriteFully(int fd, const char* data, std::size_t size) {
@@ -177,9 +210,19 @@ void KeepOwnerAndMode(int fd, const std::string& name, const struct stat& old) {
 }
 
 // Creates name afresh (never through a link) for writing, with the owner
-// and mode of the file old describes, or those of a new file.
+// and mode of the file old describes, or those of a new file, and holds a
+// lock on it at once, so that no other save's sweep takes it for a
+// leftover (see RemoveIfNoSaveHolds). A sweep that opens it in the moment
+// between the two steps can still remove it: that save then fails when it
+// renames, and the old file stays. The lock goes with the last descriptor.
 int CreateFresh(const std::string& name, const struct stat* old) {
-    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        // A sweep holds it in that moment and is removing it: another name.
+        ::close(fd);
+        fd = -1;
+        errno = EEXIST;
+    }
     // Before any byte is written, so that what the old mode kept from
     // others is never readable in the new file.
     if (fd >= 0 && old) KeepOwnerAndMode(fd, name, *old);
@@ -191,8 +234,12 @@ int CreateFresh(const std::string& name, const struct stat* old) {
 // hard link costs no copy and keeps the old file's owner and mode; where
 // links are not supported the bytes are copied and the copy is given them.
 // The backup is replaced in one rename, so an interrupted save leaves either
-// the old or the new backup.
+// the old or the new backup. The staging file is held by a lock until then,
+// as the new file is (a hard link through the old file's lock, unless
+// another save holds that one too; its sweep then leaves the staging file).
 void KeepBackup(const std::string& path, const struct stat& old, const std::string& backup) {
+    HeldFile held(KCUserFile::Open(path, O_RDONLY, KCUserFile::Links::kRefuse).fd);
+    if (held.fd >= 0 && ::flock(held.fd, LOCK_EX | LOCK_NB) != 0) held.Reset(-1);
     std::string staging = MakeUnderNewName(backup, [&](const std::string& name) {
         return ::link(path.c_str(), name.c_str()) == 0 ? 0 : errno;
     });
@@ -214,7 +261,7 @@ void KeepBackup(const std::string& path, const struct stat& old, const std::stri
         });
         const bool written = fd >= 0 && WriteFully(fd, content.data(), content.size()) && ::fsync(fd) == 0;
         const int err = errno;
-        if (fd >= 0) ::close(fd);
+        held.Reset(fd);  // the copy's own lock, until it is renamed
         if (!written) {
             if (!staging.empty()) ::unlink(staging.c_str());
             Warn(backup, "no backup made", err);
@@ -255,12 +302,7 @@ bool KCSafeFile::Write(const std::string& path, const void* data, std::size_t si
     if (path.empty()) return Fail(error, path, "no file name", 0);
     if (!data && size > 0) return Fail(error, path, "no data", 0);
     std::string target = path;
-    if (options.links == KCUserFile::Links::kRefuse) {
-        // The game's own files: whatever else has the name is the user's.
-        const KCUserFile::Opened found = KCUserFile::Look(path, KCUserFile::Links::kRefuse);
-        if (found.outcome == KCUserFile::Outcome::kLink || found.outcome == KCUserFile::Outcome::kNotAFile)
-            return Fail(error, path, KCUserFile::Describe(found) + ", left as it is", 0);
-    } else {
+    if (options.links == KCUserFile::Links::kFollow) {
         // A link is the user's choice of where the file lives: the file it
         // leads to is replaced and the link kept. One that leads nowhere is
         // kept aside as it is and a file of our own takes its name.
@@ -270,6 +312,13 @@ bool KCSafeFile::Write(const std::string& path, const void* data, std::size_t si
             target = path;
         }
     }
+    // Only a regular file, or nothing, is replaced: whatever else lies where
+    // the save lands (a FIFO, a folder, a link to the game's own file) is
+    // the user's and stays as it is. Looked at again as the new file takes
+    // its place (PutInPlace).
+    const KCUserFile::Opened found = KCUserFile::Look(target, KCUserFile::Links::kRefuse);
+    if (found.outcome == KCUserFile::Outcome::kLink || found.outcome == KCUserFile::Outcome::kNotAFile)
+        return Fail(error, target, KCUserFile::Describe(found) + ", left as it is", 0);
     const std::vector<std::string> onTheWay = NamesOnTheWay(path, target);
     struct stat old {};
     const bool replacing = ::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
@@ -293,6 +342,9 @@ bool KCSafeFile::Write(const std::string& path, const void* data, std::size_t si
         ::unlink(temporary.c_str());
         return Fail(error, path, "the temporary file does not reach the disk", err);
     }
+    // A second descriptor keeps the temporary's lock until it has taken
+    // the file's place; the first is closed here to hear its error.
+    const HeldFile held(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
     if (::close(fd) != 0) {
         const int err = errno;
         ::unlink(temporary.c_str());
@@ -306,11 +358,11 @@ bool KCSafeFile::Write(const std::string& path, const void* data, std::size_t si
     const bool keepBackup = options.backup && replacing && !IsOneOf(onTheWay, backup);
     if (keepBackup) KeepBackup(target, old, backup);
 
-    if (::rename(temporary.c_str(), target.c_str()) != 0) {
-        const int err = errno;
-        ::unlink(temporary.c_str());
-        return Fail(error, path, "the new file cannot replace the old one", err);
-    }
+    KCUserFile::Opened there;
+    int err = 0;
+    const Placed placed = PutInPlace(temporary, target, there, err);
+    if (placed == Placed::kRefused) return Fail(error, target, KCUserFile::Describe(there) + ", left as it is", 0);
+    if (placed == Placed::kFailed) return Fail(error, path, "the new file cannot replace the old one", err);
 
     // The rename itself reaches the disk only with the folder's entry.
     const std::string folder = FolderOf(target);
@@ -331,6 +383,51 @@ bool KCSafeFile::Write(const std::string& path, const void* data, std::size_t si
         RemoveLeftoversIn(FolderOf(backup), {backup});
     RemoveLeftoversIn(folder, leftBeside);
     return true;
+}
+
+KCSafeFile::Placed KCSafeFile::PutInPlace(const std::string& temporary, const std::string& target,
+                                          KCUserFile::Opened& found, int& err) {
+    const char* const from = temporary.c_str();
+    const char* const to = target.c_str();
+    const auto unsupported = [](int e) { return e == EINVAL || e == ENOSYS || e == EOPNOTSUPP; };
+    // A name that comes and goes under the save between the tries is
+    // tried a few times, then looked at as the plain rename does.
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_EXCHANGE) == 0) {
+            found = KCUserFile::Look(temporary, KCUserFile::Links::kRefuse);
+            if (found.outcome == KCUserFile::Outcome::kOpened) {
+                ::unlink(from);
+                return Placed::kDone;
+            }
+            if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_EXCHANGE) == 0) {
+                ::unlink(from);  // the new file, back under its own name
+            } else {
+                // Cannot be: the same two names were just swapped. What
+                // came out stays under the temporary's name, untouched.
+                KCUserFile::Report(target, KCUserFile::Describe(found) + "; it was moved to \"" +
+                                               EscapedForLine(temporary) + "\" and cannot be put back", errno);
+            }
+            return Placed::kRefused;
+        }
+        if (errno == ENOENT) {
+            // Nothing there: a new name, never over what comes in between.
+            if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return Placed::kDone;
+            if (errno == EEXIST) continue;
+        }
+        if (!unsupported(errno)) {
+            err = errno;
+            ::unlink(from);
+            return Placed::kFailed;
+        }
+        break;
+    }
+    found = KCUserFile::Look(target, KCUserFile::Links::kRefuse);
+    const bool refused =
+        found.outcome == KCUserFile::Outcome::kLink || found.outcome == KCUserFile::Outcome::kNotAFile;
+    if (!refused && ::rename(from, to) == 0) return Placed::kDone;
+    err = errno;
+    ::unlink(from);
+    return refused ? Placed::kRefused : Placed::kFailed;
 }
 
 bool KCSafeFile::IsTemporaryName(const std::string& name, const std::string& file) {

@@ -63,16 +63,40 @@ public:
     // When the backup's name is on the way to the file (a link to its own
     // backup, as a player may put a backup back), no backup is kept: making
     // one would cut the link or replace the file just saved.
+    // Only a regular file or nothing is ever replaced: anything else where
+    // the save lands (a FIFO or a folder under the name or at the end of
+    // its link, a link where none is followed) is left as it is and the
+    // save fails, with one line naming it. It is looked at before anything
+    // is written and again as the new file takes its place: where the file
+    // system swaps two names atomically (renameat2 RENAME_EXCHANGE) nothing
+    // can slip in between, elsewhere a few instructions before the rename.
     // The temporary file and the backup's staging file are made afresh
     // (O_EXCL) under names no file has (see IsTemporaryName), so a save
     // never replaces or removes a file it did not make; what a killed save
-    // left under those names is removed by a later save of the same file.
+    // left under those names is removed by a later save of the same file
+    // (RemoveLeftovers), never what a running save holds.
     static bool Write(const std::string& path, const void* data, std::size_t size, std::string* error = nullptr,
                       int* code = nullptr, const KSWriteOptions& options = {});
     static bool Write(const std::string& path, const std::string& bytes, std::string* error = nullptr,
                       int* code = nullptr, const KSWriteOptions& options = {}) {
         return Write(path, bytes.data(), bytes.size(), error, code, options);
     }
+
+    // The last step of a save: puts the new file (temporary, the save's own)
+    // at target, over a regular file or over nothing, never over anything
+    // else. Where the file system swaps two names in one step (renameat2
+    // RENAME_EXCHANGE), the two are swapped and what came out is looked at:
+    // a regular file (the old one) is removed, anything else is swapped back
+    // at once as it was (its name held the new file in between; nothing is
+    // lost). Elsewhere the name is looked at right before a plain rename,
+    // and what is put there in the few instructions between the two is
+    // replaced. Unless kDone, temporary is removed (but for a swap back that
+    // fails, which says so and leaves what came out under its name);
+    // kRefused: found says what lies at target; kFailed: err is the
+    // system's reason.
+    enum class Placed { kDone, kRefused, kFailed };
+    static Placed PutInPlace(const std::string& temporary, const std::string& target, KCUserFile::Opened& found,
+                             int& err);
 
     // Reads the whole file (through links); false when it is missing, is not
     // a regular file (never waiting on a FIFO) or cannot be read.
@@ -109,6 +133,10 @@ public:
     // ".tmp". Only such names are ever removed as leftovers.
     static bool IsTemporaryName(const std::string& name, const std::string& file);
     // Removes what saves of path killed half way left beside it (regular
-    // files under its temporary names only), as the next save does.
+    // files under its temporary names only), as the next save does. A save
+    // holds a lock (flock) on each of its temporary files from when it makes
+    // them until they are in place, and a leftover is removed only when it
+    // can be locked without waiting: a save of the same file through
+    // another name (two folders linking one file) keeps its temporary.
     static void RemoveLeftovers(const std::string& path);
 };

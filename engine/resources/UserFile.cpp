@@ -138,6 +138,5 @@ bool KCUserFile::RemoveIfFile(const std::string& path, int* err) {
 void KCUserFile::Report(const std::string& path, const std::string& what, int err) {
     std::string line = "files: \"" + EscapedForLine(path) + "\": " + what;
     if (err != 0) line += std::string(": ") + std::strerror(err);
-    std::fprintf(stderr, "%s\n", line.c_str());
-    std::fflush(stderr);
+    ErrorLine("%s", line.c_str());
 }

@@ -60,14 +60,14 @@ KCWindow* KCWindowManager::CreateFromFile(const std::string& name) {
 KCWindow* KCWindowManager::CreateFromDocument(const pugi::xml_document& document, const std::string& fileName) {
     const pugi::xml_node root = document.document_element();
     if (!root.attribute("_name")) {
-        std::fprintf(stderr, "Window file \"%s\" has no _name; skipped\n", EscapedForLine(fileName).c_str());
+        ErrorLine("Window file \"%s\" has no _name; skipped", EscapedForLine(fileName).c_str());
         return nullptr;
     }
     const std::string type = root.attribute("_type").value();
     KCWindow* w = m_types ? m_types->Create(type) : nullptr;
     if (!w) {
-        std::fprintf(stderr, "Window file \"%s\" has the unknown window type \"%s\"; skipped\n",
-                     EscapedForLine(fileName).c_str(), ShownInLine(type).c_str());
+        ErrorLine("Window file \"%s\" has the unknown window type \"%s\"; skipped",
+                  EscapedForLine(fileName).c_str(), ShownInLine(type).c_str());
         return nullptr;
     }
     w->Load(root);

@@ -66,9 +66,8 @@ void TakeSwitch(KCPropertyMap& settings, const std::string& key, const std::stri
                 bool fallback) {
     bool on = false;
     if (!ParseSwitch(found, on)) {
-        std::fprintf(stderr, "settings: \"%s\": \"%s\" \"%s\" is not 1, 0, true, false, yes or no; %s used\n",
-                     EscapedForLine(file).c_str(), key.c_str(), ShownInLine(found).c_str(), BoolToString(fallback).c_str());
-        std::fflush(stderr);
+        ErrorLine("settings: \"%s\": \"%s\" \"%s\" is not 1, 0, true, false, yes or no; %s used",
+                  EscapedForLine(file).c_str(), key.c_str(), ShownInLine(found).c_str(), BoolToString(fallback).c_str());
         on = fallback;
     }
     settings.SetBool(key, on);
@@ -80,9 +79,8 @@ void TakeSwitch(KCPropertyMap& settings, const std::string& key, const std::stri
 // nothing: its saves say what fails.
 bool HoldUserFolder(KCFolderLock& hold, const std::string& folder) {
     if (folder.empty() || hold.Take(folder) != KCFolderLock::Outcome::kHeldByAnother) return true;
-    std::fprintf(stderr, "game: \"%s\" is in use by another game; this one ends without touching it\n",
-                 EscapedForLine(folder).c_str());
-    std::fflush(stderr);
+    ErrorLine("game: \"%s\" is in use by another game; this one ends without touching it",
+              EscapedForLine(folder).c_str());
     ShowMessageBox("Already running",
                    "The game is already running. Go on in its window, or close it and then start the game again.");
     return false;
@@ -130,8 +128,8 @@ bool gcApplication::Start() {
     // The user's files live below these two names: each must be one folder.
     for (const char* key : {"company", "product"}) {
         if (!IsPlainFolderName(gameSettings.GetString(key))) {
-            std::fprintf(stderr, "game.xml: \"%s\" must be one plain folder name (not empty, no \"/\", not \".\" or \"..\"), found \"%s\"\n",
-                         key, ShownInLine(gameSettings.GetString(key)).c_str());
+            ErrorLine("game.xml: \"%s\" must be one plain folder name (not empty, no \"/\", not \".\" or \"..\"), found \"%s\"",
+                      key, ShownInLine(gameSettings.GetString(key)).c_str());
             return false;
         }
     }

@@ -10,9 +10,9 @@ void OpenEditionFiles(const std::string& urlFile, const std::string& exeFile) {
     if (!urlFile.empty()) {
         const KCShellOpenResult result = ShellOpenResourceFile(KCPaths::Instance().resources, urlFile);
         if (result == KCShellOpenResult::Refused)
-            std::fprintf(stderr, "url_file \"%s\" is not a file inside the Resources folder; not opened\n",
-                         EscapedForLine(urlFile).c_str());
+            ErrorLine("url_file \"%s\" is not a file inside the Resources folder; not opened",
+                      EscapedForLine(urlFile).c_str());
     }
     if (!exeFile.empty())
-        std::fprintf(stderr, "exe_file \"%s\" is ignored: the game starts no programs\n", EscapedForLine(exeFile).c_str());
+        ErrorLine("exe_file \"%s\" is ignored: the game starts no programs", EscapedForLine(exeFile).c_str());
 }

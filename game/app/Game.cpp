@@ -7,6 +7,7 @@
 #include "engine/runtime/FatalError.h"
 #include "engine/engine/GameContext.h"
 #include "engine/core/Globals.h"
+#include "engine/core/TextUtils.h"
 #include "engine/graphics/FontRegistry.h"
 #include "engine/platform/MessageBox.h"
 #include "engine/resources/ResourceManager.h"
@@ -104,7 +105,7 @@ bool gcGame::Setup() {
     if (m_packs) {
         if (!m_packs->Load(Edition("pack_item"))) return FailSetup("The packs could not be read.");
     } else {
-        std::fprintf(stderr, "game: no pack catalogue installed; the game runs without packs\n");
+        ErrorLine("game: no pack catalogue installed; the game runs without packs");
     }
 
     ReadRequired(kSoundFile, [this](const pugi::xml_document& doc) {
@@ -236,7 +237,7 @@ void gcGame::Teardown() {
 KCWindow* gcGame::FindWindow(const std::string& name) const { return m_windows->Find(name); }
 
 void gcGame::ReportWrongType(const std::string& name) const {
-    std::fprintf(stderr, "game: window \"%s\" is not of the type the game needs; not used\n", name.c_str());
+    ErrorLine("game: window \"%s\" is not of the type the game needs; not used", EscapedForLine(name).c_str());
 }
 
 void gcGame::RefreshAllWindows() {

@@ -101,7 +101,7 @@ void gcGame::OnCommand(const std::string& text) {
 
 void gcGame::OnWindowsCommand(std::deque<std::string> parts) {
     if (parts.size() < 2 || parts[1].empty()) {
-        std::fprintf(stderr, "windows command ignored: it needs \"open\" or \"close\" and a window name\n");
+        ErrorLine("windows command ignored: it needs \"open\" or \"close\" and a window name");
         return;
     }
     if (parts[0] == "open") {
@@ -109,8 +109,8 @@ void gcGame::OnWindowsCommand(std::deque<std::string> parts) {
     } else if (parts[0] == "close") {
         if (KCWindow* w = m_windows->FindShown(parts[1])) w->Hide(KCShowMode::Animated);
     } else {
-        std::fprintf(stderr, "windows command \"%s\" ignored: only \"open\" and \"close\" are known\n",
-                     ShownInLine(parts[0]).c_str());
+        ErrorLine("windows command \"%s\" ignored: only \"open\" and \"close\" are known",
+                  ShownInLine(parts[0]).c_str());
     }
 }
 

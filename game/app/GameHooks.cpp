@@ -284,7 +284,7 @@ int32_t GameOnDisplayLost() {
             what += " in " + EscapedForLine(gcApplication::Instance().UserFolder());
         }
     }
-    std::fprintf(stderr, "game: the display connection was lost; %s\n", what.c_str());
+    ErrorLine("game: the display connection was lost; %s", what.c_str());
     return run && run->loadFailed ? KEL::kResultLoadFailed : KEL::kRunEnded;
 }
 

@@ -40,12 +40,12 @@ bool gcGame::LoadPurchaseOverlay() {
 bool gcGame::Buy(const std::string& itemName) {
     if (!CurrentPlayer()) {
         // Nothing would tick the provider, so the overlay would never go.
-        std::fprintf(stderr, "purchase of \"%s\" refused: no current player\n", EscapedForLine(itemName).c_str());
+        ErrorLine("purchase of \"%s\" refused: no current player", EscapedForLine(itemName).c_str());
         return false;
     }
     KCIgpItem* item = m_store ? m_store->FindItem(itemName) : nullptr;
     if (!item || !m_store->Provider()) {
-        std::fprintf(stderr, "purchase of \"%s\" refused: no such in-app item\n", EscapedForLine(itemName).c_str());
+        ErrorLine("purchase of \"%s\" refused: no such in-app item", EscapedForLine(itemName).c_str());
         return false;
     }
     m_store->Provider()->Purchase(item->productId);
@@ -58,7 +58,7 @@ void gcGame::OnPurchaseStarted() {
     if (!CurrentPlayer()) {
         // Refused: without a player the provider is not ticked and the
         // overlay would wait forever.
-        std::fprintf(stderr, "purchase ignored: no current player\n");
+        ErrorLine("purchase ignored: no current player");
         return;
     }
     m_overlayShown = true;

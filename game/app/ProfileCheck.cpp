@@ -26,10 +26,9 @@ struct Reporter {
 
     // "<key>" "<found>" <why>; <outcome>.
     void Line(const std::string& key, const std::string& found, const std::string& why, const std::string& outcome) const {
-        std::fprintf(stderr, "players: \"%s\": player \"%s\": \"%s\" \"%s\" %s; %s\n", EscapedForLine(file).c_str(),
-                     player.c_str(), EscapedForLine(key).c_str(), ShownInLine(found).c_str(), EscapedForLine(why).c_str(),
-                     EscapedForLine(outcome).c_str());
-        std::fflush(stderr);
+        ErrorLine("players: \"%s\": player \"%s\": \"%s\" \"%s\" %s; %s", EscapedForLine(file).c_str(),
+                  player.c_str(), EscapedForLine(key).c_str(), ShownInLine(found).c_str(), EscapedForLine(why).c_str(),
+                  EscapedForLine(outcome).c_str());
     }
 };
 

@@ -30,8 +30,8 @@ KCStoreItem::KCStoreItem(const pugi::xml_node& element, int depth) {
     SetBool(gcShopKey::kEndless, IsTrueText(element.attribute("endless").as_string()));
     if (depth >= kMaxDepth) {
         if (element.child("item"))
-            std::fprintf(stderr, "store: entries nested deeper than %d levels under \"%s\" are not read\n", kMaxDepth,
-                         EscapedForLine(GetString(gcShopKey::kName)).c_str());
+            ErrorLine("store: entries nested deeper than %d levels under \"%s\" are not read", kMaxDepth,
+                      EscapedForLine(GetString(gcShopKey::kName)).c_str());
         return;
     }
     ForEachEntry(element, [&](const pugi::xml_node& node) {
@@ -46,7 +46,7 @@ void LoadStoreItems(KCStoreCatalogue& catalogue, const pugi::xml_node& root) {
 bool LoadStoreFile(KCStoreCatalogue& catalogue, const std::string& fileName) {
     KCDocumentRef document = AcquireXmlDocument(fileName);
     if (!document) {
-        std::fprintf(stderr, "store: \"%s\" is missing or is not XML\n", EscapedForLine(fileName).c_str());
+        ErrorLine("store: \"%s\" is missing or is not XML", EscapedForLine(fileName).c_str());
         return false;
     }
     LoadStoreItems(catalogue, document->document_element());

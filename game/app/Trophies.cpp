@@ -131,11 +131,11 @@ bool G_TROPHY::Evaluate(const TrophyValue& value) {
 bool KCTrophyManager::Load(const std::string& fileName) {
     KCDocumentRef document = AcquireXmlDocument(fileName);
     if (!document) {
-        std::fprintf(stderr, "trophies: \"%s\" is missing or is not XML\n", EscapedForLine(fileName).c_str());
+        ErrorLine("trophies: \"%s\" is missing or is not XML", EscapedForLine(fileName).c_str());
         return false;
     }
     const bool read = Read(*document);
-    if (!read) std::fprintf(stderr, "trophies: \"%s\" has no \"trophies\" element\n", EscapedForLine(fileName).c_str());
+    if (!read) ErrorLine("trophies: \"%s\" has no \"trophies\" element", EscapedForLine(fileName).c_str());
     return read;
 }
 

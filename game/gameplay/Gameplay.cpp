@@ -374,8 +374,8 @@ void gcGameplay::OnCommand(std::deque<std::string> parts) {
     // Commands that need a number: a missing or malformed one is ignored.
     auto number = [&](int32_t& out) {
         if (!parts.empty() && ParseWholeNumber(parts.front(), out)) return true;
-        std::fprintf(stderr, "gameplay::%s: ignored, it needs a whole number (got \"%s\")\n",
-                     EscapedForLine(command).c_str(), parts.empty() ? "" : ShownInLine(parts.front()).c_str());
+        ErrorLine("gameplay::%s: ignored, it needs a whole number (got \"%s\")",
+                  EscapedForLine(command).c_str(), parts.empty() ? "" : ShownInLine(parts.front()).c_str());
         return false;
     };
 
@@ -389,7 +389,7 @@ void gcGameplay::OnCommand(std::deque<std::string> parts) {
         Restart();
     } else if (command == "buy") {
         if (parts.empty()) {
-            std::fprintf(stderr, "gameplay::buy: ignored, it needs an item name\n");
+            ErrorLine("gameplay::buy: ignored, it needs an item name");
             return;
         }
         const std::string item = parts.front();

@@ -8,6 +8,7 @@
 #include "engine/core/Assert.h"
 #include "engine/core/Callback.h"
 #include "engine/core/Property.h"
+#include "engine/core/TextUtils.h"
 #include "engine/resources/SoundBank.h"
 #include "engine/tasks/Bot.h"
 #include "engine/tasks/Tweens.h"
@@ -249,7 +250,8 @@ bool gcGameplay::Ask(gcConfirmRequest request, bool safeLeaveWhenMissing) {
     if (m_services.host && m_services.host->AskConfirm(request)) return true;
     if (safeLeaveWhenMissing) {
         // Never leave the player facing a locked level with no question.
-        std::fprintf(stderr, "gameplay: no confirm window \"%s\"; back to the level list\n", request.window.c_str());
+        ErrorLine("gameplay: no confirm window \"%s\"; back to the level list",
+                  EscapedForLine(request.window).c_str());
         LeaveLevel(false, false);
     }
     return false;

@@ -51,8 +51,6 @@ bool gcGameScreenHost::ShowOfferwall(int32_t providerId) {
     return true;
 }
 
-#include <iostream>
-
 #include "engine/gui/PageNumber.h"
 #include "engine/core/Globals.h"
 #include "engine/resources/ResourceManager.h"
@@ -68,8 +66,8 @@ bool gcLoadWindowPages(KCWindow& window, KCPages& pages, const pugi::xml_node& e
     if (KCDocumentRef doc = ResourceDocument(file)) {
         pages.LoadNode(doc->first_child(), services.Strings());
     } else {
-        std::cerr << "window \"" << EscapedForLine(window.name) << "\": pages file \"" << EscapedForLine(file)
-                  << "\" could not be read\n";
+        ErrorLine("window \"%s\": pages file \"%s\" could not be read", EscapedForLine(window.name).c_str(),
+                  EscapedForLine(file).c_str());
     }
     pages.transform.parent = &window.Transform();
     pages.slide.enabled = services.Host().IsMobile() ? 1 : 0;

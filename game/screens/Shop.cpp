@@ -192,8 +192,8 @@ void gcWindow_Shop::OnLoad(const pugi::xml_node& element) {
         pages.LoadNode(doc->first_child(), Services().Strings());
     } else {
         // An unreadable pages file gives an empty shop, not a failed start.
-        std::fprintf(stderr, "window \"%s\": pages file \"%s\" could not be read\n", EscapedForLine(name).c_str(),
-                     EscapedForLine(file).c_str());
+        ErrorLine("window \"%s\": pages file \"%s\" could not be read", EscapedForLine(name).c_str(),
+                  EscapedForLine(file).c_str());
     }
     // Swipes turn the pages on mobile platforms only.
     pages.slide.enabled = Services().Host().IsMobile() ? 1 : 0;

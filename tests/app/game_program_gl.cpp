@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "engine/core/Results.h"
+#include "engine/core/TextUtils.h"
 #include "engine/engine/GameContext.h"
 #include "engine/resources/FolderLock.h"
 #include "engine/runtime/FatalError.h"
@@ -572,6 +573,81 @@ TEST(GameProgram, OddFilesInTheUserFolderNeitherHoldTheGameNorReachOutsideIt) {
         EXPECT_NE(Slurp(folder / "players.xml").find("<Players"), std::string::npos);
         for (const auto& [name, what] : inside) EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
     }
+}
+
+// Whether text could drive a terminal: an ESC, a byte of no valid UTF-8
+// sequence (a lone 0x9B is CSI on an 8-bit terminal), or a C1 control in
+// UTF-8. Empty when it cannot; else what was found, and where.
+std::string TerminalDriving(const std::string& text) {
+    if (text.find('\x1b') != std::string::npos) return "an ESC at " + std::to_string(text.find('\x1b'));
+    // Malformed UTF-8 does not come back the same from the round trip.
+    if (WideToUtf8(Utf8ToWide(text)) != text) return "bytes that are not UTF-8";
+    for (std::size_t i = 0; i + 1 < text.size(); ++i)
+        if (text[i] == '\xc2' && static_cast<unsigned char>(text[i + 1]) <= 0x9f)
+            return "a C1 control at " + std::to_string(i);
+    return "";
+}
+
+// A Latin-1 byte 0x9B in the user folder's path, in a profile's name and
+// in one of its values; while the game runs a FIFO is put at players.xml,
+// and another in place of the file outside the folder that game.xml links
+// to. Every line the game writes quotes them escaped (the players: lines,
+// the files: lines of the refused saves, the box that tells the player the
+// save failed), each FIFO is left a FIFO and nothing else is made outside.
+TEST(GameProgram, NoByteOfAFileOrAPathDrivesTheTerminal) {
+    ASSERT_EQ(access(kProgram.c_str(), X_OK), 0) << kProgram << " is not built";
+    CopyTheGamesData();
+    const fs::path user = fs::absolute("user_latin1_\x9b" "2J");
+    fs::remove_all(user);
+    const fs::path folder = user / "Torvane" / "Lattix";
+    fs::create_directories(folder);
+    std::ofstream(folder / "players.xml", std::ios::binary)
+        << "<Players current=\"Anna\x9b\"><player name=\"Anna\x9b\"><statistic>"
+           "<param key=\"money\" value=\"\x9b" "2J\"/></statistic></player></Players>";
+    const fs::path outside = fs::absolute("outside_latin1");
+    fs::remove_all(outside);
+    fs::create_directories(outside);
+    const fs::path settings = outside / "settings.xml";
+    std::ofstream(settings) << "<game/>";
+    fs::create_symlink(settings, folder / "game.xml");
+    PrivateDisplay display;
+    ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
+    const std::string errPath = "stderr_latin1.txt";
+    const pid_t pid = StartGame(
+        {"DISPLAY=" + display.name, "VANTOR_HEADLESS=1", "ALSOFT_DRIVERS=none", "XDG_DATA_HOME=" + user.string()},
+        errPath);
+    ASSERT_GT(pid, 0);
+    int status = 0;
+    bool ended = false;
+    const bool up = WaitFor([&] {
+        std::string title;
+        ended = waitpid(pid, &status, WNOHANG) == pid;
+        return ended || (GameWindowTitle(display.name, title) && !title.empty() &&
+                         Slurp(errPath).find("players: ") != std::string::npos);
+    });
+    ASSERT_FALSE(ended) << Slurp(errPath);
+    const fs::path players = folder / "players.xml";
+    fs::remove(players);
+    ASSERT_EQ(mkfifo(players.c_str(), 0600), 0);
+    fs::remove(settings);
+    ASSERT_EQ(mkfifo(settings.c_str(), 0600), 0);
+    kill(pid, SIGTERM);
+    ASSERT_TRUE(WaitForEnd(pid, status)) << Slurp(errPath);
+    const std::string err = Slurp(errPath);
+    EXPECT_TRUE(up) << err;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == static_cast<uint8_t>(KEL::kRunEnded)) << err;
+
+    EXPECT_EQ(TerminalDriving(err), "") << err;
+    const std::string path = EscapedForLine(players.string());
+    for (const std::string& line :
+         {"players: \"" + path + "\": player \"Anna\\x9b\": \"statistic money\" \"\\x9b2J\" is not a whole number",
+          "files: \"" + path + "\": not saved, is a FIFO, not a file, left as it is\n",
+          "files: \"" + EscapedForLine(settings.string()) + "\": not saved, is a FIFO, not a file, left as it is\n",
+          std::string(gcFileNotices::kSaveCaption) + ": "})
+        EXPECT_NE(err.find(line), std::string::npos) << line << "\n" << err;
+    EXPECT_TRUE(fs::is_fifo(fs::symlink_status(players)));
+    EXPECT_EQ(fs::read_symlink(folder / "game.xml"), settings);
+    EXPECT_EQ(Contents(outside), (std::map<std::string, std::string> {{"settings.xml", "FIFO"}}));
 }
 
 // The game's process below a tracer: its first child.

@@ -155,12 +155,82 @@ TEST(TextUtils, LinesShowNoControlCharacters) {
         {"back\\slash", "back\\\\slash"},
         {"csi \xc2\x9b" "31m", "csi \\u009b31m"},                     // C1 control in UTF-8
         {"\xc3\xa9t\xc3\xa9 \xd0\x96", "\xc3\xa9t\xc3\xa9 \xd0\x96"},  // letters stay
-        {"cut \xc2", "cut \xc2"},                                     // a lone lead byte is no control
+        {"\xf0\x9f\x98\x80 \xe2\x82\xac", "\xf0\x9f\x98\x80 \xe2\x82\xac"},  // so do signs, in 3 and 4 bytes
+        // Bytes of no valid sequence, each on its own.
+        {"latin-1 \x9b" "2J", "latin-1 \\x9b2J"},                   // 0x9b alone: CSI on an 8-bit terminal
+        {"\x80\x85\x9f", "\\x80\\x85\\x9f"},                    // lone continuation bytes
+        {"caf\xe9", "caf\\xe9"},                                   // Latin-1 letter
+        {"cut \xc2", "cut \\xc2"},                                   // truncated at the end
+        {"cut \xe2\x82", "cut \\xe2\\x82"},
+        {"cut \xf0\x9f\x98", "cut \\xf0\\x9f\\x98"},
+        {"\xc2" "A", "\\xc2A"},                                      // lead without continuation
+        {"\xc0\x9b", "\\xc0\\x9b"},                                 // overlong ESC-like forms
+        {"\xc1\x9b", "\\xc1\\x9b"},
+        {"\xe0\x82\x9b", "\\xe0\\x82\\x9b"},
+        {"\xf0\x80\x80\x9b", "\\xf0\\x80\\x80\\x9b"},
+        {"\xed\xa0\x80", "\\xed\\xa0\\x80"},                     // a surrogate (U+D800)
+        {"\xf4\x90\x80\x80", "\\xf4\\x90\\x80\\x80"},           // above U+10FFFF
+        {"\xf8\x88\x80\x80\x80 \xfe\xff", "\\xf8\\x88\\x80\\x80\\x80 \\xfe\\xff"},
+        {"\xc3\xa9\xe9\xc3\xa9", "\xc3\xa9\\xe9\xc3\xa9"},         // valid around invalid
+        // Valid characters that are not shown: separators, direction controls.
+        {"a\xe2\x80\xa8" "b\xe2\x80\xa9", "a\\u2028b\\u2029"},
+        {"\xe2\x80\xae" "evil\xe2\x81\xa6\xe2\x81\xa9\xe2\x80\x8f\xd8\x9c",
+         "\\u202eevil\\u2066\\u2069\\u200f\\u061c"},
+        {"\xe2\x80\x8b \xef\xbb\xbf", "\xe2\x80\x8b \xef\xbb\xbf"},  // only those few
     };
     for (const Case& c : cases) EXPECT_EQ(EscapedForLine(c.in), c.escaped) << c.escaped;
+    // Whatever goes in, what comes out is printable ASCII or valid UTF-8
+    // with no C1 control: every byte value, alone and after each lead.
+    for (int first = 0; first < 256; ++first)
+        for (int second : {-1, 0x1b, 0x80, 0x9b, 0xbf}) {
+            std::string in(1, static_cast<char>(first));
+            if (second >= 0) in += static_cast<char>(second);
+            const std::string out = EscapedForLine(in);
+            for (std::size_t i = 0; i < out.size(); ++i) {
+                const unsigned char b = static_cast<unsigned char>(out[i]);
+                ASSERT_TRUE(b >= 0x20 && b != 0x7f) << first << " " << second;
+                if (b >= 0x80 && b <= 0xbf) {
+                    ASSERT_GT(i, 0u) << first << " " << second;
+                    const unsigned char before = static_cast<unsigned char>(out[i - 1]);
+                    ASSERT_GE(before, 0x80) << "a continuation byte that starts a character: " << first;
+                    ASSERT_FALSE(before == 0xc2 && b <= 0x9f) << "a C1 control: " << first;
+                }
+            }
+        }
     // The cut counts the file's bytes, never splits a character, and escapes
     // what it keeps.
     EXPECT_EQ(ShownInLine("\x1b[31mred", 40), "\\x1b[31mred");
     EXPECT_EQ(ShownInLine(std::string(38, 'a') + "\x1b\x1b\x1b", 40), std::string(38, 'a') + "\\x1b\\x1b...");
     EXPECT_EQ(ShownInLine("ab\xd0\x96", 3), "ab...");
+    // Bytes of no character are cut one by one, never all dropped.
+    EXPECT_EQ(ShownInLine(std::string(10, '\x9b'), 3), "\\x9b\\x9b\\x9b...");
+    EXPECT_EQ(ShownInLine("a\xe2\x82\xac\xe2\x82", 5), "a\xe2\x82\xac\\xe2...");
+}
+
+// The guard before the terminal leaves what the escaper made as it is and
+// escapes what a caller forgot to.
+TEST(TextUtils, TheLastGuardKeepsEscapedTextAndBackslashes) {
+    struct Case {
+        std::string in, guarded;
+        bool keepLineBreaks;
+    };
+    const Case cases[] = {
+        {"files: \"" + EscapedForLine("a\\b\x1b\x9b") + "\": not saved", "files: \"a\\\\b\\x1b\\x9b\": not saved", false},
+        {"raw \x1b[2J \x9b \xc2\x9b", "raw \\x1b[2J \\x9b \\u009b", false},
+        {"two\nlines", "two\\x0alines", false},
+        {"box\ntext\r\n", "box\ntext\\x0d\n", true},
+        {"\xc3\xa9t\xc3\xa9", "\xc3\xa9t\xc3\xa9", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(GuardedForTerminal(c.in, c.keepLineBreaks), c.guarded) << c.guarded;
+    for (const Case& c : cases) EXPECT_EQ(GuardedForTerminal(c.guarded, c.keepLineBreaks), c.guarded) << "twice";
+}
+
+// A line on standard error is guarded whatever its arguments hold, and is
+// one line with its own break.
+TEST(TextUtils, ErrorLinesAreGuardedAndWholeLines) {
+    testing::internal::CaptureStderr();
+    ErrorLine("players: \"%s\": %d %s", "a\x9b" "b", 7, "\x1b[2J\nnext");
+    ErrorText("Caption: first\nsecond \x9b");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "players: \"a\\x9bb\": 7 \\x1b[2J\\x0anext\nCaption: first\nsecond \\x9b\n");
 }

@@ -2,6 +2,8 @@
 // after good saves, failed saves, and reads of files that do not check.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -424,6 +426,173 @@ TEST_F(SafeFile, LinksAmongTheSavesOwnNamesSaveAndStay) {
             EXPECT_EQ(Slurp(at + "/players.xml.bak"), "ok new");
         }
     }
+}
+
+// Whatever else lies where a save lands is the user's: a FIFO put under the
+// name while the game runs, a linked file outside the folder that became a
+// FIFO or a folder, a FIFO under a name that refuses links. The save fails
+// with one line naming what is there and an error for the player; the thing
+// stays what it was, and nothing is made beside it or in the link's folder.
+TEST_F(SafeFile, ASaveNeverReplacesWhatIsNotAFile) {
+    struct Case {
+        const char* what;
+        bool linked;  // players.xml leads to outside/game.xml
+        bool folderThere;  // a folder where the save lands, not a FIFO
+        KCUserFile::Links links;
+    };
+    const Case cases[] = {
+        {"a FIFO put at the name", false, false, KCUserFile::Links::kFollow},
+        {"the linked file outside became a FIFO", true, false, KCUserFile::Links::kFollow},
+        {"the linked file outside became a folder", true, true, KCUserFile::Links::kFollow},
+        {"a FIFO under a name that refuses links", false, false, KCUserFile::Links::kRefuse},
+    };
+    for (std::size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.what);
+        const std::string at = folder + "/case" + std::to_string(i);
+        const std::string outside = folder + "/outside" + std::to_string(i);
+        fs::create_directories(at);
+        fs::create_directories(outside);
+        const std::string saved = at + "/players.xml";
+        const std::string lands = c.linked ? outside + "/game.xml" : saved;
+        KSWriteOptions options;
+        options.links = c.links;
+        // A first save that works, so that the FIFO replaces a saved file.
+        if (c.linked) {
+            Put(lands, "zero");
+            fs::create_symlink(lands, saved);
+        }
+        ASSERT_TRUE(KCSafeFile::Write(saved, std::string("first"), nullptr, nullptr, options));
+        ASSERT_TRUE(KCSafeFile::Write(saved, std::string("second"), nullptr, nullptr, options));
+        fs::remove(lands);
+        if (c.folderThere)
+            fs::create_directories(lands + "/inside");
+        else
+            ASSERT_EQ(::mkfifo(lands.c_str(), 0600), 0);
+        const std::set<std::string> before = NamesBelow(at), outsideBefore = NamesBelow(outside);
+
+        std::string error;
+        int code = -1;
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(KCSafeFile::Write(saved, std::string("third"), &error, &code, options));
+        const std::string said = testing::internal::GetCapturedStderr();
+        const std::string kind = c.folderThere ? "is a folder, not a file" : "is a FIFO, not a file";
+        EXPECT_EQ(said, "files: \"" + lands + "\": not saved, " + kind + ", left as it is\n");
+        EXPECT_EQ(error, "cannot save \"" + lands + "\": " + kind + ", left as it is");
+        EXPECT_EQ(code, 0);
+
+        struct stat st {};
+        ASSERT_EQ(::lstat(lands.c_str(), &st), 0);
+        EXPECT_TRUE(c.folderThere ? S_ISDIR(st.st_mode) : S_ISFIFO(st.st_mode));
+        EXPECT_EQ(NamesBelow(at), before);
+        EXPECT_EQ(NamesBelow(outside), outsideBefore);
+        EXPECT_EQ(fs::is_symlink(saved), c.linked);
+        EXPECT_EQ(Slurp(at + "/players.xml.bak"), "first");
+        // A read refuses the same name as the save does.
+        std::string bytes;
+        EXPECT_NE(KCUserFile::ReadWhole(saved, bytes, c.links).outcome, KCUserFile::Outcome::kOpened);
+    }
+}
+
+// A save's sweep of leftovers passes over a temporary that a running save
+// holds (here: a lock the test holds, as the writer holds one on each
+// temporary it makes), also when that save writes the same file through a
+// link from another folder, and removes it once it is let go.
+TEST_F(SafeFile, TheSweepLeavesWhatARunningSaveHolds) {
+    const std::string shared = folder + "/shared";
+    fs::create_directories(shared);
+    const std::string file = shared + "/players.xml";
+    Put(file, "old");
+    struct Writer {
+        const char* what;
+        std::string saved;  // the name this save writes
+    };
+    const Writer writers[] = {{"the file itself", file}, {"another folder's link", folder + "/a/players.xml"}};
+    fs::create_directories(folder + "/a");
+    fs::create_symlink(file, folder + "/a/players.xml");
+    for (const Writer& w : writers) {
+        SCOPED_TRACE(w.what);
+        const std::string held = file + ".0123456789abcdef.tmp", heldStaging = file + ".bak.0123456789abcdef.tmp";
+        const std::string loose = file + ".fedcba9876543210.tmp", looseStaging = file + ".bak.fedcba9876543210.tmp";
+        for (const std::string& name : {held, heldStaging, loose, looseStaging}) Put(name, "half a save");
+        std::vector<int> locks;
+        for (const std::string& name : {held, heldStaging}) {
+            const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+            ASSERT_GE(fd, 0);
+            ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+            locks.push_back(fd);
+        }
+        const std::string backup = w.saved + ".bak";
+        ASSERT_TRUE(KCSafeFile::Write(w.saved, std::string("new")));
+        EXPECT_TRUE(fs::exists(held));
+        EXPECT_TRUE(fs::exists(heldStaging));
+        EXPECT_FALSE(fs::exists(loose));
+        EXPECT_EQ(fs::exists(looseStaging), backup != file + ".bak");  // another backup's, not swept here
+        EXPECT_EQ(Slurp(file), "new");
+        EXPECT_EQ(Slurp(held), "half a save");
+
+        for (int fd : locks) ::close(fd);
+        ASSERT_TRUE(KCSafeFile::Write(w.saved, std::string("newer")));
+        EXPECT_FALSE(fs::exists(held));
+        EXPECT_EQ(fs::exists(heldStaging), backup != file + ".bak");
+        fs::remove(heldStaging);
+        fs::remove(looseStaging);
+        EXPECT_EQ(WriterNames(shared), std::vector<std::string> {});
+        EXPECT_EQ(Slurp(file), "newer");
+    }
+}
+
+// The last step of a save, on its own: the new file takes the place of a
+// regular file or of nothing; anything else there comes out of it as it
+// was, and the new file goes.
+TEST_F(SafeFile, TheNewFileTakesOnlyTheDeadFilesPlace) {
+    enum Kind { kNothing, kFile, kFifo, kFolder, kLink };
+    struct Case {
+        const char* what;
+        Kind there;
+        KCSafeFile::Placed placed;
+    };
+    const Case cases[] = {
+        {"nothing", kNothing, KCSafeFile::Placed::kDone},
+        {"a file", kFile, KCSafeFile::Placed::kDone},
+        {"a FIFO", kFifo, KCSafeFile::Placed::kRefused},
+        {"a folder", kFolder, KCSafeFile::Placed::kRefused},
+        {"a link to a file", kLink, KCSafeFile::Placed::kRefused},
+    };
+    Put(folder + "/linked", "the link's");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string target = folder + "/target", temporary = target + ".0123456789abcdef.tmp";
+        fs::remove_all(target);
+        if (c.there == kFile) Put(target, "old");
+        if (c.there == kFifo) {
+            ASSERT_EQ(::mkfifo(target.c_str(), 0600), 0);
+        }
+        if (c.there == kFolder) fs::create_directories(target + "/inside");
+        if (c.there == kLink) fs::create_symlink(folder + "/linked", target);
+        struct stat before {};
+        const bool existed = ::lstat(target.c_str(), &before) == 0;
+        Put(temporary, "new");
+
+        KCUserFile::Opened found;
+        int err = 0;
+        EXPECT_EQ(KCSafeFile::PutInPlace(temporary, target, found, err), c.placed);
+        EXPECT_FALSE(KCSafeFile::Exists(temporary));
+        struct stat after {};
+        ASSERT_EQ(::lstat(target.c_str(), &after), 0);
+        if (c.placed == KCSafeFile::Placed::kDone) {
+            EXPECT_EQ(Slurp(target), "new");
+            continue;
+        }
+        // The very same thing, back where it was.
+        EXPECT_EQ(err, 0);
+        EXPECT_NE(KCUserFile::Describe(found), "");
+        ASSERT_TRUE(existed);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_EQ(fs::exists(target + "/inside"), c.there == kFolder);
+    }
+    EXPECT_EQ(Slurp(folder + "/linked"), "the link's");
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/core/TextUtils.h"
 #include "engine/platform/Clock.h"
 #include "engine/platform/render/FrameCache.h"
 #include "engine/platform/render/Texture.h"
@@ -97,7 +98,7 @@ struct GlApi {
 #define VANTOR_GL_LOAD(type, name)                                                        \
     name = reinterpret_cast<type>(SDL_GL_GetProcAddress("gl" #name));                     \
     if (!name) {                                                                          \
-        std::fprintf(stderr, "renderer: OpenGL function gl%s is missing\n", #name);      \
+        ErrorLine("renderer: OpenGL function gl%s is missing", #name);                    \
         ok = false;                                                                       \
     }
         VANTOR_GL_FUNCTIONS(VANTOR_GL_LOAD)
@@ -324,7 +325,7 @@ bool KCGlDevice::Create(void* windowHandle, const KCPresentParams& params) {
     if (!m_window) return false;
     m_context = SDL_GL_CreateContext(m_window);
     if (!m_context) {
-        std::fprintf(stderr, "renderer: cannot create an OpenGL context: %s\n", SDL_GetError());
+        ErrorLine("renderer: cannot create an OpenGL context: %s", SDL_GetError());
         return false;
     }
     SDL_GL_MakeCurrent(m_window, m_context);
@@ -477,7 +478,7 @@ bool KCGlDevice::BuildProgram(unsigned variant) {
         if (!ok) {
             char log[1024] = {0};
             gl.GetShaderInfoLog(s, sizeof log - 1, nullptr, log);
-            std::fprintf(stderr, "renderer: shader does not compile: %s\n", log);
+            ErrorLine("renderer: shader does not compile: %s", log);
             gl.DeleteShader(s);
             return 0;
         }
@@ -502,7 +503,7 @@ bool KCGlDevice::BuildProgram(unsigned variant) {
     if (!ok) {
         char log[1024] = {0};
         gl.GetProgramInfoLog(name, sizeof log - 1, nullptr, log);
-        std::fprintf(stderr, "renderer: shader program does not link: %s\n", log);
+        ErrorLine("renderer: shader program does not link: %s", log);
         gl.DeleteProgram(name);
         return false;
     }
@@ -709,7 +710,7 @@ bool KCGlDevice::Clear(uint32_t argb, float depth, uint32_t stencil) {
     // Errors left by earlier calls belong to them, not to this clear; they
     // are reported once each here so that they are not lost.
     for (GLenum e = gl.GetError(), n = 0; e != GL_NO_ERROR && n < 16; e = gl.GetError(), ++n) {
-        std::fprintf(stderr, "renderer: OpenGL error 0x%04x in the last frame\n", e);
+        ErrorLine("renderer: OpenGL error 0x%04x in the last frame", e);
         ++m_errors;
     }
     gl.BindFramebuffer(GL_FRAMEBUFFER, 0);

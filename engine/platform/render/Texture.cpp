@@ -12,11 +12,9 @@
 
 void KCTexture::ReportUndrawable(const std::string& name, const std::string& reason) {
     if (name.empty())
-        std::fprintf(stderr, "picture: %s; it is drawn transparent\n", reason.c_str());
+        ErrorLine("picture: %s; it is drawn transparent", reason.c_str());
     else
-        std::fprintf(stderr, "picture \"%s\": %s; it is drawn transparent\n", EscapedForLine(name).c_str(),
-                     reason.c_str());
-    std::fflush(stderr);
+        ErrorLine("picture \"%s\": %s; it is drawn transparent", EscapedForLine(name).c_str(), reason.c_str());
 }
 
 void KCTexture::EnsurePixels() const {
