@@ -1,9 +1,10 @@
 // No process of the game's outlives it, however it ends: the built game on
 // the shipped data shows a real message box (the "Saved files" notice for a
 // damaged players.xml, on an X server of the test's own so that no other
-// test sees it), and is killed, crashes or is asked to close while the box
-// is up. The box's helper process holds a copy of the game's X connection;
-// one that stayed would keep the box and the frozen game window on screen.
+// test sees it), and is killed, crashes, is asked to close or loses its X
+// server while the box is up. The box's helper process holds a copy of the
+// game's X connection; one that stayed would keep the box and the frozen
+// game window on screen.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -94,10 +95,13 @@ struct OwnDisplay {
         close(fds[0]);
         if (!number.empty()) name = ":" + number;
     }
-    ~OwnDisplay() {
+    ~OwnDisplay() { Stop(); }
+    // The server ends, as at the end of a session.
+    void Stop() {
         if (pid <= 0) return;
         kill(pid, SIGTERM);
         waitpid(pid, nullptr, 0);
+        pid = -1;
     }
 };
 
@@ -200,13 +204,14 @@ TEST(NoProcessLeft, NoneOutlivesTheGameEndedWhileABoxIsUp) {
 
     struct Case {
         const char* name;
-        int signal;
+        int signal;   // sent to the game; 0: its X server goes instead
         bool closes;  // the game ends itself, with its normal result
     };
     const Case cases[] = {
         {"kill", SIGKILL, false},
         {"crash", SIGSEGV, false},
         {"close", SIGTERM, true},
+        {"display_lost", 0, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -247,10 +252,13 @@ TEST(NoProcessLeft, NoneOutlivesTheGameEndedWhileABoxIsUp) {
                         << std::ifstream(errPath).rdbuf();
         for (const auto& found : Descendants(game)) left.processes.insert(found);
 
-        kill(game, c.signal);
+        if (c.signal)
+            kill(game, c.signal);
+        else
+            display.Stop();
         int status = 0;
         ASSERT_TRUE(WaitUntil([&] { return waitpid(game, &status, WNOHANG) == game; }, std::chrono::seconds(90)))
-            << "the game went on after the signal";
+            << "the game went on after its end was asked for";
         if (c.closes) {
             EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == static_cast<uint8_t>(KEL::kRunEnded)) << status;
         } else {
@@ -264,9 +272,11 @@ TEST(NoProcessLeft, NoneOutlivesTheGameEndedWhileABoxIsUp) {
         for (const auto& [pid, start] : left.processes)
             EXPECT_TRUE(WaitUntil([&] { return !Running(pid, start); }, std::chrono::seconds(10)))
                 << "process " << pid << " outlived the game";
-        EXPECT_TRUE(WaitUntil([&] { return !WindowNamed(display.name, gcFileNotices::kReadCaption); },
-                              std::chrono::seconds(10)))
-            << "the box stayed on screen";
+        if (c.signal) {
+            EXPECT_TRUE(WaitUntil([&] { return !WindowNamed(display.name, gcFileNotices::kReadCaption); },
+                                  std::chrono::seconds(10)))
+                << "the box stayed on screen";
+        }
     }
 }
 
