@@ -1,7 +1,9 @@
 #include "engine/platform/MessageBox.h"
 
 #include <SDL.h>
+#include <pthread.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -51,6 +53,42 @@ std::atomic<int> g_handOverMs{3000};
 
 void* ParentWindow() { return g_pMainWindow ? g_pMainWindow->GetHandle() : nullptr; }
 
+// SDL shows a box in a process it forks from the thread that asks (on X11
+// the child draws the box itself, on Wayland it runs zenity) and waits for
+// it there. The child holds a copy of the game's X connection: if the game
+// ended without ending the child (a kill -9, a crash, an exit on another
+// thread), the box and the game's frozen window would stay on screen until
+// someone clicked the box. So a child forked while its thread shows a box
+// is killed when that thread dies. The thread cannot end before the box
+// does (it waits for the child), so the signal comes only when the process
+// ends. Other forks are left alone: xdg-open is started with posix_spawn
+// (no fork handler runs) and is meant to outlive the game.
+thread_local bool t_showingBox = false;
+thread_local pid_t t_boxParent = 0;  // the process that shows the box
+
+void TieABoxChildToItsParent() {
+    if (!t_showingBox) return;
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    // The game may have gone between the fork and the line above.
+    if (getppid() != t_boxParent) _exit(1);
+}
+
+// The fork handler is there once per process; outside a box it does
+// nothing.
+void TieBoxChildrenToTheGame() {
+    static const bool registered = pthread_atfork(nullptr, nullptr, &TieABoxChildToItsParent) == 0;
+    (void)registered;
+}
+
+bool PresentTied(KCMessageBoxPresenter presenter, const std::string& caption, const std::string& text, void* parent) {
+    TieBoxChildrenToTheGame();
+    t_boxParent = getpid();
+    t_showingBox = true;
+    const bool shown = presenter(caption, text, parent);
+    t_showingBox = false;
+    return shown;
+}
+
 // A box that is up: the thread showing it, and the child processes that
 // thread had before (only those started for the box are ended).
 struct ShowingBox {
@@ -84,7 +122,7 @@ bool Present(const std::string& caption, const std::string& text, void* parent) 
         const pid_t thread = gettid();
         mine = g_showing.insert(g_showing.end(), ShowingBox{thread, ChildrenOf(thread)});
     }
-    const bool shown = g_presenter.load()(caption, text, parent);
+    const bool shown = PresentTied(g_presenter.load(), caption, text, parent);
     std::lock_guard<std::mutex> hold(g_showingLock);
     g_showing.erase(mine);
     return shown && !g_closingForExit.load();

@@ -9,6 +9,11 @@
 // next pump, and the asking thread waits for the answer. When the main
 // thread does not pump within the hand-over time (it is blocked, or nothing
 // pumps yet) the box is shown on the asking thread, without a parent window.
+//
+// A box on screen is drawn by a helper process that SDL forks from the
+// thread showing it; that process is killed when the game ends, however it
+// ends (a close, kill -9, a crash), so no box and no copy of the game's X
+// connection (which keeps its frozen window on screen) outlives the game.
 #include <string>
 
 // The answer of a box that was closed with its button.

@@ -1,7 +1,18 @@
 // Message boxes asked for on a work thread are shown by the thread that pumps
 // the window's events; when that thread does not pump in time, the asking
 // thread shows the box itself (without a parent) instead of waiting forever.
+//
+// SDL shows a box in a process it forks from the thread that asks for the
+// box. That child must die with the game (it holds the game's X connection,
+// so the frozen window would stay on screen), whichever thread shows the
+// box; every other fork of the game, even one made while a box is up on
+// another thread, is left as it is.
 #include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -26,6 +37,34 @@ std::vector<Shown> g_shown;
 bool Record(const std::string& caption, const std::string&, void*) {
     std::lock_guard<std::mutex> hold(g_lock);
     g_shown.push_back({caption, std::this_thread::get_id()});
+    return true;
+}
+
+// Forks a child that answers the signal it gets when its parent dies (0:
+// none); -1 when the child could not be made or did not answer.
+int ForkedChildsDeathSignal() {
+    const pid_t child = fork();
+    if (child == 0) {
+        int signal = 0;
+        prctl(PR_GET_PDEATHSIG, &signal);
+        _exit(signal & 0x7f);
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+int g_inBox = -1;     // the death signal of a child forked by the box's thread
+int g_besideBox = -1;  // the same for a child another thread forked meanwhile
+
+bool ForkInTheBox(const std::string&, const std::string&, void*) {
+    g_inBox = ForkedChildsDeathSignal();
+    return true;
+}
+
+bool ForkBesideTheBox(const std::string&, const std::string&, void*) {
+    std::thread other([] { g_besideBox = ForkedChildsDeathSignal(); });
+    other.join();
     return true;
 }
 
@@ -85,6 +124,36 @@ TEST_F(MessageBoxThread, ABlockedMainThreadLetsTheWorkThreadShowItsBox) {
     // Nothing is left queued for a later pump.
     RunHandedOverMessageBoxes();
     EXPECT_EQ(g_shown.size(), 1u);
+}
+
+TEST_F(MessageBoxThread, TheBoxsChildDiesWithTheGameOnWhicheverThreadItIsShown) {
+    RunHandedOverMessageBoxes();  // this thread pumps the window's events
+    SetMessageBoxPresenter(&ForkInTheBox);
+    struct Case {
+        const char* name;
+        bool workThread;  // asked for on a work thread the main thread never serves
+    };
+    for (const Case c : {Case{"main thread", false}, Case{"work thread", true}}) {
+        SCOPED_TRACE(c.name);
+        g_inBox = -1;
+        if (c.workThread) {
+            SetMessageBoxHandOverTime(50);
+            std::thread work([] { ShowMessageBox("work", "text"); });
+            work.join();
+        } else {
+            ShowMessageBox("main", "text");
+        }
+        EXPECT_EQ(g_inBox, SIGKILL);
+    }
+    // Once the box is answered, the thread's forks are its own again.
+    EXPECT_EQ(ForkedChildsDeathSignal(), 0);
+}
+
+TEST_F(MessageBoxThread, AnotherThreadsForkWhileABoxIsUpIsLeftAlone) {
+    RunHandedOverMessageBoxes();
+    SetMessageBoxPresenter(&ForkBesideTheBox);
+    ShowMessageBox("main", "text");
+    EXPECT_EQ(g_besideBox, 0);
 }
 
 }  // namespace

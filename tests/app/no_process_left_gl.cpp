@@ -1,0 +1,283 @@
+// No process of the game's outlives it, however it ends: the built game on
+// the shipped data shows a real message box (the "Saved files" notice for a
+// damaged players.xml, on an X server of the test's own so that no other
+// test sees it), and is killed, crashes, is asked to close or loses its X
+// server while the box is up. The box's helper process holds a copy of the
+// game's X connection; one that stayed would keep the box and the frozen
+// game window on screen.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/core/Results.h"
+#include "game/app/FileNotices.h"
+
+// Last: Xlib's macros (None, True, Bool, ...).
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Polls until done answers true; false after the limit.
+template <class F>
+bool WaitUntil(F done, std::chrono::seconds limit) {
+    const auto end = Clock::now() + limit;
+    for (; !done(); std::this_thread::sleep_for(std::chrono::milliseconds(10)))
+        if (Clock::now() > end) return false;
+    return true;
+}
+
+// Starts argv[0] (found on PATH) with the environment and actions; -1 on failure.
+pid_t Start(std::vector<std::string> argv, std::vector<std::string> env,
+            const posix_spawn_file_actions_t* actions = nullptr) {
+    std::vector<char*> args, vars;
+    for (std::string& a : argv) args.push_back(a.data());
+    for (std::string& v : env) vars.push_back(v.data());
+    args.push_back(nullptr);
+    vars.push_back(nullptr);
+    pid_t pid = -1;
+    return posix_spawnp(&pid, args[0], actions, nullptr, args.data(), vars.data()) == 0 ? pid : -1;
+}
+
+// The test's environment without VANTOR_HEADLESS (the boxes are real) and
+// with the "NAME=value" entries of set in place of its own.
+std::vector<std::string> With(const std::vector<std::string>& set) {
+    std::vector<std::string> names = {"VANTOR_HEADLESS="};
+    for (const std::string& entry : set) names.push_back(entry.substr(0, entry.find('=') + 1));
+    std::vector<std::string> env;
+    for (char** v = environ; *v; ++v) {
+        bool replaced = false;
+        for (const std::string& name : names) replaced = replaced || std::string(*v).rfind(name, 0) == 0;
+        if (!replaced) env.push_back(*v);
+    }
+    env.insert(env.end(), set.begin(), set.end());
+    return env;
+}
+
+// An X server of the test's own, on a display it picks; it never resets,
+// so the test's own look-ups coming and going cannot drop the game.
+struct OwnDisplay {
+    pid_t pid = -1;
+    std::string name;
+    OwnDisplay() {
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        pid = Start({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+                     "-noreset"},
+                    With({}));
+        close(fds[1]);
+        std::string number;
+        pollfd readable{fds[0], POLLIN, 0};
+        for (char c = 0; poll(&readable, 1, 30000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n';) number += c;
+        close(fds[0]);
+        if (!number.empty()) name = ":" + number;
+    }
+    ~OwnDisplay() { Stop(); }
+    // The server ends, as at the end of a session.
+    void Stop() {
+        if (pid <= 0) return;
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+        pid = -1;
+    }
+};
+
+// A top-level window of that name is on the display.
+bool WindowNamed(const std::string& display, const std::string& wanted) {
+    Display* connection = XOpenDisplay(display.c_str());
+    if (!connection) return false;
+    // A window may go between the listing and the question about its name.
+    const XErrorHandler before = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    bool found = false;
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(connection, DefaultRootWindow(connection), &root, &parent, &children, &count)) {
+        for (unsigned int i = 0; i < count && !found; ++i) {
+            // SDL sets the name in the locale's encoding, which XFetchName
+            // does not take; an ASCII name has the same bytes in any.
+            XTextProperty name{};
+            if (XGetWMName(connection, children[i], &name) && name.value) {
+                found = wanted == std::string(reinterpret_cast<const char*>(name.value), name.nitems);
+                XFree(name.value);
+            }
+        }
+        if (children) XFree(children);
+    }
+    XCloseDisplay(connection);
+    XSetErrorHandler(before);
+    return found;
+}
+
+// A process as /proc tells it: its parent, its start (so that a later
+// process under a reused number is not taken for it) and its state.
+struct ProcessStat {
+    pid_t parent = 0;
+    unsigned long long start = 0;
+    char state = 0;
+};
+bool ReadStat(pid_t pid, ProcessStat& out) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(in, line)) return false;
+    // The name may hold spaces and parentheses: the fields follow the last ')'.
+    std::istringstream fields(line.substr(line.rfind(')') + 2));
+    std::string skip;
+    fields >> out.state >> out.parent;
+    for (int field = 5; field < 22; ++field) fields >> skip;
+    return static_cast<bool>(fields >> out.start);
+}
+
+// Every process below pid, with its start.
+std::map<pid_t, unsigned long long> Descendants(pid_t pid) {
+    std::map<pid_t, ProcessStat> all;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        ProcessStat stat;
+        if (name.find_first_not_of("0123456789") == std::string::npos && ReadStat(std::stoi(name), stat))
+            all[std::stoi(name)] = stat;
+    }
+    std::map<pid_t, unsigned long long> below;
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (const auto& [child, stat] : all)
+            if ((stat.parent == pid || below.count(stat.parent)) && !below.count(child)) {
+                below[child] = stat.start;
+                grew = true;
+            }
+    }
+    return below;
+}
+
+// Still running (a zombie has let go of everything; this test, their
+// reaper, collects it).
+bool Running(pid_t pid, unsigned long long start) {
+    waitpid(pid, nullptr, WNOHANG);
+    ProcessStat stat;
+    return ReadStat(pid, stat) && stat.start == start && stat.state != 'Z' && stat.state != 'X';
+}
+
+// What the game left is ended and collected, whatever the test found.
+struct Leftovers {
+    std::map<pid_t, unsigned long long> processes;
+    ~Leftovers() {
+        for (const auto& [pid, start] : processes)
+            if (Running(pid, start)) kill(pid, SIGKILL);
+        for (const auto& [pid, start] : processes) WaitUntil([&] { return !Running(pid, start); }, std::chrono::seconds(10));
+    }
+};
+
+const std::string kProgram = std::string(VANTOR_BINARY_DIR) + "/nonogram";
+
+TEST(NoProcessLeft, NoneOutlivesTheGameEndedWhileABoxIsUp) {
+    ASSERT_EQ(access(kProgram.c_str(), X_OK), 0) << kProgram << " is not built";
+    // The game's orphans come to this process, which collects them; a crash
+    // writes no core file here.
+    ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    const rlimit noCore{0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
+    fs::remove_all("Resources");
+    fs::copy(fs::path(VANTOR_SOURCE_DIR) / "Resources", "Resources", fs::copy_options::recursive);
+
+    struct Case {
+        const char* name;
+        int signal;   // sent to the game; 0: its X server goes instead
+        bool closes;  // the game ends itself, with its normal result
+    };
+    const Case cases[] = {
+        {"kill", SIGKILL, false},
+        {"crash", SIGSEGV, false},
+        {"close", SIGTERM, true},
+        {"display_lost", 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OwnDisplay display;
+        ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
+        const fs::path user = fs::absolute(std::string("user_") + c.name);
+        fs::remove_all(user);
+        fs::create_directories(user / "Torvane" / "Lattix");
+        std::ofstream(user / "Torvane" / "Lattix" / "players.xml") << "<Players current=\"Anna\"><player name=\"Anna\"";
+        const std::string errPath = std::string("stderr_") + c.name + ".txt";
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        // A sound device, so that the first box is the notice. A desktop has
+        // its session bus: without one, libdbus would start one for the X
+        // display (when dbus-launch is installed), the session's and meant
+        // to outlive the game.
+        const pid_t game = Start({kProgram},
+                                 With({"DISPLAY=" + display.name, "ALSOFT_DRIVERS=null", "XDG_DATA_HOME=" + user.string(),
+                                       "DBUS_SESSION_BUS_ADDRESS=unix:path=" + fs::absolute("no_session_bus").string()}),
+                                 &actions);
+        posix_spawn_file_actions_destroy(&actions);
+        ASSERT_GT(game, 0);
+        // The game, and what it left, are ended here if the test stops early.
+        Leftovers left;
+        ProcessStat stat;
+        const unsigned long long gameStart = ReadStat(game, stat) ? stat.start : 0;
+        left.processes[game] = gameStart;
+
+        // The box is up: its window is on the display and its process below the game.
+        const bool up = WaitUntil(
+            [&] {
+                for (const auto& found : Descendants(game)) left.processes.insert(found);
+                return left.processes.size() > 1 && WindowNamed(display.name, gcFileNotices::kReadCaption);
+            },
+            std::chrono::seconds(90));
+        ASSERT_TRUE(up) << "no \"" << gcFileNotices::kReadCaption << "\" box came up\n"
+                        << std::ifstream(errPath).rdbuf();
+        for (const auto& found : Descendants(game)) left.processes.insert(found);
+
+        if (c.signal)
+            kill(game, c.signal);
+        else
+            display.Stop();
+        int status = 0;
+        ASSERT_TRUE(WaitUntil([&] { return waitpid(game, &status, WNOHANG) == game; }, std::chrono::seconds(90)))
+            << "the game went on after its end was asked for";
+        if (c.closes) {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == static_cast<uint8_t>(KEL::kRunEnded)) << status;
+        } else {
+            // A sanitizer's build reports the crash and exits with its own code.
+            const bool sanitizerReport = c.signal == SIGSEGV && WIFEXITED(status) && WEXITSTATUS(status) != 0;
+            EXPECT_TRUE((WIFSIGNALED(status) && WTERMSIG(status) == c.signal) || sanitizerReport) << status;
+        }
+        // The game's own end is there; what it left must go within a second
+        // on an idle machine (ten allow for a loaded one).
+        left.processes.erase(game);
+        for (const auto& [pid, start] : left.processes)
+            EXPECT_TRUE(WaitUntil([&] { return !Running(pid, start); }, std::chrono::seconds(10)))
+                << "process " << pid << " outlived the game";
+        if (c.signal) {
+            EXPECT_TRUE(WaitUntil([&] { return !WindowNamed(display.name, gcFileNotices::kReadCaption); },
+                                  std::chrono::seconds(10)))
+                << "the box stayed on screen";
+        }
+    }
+}
+
+}  // namespace
