@@ -1,10 +1,11 @@
-// How the packs look in the real game under Xvfb: the pack grid with every
-// pack open, the tutorial packs' list, each pack's level grid, and a level of each pack in play with a
-// few cells filled and crossed, each kept as a screenshot to look at. What a
-// picture alone would hide is checked on the live widgets and cells: every
-// pack title lies inside its tile with a margin, and every opened cell's
-// look is the size of its cell. A few of the pictures are compared with
-// kept references.
+// How the packs look in the real game under Xvfb: the pack grid as a new
+// player finds it and with every pack open, the tutorial packs' list, each
+// pack's level grid, and a level of each pack in play with a few cells
+// filled and crossed, each kept as a screenshot to look at. What a picture
+// alone would hide is checked on the live widgets and cells: every pack
+// title lies inside its tile with a margin, a closed tile shows its price,
+// not stars, and every opened cell's look is the size of its cell. A few of
+// the pictures are compared with kept references.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "engine/core/Results.h"
+#include "engine/core/TextUtils.h"
 #include "engine/engine/GameContext.h"
 #include "engine/gui/Label.h"
 #include "engine/windows/WindowManager.h"
@@ -118,6 +120,52 @@ protected:
         return out;
     }
 
+    // What the closed cover of each closed pack tile shows, as
+    // "pack: text" lines: every visible label's text, and for a locked
+    // pack the coin badge and the price label as they lie (the badge left
+    // of the number, the pair centred on the tile to a pixel), so a star
+    // count, a missing price or a lopsided badge shows in the list.
+    static std::vector<std::string> ClosedCovers() {
+        std::vector<std::string> out;
+        auto* w = dynamic_cast<gcWindow_PackList*>(KCGameDriver::Windows()->Find(gcWindowName::Packs));
+        for (std::size_t i = 0; w && i < w->pages.ItemCount(); ++i) {
+            KCPagesItem* tile = w->pages.ItemAt(i);
+            if (tile->properties.GetBool("is_open") || !tile->gui) continue;
+            const std::string name = tile->properties.GetString("name");
+            KEL::KC_GUI_OBJECT* cover = gcTileControl(*tile, "gui_close");
+            if (!cover || !cover->visible) {
+                out.push_back(name + ": no cover");
+                continue;
+            }
+            std::vector<KEL::KC_GUI_OBJECT*> widgets, todo(cover->children.begin(), cover->children.end());
+            while (!todo.empty()) {
+                KEL::KC_GUI_OBJECT* o = todo.back();
+                todo.pop_back();
+                if (!o->visible) continue;
+                widgets.push_back(o);
+                todo.insert(todo.end(), o->children.begin(), o->children.end());
+            }
+            const float tileX = tile->transform.World().position.x;
+            float coinLeft = 1e9f, coinRight = -1e9f, textLeft = 1e9f, textRight = -1e9f;
+            for (KEL::KC_GUI_OBJECT* o : widgets) {
+                const KEL::KS_TRANSFORM3 world = o->transform->World();
+                if (auto* label = dynamic_cast<KEL::KC_GUI_WLABEL*>(o)) {
+                    out.push_back(name + ": " + WideToUtf8(label->text));
+                    textLeft = world.position.x + label->textObject.AlignX(label->text.data(), label->text.size());
+                    textRight = textLeft + static_cast<float>(label->textObject.LineWidth(label->text));
+                } else if (o->kind == static_cast<int32_t>(KEL::KCGuiKind::Image)) {
+                    coinLeft = world.position.x - o->GetWidth() / 2.0f;
+                    coinRight = world.position.x + o->GetWidth() / 2.0f;
+                }
+            }
+            if (coinRight > -1e9f && textLeft < 1e9f) {
+                if (coinRight > textLeft) out.push_back(name + ": badge overlaps its number");
+                if (std::fabs((coinLeft + textRight) / 2.0f - tileX) > 1.0f) out.push_back(name + ": not centred");
+            }
+        }
+        return out;
+    }
+
     // The moves of a level: the first run of filled cells in the first two
     // rows that have one, filled, and the first run of two or more empty
     // cells in two rows, crossed. Every move is right, so no error shows.
@@ -172,7 +220,7 @@ protected:
 TEST_F(PacksLook, PackGridLevelGridsAndALevelOfEachPack) {
     bool packsShown = false, tutorialShown = false;
     std::vector<std::pair<std::string, float>> titles;
-    std::vector<std::string> levelGrids, started, misfits;
+    std::vector<std::string> levelGrids, started, misfits, covers;
     std::vector<int> openedCells;
     int shotsTaken = 0;
     const int32_t result = driver.Run([&](KCGameDriver& d) {
@@ -181,6 +229,10 @@ TEST_F(PacksLook, PackGridLevelGridsAndALevelOfEachPack) {
         Press(d, gcWindowName::Title, gcWindow_Title::kPlay);
         packsShown = d.WaitShown(gcWindowName::Packs, 900);
         d.WaitHidden(gcWindowName::FadeTransition, 600);
+        // As a new player finds them: the first pack open, the others closed.
+        d.Frames(40);
+        d.OnMain([&] { covers = ClosedCovers(); });
+        shotsTaken += Shot(d, "packs_closed");
         d.OnMain([] { OpenEveryPack(); });
         d.Frames(40);
         d.OnMain([&] { titles = TitleOverreach({std::begin(kPacks), std::end(kPacks)}, gcWindowName::Packs); });
@@ -249,16 +301,19 @@ TEST_F(PacksLook, PackGridLevelGridsAndALevelOfEachPack) {
     EXPECT_TRUE(packsShown);
     EXPECT_TRUE(tutorialShown);
     std::printf("screenshots in %s\n", shots.c_str());
+    // Stars open no pack in the shipped editions: a closed pack shows the
+    // coins it is bought for, never the stars of "condition_to_pass".
+    EXPECT_EQ(covers, (std::vector<std::string>{"pack02: 300", "pack03: 900", "pack04: 1800"}));
     ASSERT_EQ(titles.size(), 5u);
     for (const auto& [pack, reach] : titles) EXPECT_LE(reach, 0.0f) << pack << "'s title runs past its margin";
     EXPECT_EQ(levelGrids, (std::vector<std::string>{"tutorial01", "pack01", "pack02", "pack03", "pack04"}));
     EXPECT_EQ(started, std::vector<std::string>(std::begin(kPacks), std::end(kPacks)));
     for (int opened : openedCells) EXPECT_GE(opened, 4) << "a few cells are filled and crossed";
     EXPECT_TRUE(misfits.empty()) << ::testing::PrintToString(misfits);
-    EXPECT_EQ(shotsTaken, 11);
+    EXPECT_EQ(shotsTaken, 12);
     // A layout change shows against the kept pictures (small rendering
     // differences pass).
-    for (const char* name : {"packs_grid", "levels_pack02", "play_pack03", "play_pack04"}) {
+    for (const char* name : {"packs_closed", "packs_grid", "levels_pack02", "play_pack03", "play_pack04"}) {
         EXPECT_LT(kcref::DifferingShare((shots / (std::string(name) + ".png")).string(), kcref::ReferencePath(name), 24),
                   0.02)
             << name;

@@ -1,14 +1,16 @@
 // The data check over the shipped Resources/: every text key, window and
-// resource name that the data and the code ask for is there. The names the
-// code uses come from the code's own lists, written here for the tool; and
-// a scratch copy with one fault of each kind must fail the check, naming
-// each fault.
+// resource name that the data and the code ask for is there, and each
+// closed pack tile says how the pack opens. The names the code uses come
+// from the code's own lists, written here for the tool; and scratch copies
+// with faults must fail the check, naming each fault.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "game/app/TextKeys.h"
 #include "game/gameplay/SoundNames.h"
@@ -55,7 +57,7 @@ TEST(DataCheck, ShippedResourcesMissNothing) {
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("nothing missing"), std::string::npos) << run.output;
     // Every category was counted, none came up empty.
-    for (const char* category : {"text keys", "windows", "resources", "trophies", "shop"}) {
+    for (const char* category : {"text keys", "windows", "resources", "trophies", "shop", "pack tiles"}) {
         const std::size_t at = run.output.find(std::string("  ") + category + " ");
         ASSERT_NE(at, std::string::npos) << category << "\n" << run.output;
         const std::string line = run.output.substr(at, run.output.find('\n', at) - at);
@@ -83,6 +85,64 @@ TEST(DataCheck, ScratchCopyWithAKeyAWindowAndAFileMissingFails) {
                                  "text keys    ", "windows       "})
         EXPECT_NE(run.output.find(expected), std::string::npos) << expected << "\n" << run.output;
     EXPECT_NE(run.output.find(", 1 missing"), std::string::npos) << run.output;
+}
+
+// A closed pack tile must say how the pack opens in the shipped editions.
+// Each case makes one scratch copy with its edits; the check must fail,
+// naming every fault.
+struct TileCase {
+    const char* name;
+    std::vector<std::array<const char*, 3>> edits;  // file below Resources/, from, to
+    std::vector<const char*> expected;
+    const char* count;
+};
+
+TEST(DataCheck, ClosedPackTilesThatMisstateTheOpeningRuleFail) {
+    const char* const pack02 = "pack02/main/pack.xml";
+    const std::vector<TileCase> cases = {
+        // The tile as it was: a star badge and the "gui_required" label the
+        // screen fills with "condition_to_pass", though stars open nothing.
+        {"star tile",
+         {{pack02, "TEXTURE=\"tile_badge_coin.png\"", "TEXTURE=\"tile_badge_star.png\""},
+          {pack02, "ID=\"10\"", "ID=\"5\""},
+          {pack02, "TEXT=\"300\"", "TEXT=\"\""},
+          {pack02, "<param key=\"gui_score\" value=\"4\"/>",
+           "<param key=\"gui_score\" value=\"4\"/><param key=\"gui_required\" value=\"5\"/>"}},
+         {"pack02/main/pack.xml\n    pack tiles: label 5 (\"gui_required\") would show the 30 stars",
+          "pack tiles: the closed cover shows the star picture \"tile_badge_star.png\"",
+          "pack tiles: the closed cover of a locked pack does not show its price 300"},
+         "pack tiles     4 checked, 3 missing"},
+        // The price changed without its label.
+        {"price drift",
+         {{"pack04/main/pack.xml", "<param key=\"price\" value=\"1800\"/>", "<param key=\"price\" value=\"2000\"/>"}},
+         {"pack04/main/pack.xml\n    pack tiles: the closed cover of a locked pack does not show its price 2000"},
+         "pack tiles     4 checked, 1 missing"},
+        // The price label's text a string-table key: another text would show.
+        {"price is a key",
+         {{"data/en/strings.xml", "<Cell><Data ss:Type=\"String\">bonus_plus</Data>",
+           "<Cell><Data ss:Type=\"String\">900</Data>"}},
+         {"pack03/main/pack.xml\n    pack tiles: the price label's text \"900\" is a key of en/strings.xml"},
+         "pack tiles     4 checked, 1 missing"},
+        // An edition where stars open packs needs the stars on every cover.
+        {"stars open packs",
+         {{"data/share/main/other/editions.xml", "<param key=\"pack_logic_stars\" value=\"0\"/>",
+           "<param key=\"pack_logic_stars\" value=\"1\"/>"}},
+         {"pack01/main/pack.xml\n    pack tiles: stars open packs, but the closed cover has no \"gui_required\"",
+          "pack04/main/pack.xml\n    pack tiles: stars open packs"},
+         "pack tiles     4 checked, 4 missing"},
+    };
+    for (const TileCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path copy = fs::current_path() / "Resources";
+        fs::remove_all(copy);
+        fs::copy(fs::path(VANTOR_SOURCE_DIR) / "Resources", copy, fs::copy_options::recursive);
+        for (const auto& [file, from, to] : c.edits) Replace(copy / file, from, to);
+        const tooltest::RunResult run = Check(copy);
+        EXPECT_EQ(run.status, 1) << run.output;
+        for (const char* expected : c.expected)
+            EXPECT_NE(run.output.find(expected), std::string::npos) << expected << "\n" << run.output;
+        EXPECT_NE(run.output.find(c.count), std::string::npos) << c.count << "\n" << run.output;
+    }
 }
 
 }  // namespace

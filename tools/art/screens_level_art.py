@@ -99,14 +99,18 @@ def heart(size):
     return pixel
 
 
-def coin(size):
+def coin(size, face=GOLD, rim=GOLD_DARK, rim_band=(1.7, 0.3), face_band=(5.7, 4.3), ring_band=(1.0, 2.4)):
+    """A gold coin: a rim, a face lit from above and an inner ring. The
+    bands are the soft edges of the rim and the face (inward from the
+    outline) and the ring's half width, in pixels; a small coin wants
+    thinner ones (the pack tiles' price badge)."""
     def pixel(x, y):
         px, py = x + 0.5, y + 0.5
         r = size / 2.0
         d = math.hypot(px - r, py - r)
-        out = over(CLEAR, GOLD_DARK, 1.0 - smooth(r - 1.7, r - 0.3, d))
-        out = over(out, mix(GOLD, WHITE, 0.3 * (1 - py / size)), 1.0 - smooth(r - 5.7, r - 4.3, d))
-        return over(out, GOLD_DARK, 1.0 - smooth(1.0, 2.4, abs(d - r * 0.55)))
+        out = over(CLEAR, rim, 1.0 - smooth(r - rim_band[0], r - rim_band[1], d))
+        out = over(out, mix(face, WHITE, 0.3 * (1 - py / size)), 1.0 - smooth(r - face_band[0], r - face_band[1], d))
+        return over(out, rim, 1.0 - smooth(ring_band[0], ring_band[1], abs(d - r * 0.55)))
     return pixel
 
 

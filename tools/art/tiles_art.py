@@ -16,10 +16,14 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from frame_art import ROOT, mix, write_png  # noqa: E402
 from screens_menu_art import (CLEAR, CORAL, CORAL_DARK, CREAM, GREY, GREY_DARK, TEAL, TEAL_DARK,  # noqa: E402
                               over, panel, pill, rounded, with_alpha)
+from screens_level_art import coin  # noqa: E402
 
 OUT = os.path.join(ROOT, "Resources", "data", "share", "screens", "tiles")
 GOLD = (246, 190, 60, 255)
 GOLD_DARK = (196, 136, 30, 255)
+# The coin badge is a little smaller than the star badge (28): it stands
+# below the padlock and keeps clear of it.
+COIN_SIZE = 24
 
 
 def star_cover(px, py, cx, cy, outer, inner):
@@ -59,10 +63,16 @@ def star_halves(w, h):
     return pixel
 
 
+def price_coin(size):
+    """The closed pack's price badge: the money bar's coin in the star
+    badge's gold, with bands thin enough for its small size."""
+    return coin(size, GOLD, GOLD_DARK, rim_band=(1.2, 0.2), face_band=(3.2, 2.2), ring_band=(0.6, 1.6))
+
+
 # The closed pack's padlock stands between the pack's title (its line ends
-# 66 px from the tile's top) and the stars it needs (from 116 px): from the
-# shackle's top (cy - 15.5) to the body's foot (cy + 18) it keeps 7 px from
-# either.
+# 66 px from the tile's top) and the price badge of a locked pack (its coin
+# from 114 px, its digits from 117): from the shackle's top (cy - 15.5) to
+# the body's foot (cy + 18) it keeps 7 px from either.
 LOCK_CENTRE_Y = 89
 
 
@@ -92,6 +102,7 @@ def main():
     write_png(os.path.join(OUT, "tile_pack.png"), 240, 180, panel(240, 180, 20))
     write_png(os.path.join(OUT, "tile_pack_closed.png"), 240, 180, cover(240, 180, 20))
     write_png(os.path.join(OUT, "tile_badge_star.png"), 28, 28, star(28, GOLD, GOLD_DARK))
+    write_png(os.path.join(OUT, "tile_badge_coin.png"), COIN_SIZE, COIN_SIZE, price_coin(COIN_SIZE))
     write_png(os.path.join(OUT, "tile_active.png"), 28, 28, marker(28))
     write_png(os.path.join(OUT, "tile_level_open.png"), 112, 112, pill(112, 112, TEAL, TEAL_DARK, 18))
     write_png(os.path.join(OUT, "tile_level_closed.png"), 112, 112, pill(112, 112, GREY, GREY_DARK, 18))

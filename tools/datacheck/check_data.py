@@ -11,7 +11,13 @@ Three kinds of name are followed:
   scenes file names, is a window of the scenes file or a tutorial step;
 - resources: every resource name a data file gives (pictures, fonts,
   sounds, XML files) resolves to a file as the resource manager looks it up,
-  and every font and sound name is one the fonts file and sound bank define.
+  and every font and sound name is one the fonts file and sound bank define;
+- pack tiles: the closed cover of each normal pack's tile says how the pack
+  opens in these editions: with stars opening no pack ("pack_logic_stars"
+  0 in every edition), no star picture and no star count (no
+  "gui_required" label, which the packs screen fills with
+  "condition_to_pass"), and a locked pack's price as a label drawn as it
+  stands; with stars opening packs, a "gui_required" label on the cover.
 
 NAMES is a file of lines "window NAME", "key NAME", "trophy NAME" and
 "sound NAME", which the test writes from the code's own lists (the window
@@ -202,6 +208,7 @@ class Check:
             if settings.get(key):
                 self.use_file(settings[key], 'editions.xml', key)
         self.read_scenes(settings.get('scenes', ''))
+        self.check_pack_tiles(editions)
 
         gameplay = self.file_of(settings.get('gameplay', ''))
         if gameplay is not None:
@@ -251,6 +258,64 @@ class Check:
                     if item.get('type') not in self.store_names:
                         self.miss('shop', where, 'tile of "%s", which the store does not sell' % item.get('type'))
 
+    def check_pack_tiles(self, editions):
+        """The closed cover of every normal pack tile against the opening rule
+        of the editions."""
+        # Each record adds to the ones before it; an edition may be any of them.
+        merged, star_rule = {}, False
+        for edition in editions.iter('edition'):
+            for param in edition.iter('param'):
+                merged[param.get('key')] = param.get('value', '')
+            star_rule = star_rule or to_int(merged.get('pack_logic_stars', '0')) != 0
+        pack_item = merged.get('pack_item', 'pack.xml')
+        # The catalogue's normal packs: folders beginning with "pack".
+        for folder in sorted(p for p in self.root.iterdir() if p.is_dir()):
+            if folder.name.startswith('tutorial') or not folder.name.startswith('pack'):
+                continue
+            path = folder / 'main' / pack_item
+            if not path.is_file():
+                continue
+            where = self.rel(path)
+            self.counts['pack tiles'] += 1
+            root = self.parse(path)
+            props = {p.get('key'): p.get('value', '') for p in root.findall('./property/param')}
+            by_id = {el.get('ID'): el for el in root.iter() if el.get('ID') is not None}
+            cover = by_id.get(props.get('gui_close'))
+            if cover is None:
+                self.miss('pack tiles', where, 'no closed cover: "gui_close" names no widget of the tile')
+                continue
+            labels = [el for el in cover.iter('WLABEL')]
+            required = by_id.get(props.get('gui_required'))
+            required = required if required is not None and required.tag == 'WLABEL' else None
+            condition, price = props.get('condition_to_pass', ''), props.get('price', '')
+            if star_rule:
+                if required is None or required not in labels:
+                    self.miss('pack tiles', where, 'stars open packs, but the closed cover has no "gui_required" '
+                              'label to show the stars needed')
+                continue
+            if required is not None:
+                self.miss('pack tiles', where, 'label %s ("gui_required") would show the %s stars of '
+                          '"condition_to_pass", but stars open no pack' % (required.get('ID'), condition))
+            for el in cover.iter('IMAGE'):
+                if 'star' in el.get('TEXTURE', ''):
+                    self.miss('pack tiles', where, 'the closed cover shows the star picture "%s", but stars open '
+                              'no pack' % el.get('TEXTURE'))
+            for el in labels:
+                if condition and condition != price and el.get('TEXT') == condition:
+                    self.miss('pack tiles', where, 'the closed cover shows "condition_to_pass" %s, but stars '
+                              'open no pack' % condition)
+            # "1", not "true": the lock is read through the number form.
+            if to_int(props.get('is_lock', '0')) != 0:
+                shown = [el for el in labels if el.get('TEXT') == price]
+                if not shown:
+                    self.miss('pack tiles', where, 'the closed cover of a locked pack does not show its price %s'
+                              % price)
+                for el in shown:
+                    for lang, keys in sorted(self.languages.items()):
+                        if price in keys:
+                            self.miss('pack tiles', where, 'the price label\'s text "%s" is a key of %s/strings.xml, '
+                                      'so another text shows' % (price, lang))
+
     def check_code(self, names):
         for kind, name in names:
             if kind == 'window':
@@ -291,7 +356,7 @@ class Check:
 
     def report(self):
         print('data check of %s' % self.root)
-        for category in ('text keys', 'windows', 'resources', 'trophies', 'shop'):
+        for category in ('text keys', 'windows', 'resources', 'trophies', 'shop', 'pack tiles'):
             print('  %-10s %5d checked, %d missing' % (category, self.counts[category], self.missing_count[category]))
         for line in sorted(set(self.allowed)):
             print('  allowed: %s' % line)
@@ -304,6 +369,13 @@ class Check:
             for line in self.missing[where]:
                 print('    %s' % line)
         return 1
+
+
+def to_int(text):
+    """A number property as the code reads it: its leading decimal digits,
+    0 when there are none ("true" counts as 0)."""
+    match = re.match(r'\s*[-+]?\d+', text or '')
+    return int(match.group()) if match else 0
 
 
 def read_names(path):

@@ -240,6 +240,30 @@ def title_label(pack, scale, y):
     return head + "<TRANSFORM>0 %d 0 0 0 0 0 0 0 %g %g 1</TRANSFORM></WLABEL>" % (y, scale, scale)
 
 
+# The closed cover's price: a coin badge (tools/art/tiles_art.py COIN_SIZE)
+# and the number beside it, the pair centred under the padlock.
+PRICE_Y = 34
+PRICE_GAP = 4
+COIN_BADGE = 24
+
+
+def price_badge(rules):
+    """The coin and the price of a locked pack, for its closed cover; none
+    for a pack that is not sold. The label's text is the number itself (no
+    string-table key is all digits, so it is drawn as it stands), written
+    from the same value as the "price" param so the two cannot differ."""
+    if not rules["lock"]:
+        return []
+    text = "%d" % rules["price"]
+    left = -((COIN_BADGE + PRICE_GAP + text_width(text, title_font())) // 2)
+    return [
+        '            <IMAGE ID="7" TEXTURE="tile_badge_coin.png"><POSITION>%d %d</POSITION></IMAGE>'
+        % (left + COIN_BADGE // 2, PRICE_Y),
+        '            <WLABEL ID="10" FONT="font_bold.xml" FONT_TEXTURE="font_bold.png" HOT_SPOT="3" '
+        'FONT_COLOR="FFFFFFFF" TEXT="%s"><POSITION>%d %d</POSITION></WLABEL>'
+        % (text, left + COIN_BADGE + PRICE_GAP, PRICE_Y)]
+
+
 def pack_xml(pack, rules):
     """The pack's description with its tile. A tutorial pack (its folder
     name begins with "tutorial") is listed on a screen that neither opens
@@ -259,19 +283,19 @@ def pack_xml(pack, rules):
         ids = []
     else:
         # The tile: title, star score when open (gui_open 8, gui_score 4),
-        # the grey cover with the stars it needs when closed (gui_close 2,
-        # gui_required 5), and the marker of the pack to play next (3).
-        # Everything hangs in the panel's context, so it draws over it.
+        # the grey cover when closed (gui_close 2), and the marker of the
+        # pack to play next (3). Everything hangs in the panel's context, so
+        # it draws over it. Stars open no pack here (the editions'
+        # "pack_logic_stars" is 0), so the cover has no "gui_required" label
+        # and shows no star count: a locked pack shows the coins it is
+        # bought for, an unlocked one opens only by winning the pack before.
         widgets = [
             '        ' + title_label(pack, scale, TITLE_Y),
             '        <IMAGE ID="8" TEXTURE="tile_badge_star.png"><POSITION>-34 22</POSITION></IMAGE>',
             '        <WLABEL ID="4" FONT="font_main.xml" FONT_TEXTURE="font_main.png" HOT_SPOT="3" '
             'FONT_COLOR="FF0A4E56" TEXT=""><POSITION>-16 22</POSITION></WLABEL>',
             '        <IMAGE ID="2" TEXTURE="tile_pack_closed.png">',
-            '          <CONTEXT>',
-            '            <IMAGE ID="7" TEXTURE="tile_badge_star.png"><POSITION>-24 34</POSITION></IMAGE>',
-            '            <WLABEL ID="5" FONT="font_bold.xml" FONT_TEXTURE="font_bold.png" HOT_SPOT="3" '
-            'FONT_COLOR="FFFFFFFF" TEXT=""><POSITION>-6 34</POSITION></WLABEL>',
+            '          <CONTEXT>'] + price_badge(rules) + [
             '          </CONTEXT>',
             '        </IMAGE>',
             '        <IMAGE ID="3" TEXTURE="tile_active.png"><POSITION>96 -66</POSITION></IMAGE>']
@@ -279,8 +303,7 @@ def pack_xml(pack, rules):
             '    <param key="gui_open" value="8"/>',
             '    <param key="gui_close" value="2"/>',
             '    <param key="gui_active" value="3"/>',
-            '    <param key="gui_score" value="4"/>',
-            '    <param key="gui_required" value="5"/>']
+            '    <param key="gui_score" value="4"/>']
     tail = [
         '      </CONTEXT>',
         '    </IMAGE>',
