@@ -270,9 +270,11 @@ TEST_F(FileNotices, TheNoteOfASetAsideIsOnDiskBeforeTheMove) {
     const KCSafeFile::ReadResult read =
         KCSafeFile::Read(players.string(), [](const std::string&) { return false; },
                          [&](const KCSafeFile::ReadResult& planned) {
-                             before(planned);
+                             const bool kept = before(planned);
+                             EXPECT_TRUE(kept);
                              EXPECT_TRUE(fs::exists(players));  // not moved yet
                              seenBeforeMove.push_back(Slurp(waiting));
+                             return kept;
                          });
     ASSERT_EQ(seenBeforeMove.size(), 1u);
     EXPECT_NE(seenBeforeMove[0].find(read.setAsidePath), std::string::npos) << seenBeforeMove[0];

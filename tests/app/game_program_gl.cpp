@@ -387,8 +387,9 @@ bool HoldTheLoadingScreen(const std::string& shipped) {
 }
 
 // The game's standard error (in errPath) holds one "Saved files" box, and
-// the box names kept once.
-void ExpectOneBoxNamingOnce(const std::string& errPath, const std::string& kept) {
+// the box names kept once (as a notice names a path: a long one shortened).
+void ExpectOneBoxNamingOnce(const std::string& errPath, const std::string& path) {
+    const std::string kept = gcFileNotices::ShortenedPath(path);
     std::string err = Slurp(errPath);
     err.erase(std::remove(err.begin(), err.end(), '\n'), err.end());  // the box breaks its lines
     const std::string caption = std::string(gcFileNotices::kReadCaption) + ": ";
