@@ -14,8 +14,9 @@ namespace {
 
 constexpr KSWriteOptions kWaitingWrite {KCUserFile::Links::kRefuse, false};
 
-// Stands for what a shortened text leaves out: one character, three bytes.
-constexpr const char* kLeftOut = "\xE2\x80\xA6";
+// Stands for what a shortened text leaves out. Plain dots: every font of a
+// box draws them (an ellipsis character is not in every X core font).
+constexpr const char* kLeftOut = "...";
 constexpr std::size_t kLeftOutBytes = 3;
 
 // The bytes of the UTF-8 character that begins at text[at]; a byte that
@@ -64,7 +65,7 @@ std::string CutInTheMiddle(const std::string& text, std::size_t mostWritten, std
         whole += written[i];
     }
     if (whole <= mostWritten && count <= mostCharacters) return text;
-    const std::size_t roomWritten = mostWritten - kLeftOutBytes, roomCharacters = mostCharacters - 1;
+    const std::size_t roomWritten = mostWritten - kLeftOutBytes, roomCharacters = mostCharacters - kLeftOutBytes;
     endWritten = std::min(endWritten, roomWritten);
     endCharacters = std::min(endCharacters, roomCharacters);
     std::size_t end = count, endBytes = 0;
@@ -95,7 +96,7 @@ std::string gcFileNotices::ShortenedPath(const std::string& path) {
     // of the room; else the end has three quarters. A character takes at
     // most 5 bytes written, so only the count binds.
     const std::size_t slash = path.rfind('/');
-    const std::size_t room = kMostPathCharacters - 1;
+    const std::size_t room = kMostPathCharacters - kLeftOutBytes;
     const std::size_t name = slash == std::string::npos ? 0 : CharacterStarts(path.substr(slash)).size() - 1;
     return CutInTheMiddle(path, kAny, kMostPathCharacters, kAny, name != 0 && name <= room * 3 / 4 ? name : room * 3 / 4);
 }
@@ -375,7 +376,7 @@ void gcFileNotices::NoteKept(const std::string& what, const std::string& path) {
 namespace {
 
 // The text as a box shows it: broken into lines and, should it still be
-// longer than a box holds, its middle lines given up for one "…".
+// longer than a box holds, its middle lines given up for one "...".
 std::string ForTheBox(const std::string& text) {
     const std::string wrapped = gcFileNotices::Wrap(text);
     if (LineCount(wrapped) <= gcFileNotices::kMostBoxLines) return wrapped;

@@ -118,11 +118,11 @@ public:
     static std::vector<std::string> Kept(const std::vector<std::string>& texts);
     // The text as a notice holds it: the whole when it takes at most
     // kMostNoticeBytes once written and kMostNoticeLines lines in a box;
-    // else its start and its end around a "…" that stands for the rest.
+    // else its start and its end around a "..." that stands for the rest.
     // Bounded(Bounded(t)) == Bounded(t).
     static std::string Bounded(const std::string& text);
     // The path as a notice names it: at most kMostPathCharacters, its start
-    // and its file name around a "…" when it is longer.
+    // and its file name around a "..." when it is longer.
     static std::string ShortenedPath(const std::string& path);
     // The bytes text takes in the file once written (escaped).
     static std::size_t WrittenSize(const std::string& text);
