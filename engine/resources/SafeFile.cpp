@@ -465,7 +465,7 @@ KCSafeFile::ReadResult KCSafeFile::Read(const std::string& path, const std::func
         result.backupPending = true;
         result.setAsidePath = SetAside(path, [&](const std::string& name) {
             result.setAsidePath = name;
-            if (before) before(result);
+            return !before || before(result);
         });
         result.backupPending = false;
     }
@@ -480,7 +480,7 @@ KCSafeFile::ReadResult KCSafeFile::Read(const std::string& path, const std::func
         result.backupUnreadable = true;
         result.backupSetAsidePath = SetAside(backup, [&](const std::string& name) {
             result.backupSetAsidePath = name;
-            if (before) before(result);
+            return !before || before(result);
         });
     }
     result.data.clear();
@@ -492,7 +492,7 @@ bool KCSafeFile::Exists(const std::string& path) {
     return ::lstat(path.c_str(), &st) == 0;
 }
 
-std::string KCSafeFile::SetAside(const std::string& path, const std::function<void(const std::string& name)>& beforeMove) {
+std::string KCSafeFile::SetAside(const std::string& path, const std::function<bool(const std::string& name)>& beforeMove) {
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0) return {};
     const std::string base = path + ".unreadable-" + Timestamp(st.st_mtime);
@@ -500,7 +500,10 @@ std::string KCSafeFile::SetAside(const std::string& path, const std::function<vo
     for (int n = 1; n < 1000; ++n) {
         const std::string candidate = n == 1 ? base : base + "-" + std::to_string(n);
         if (Exists(candidate)) continue;
-        if (beforeMove) beforeMove(candidate);
+        if (beforeMove && !beforeMove(candidate)) {
+            Warn(path, "does not read and is left where it is", 0);
+            return {};
+        }
         if (MoveWithoutReplacing(path, candidate)) {
             Warn(path, "does not read; kept as \"" + EscapedForLine(candidate) + "\"", 0);
             return candidate;

@@ -39,15 +39,25 @@ public:
         // The backup is not tried yet: a plan given to the read's
         // BeforeSetAside while the file itself is being set aside.
         bool backupPending = false;
+
+        // A copy that did not check is still under its name (it could not
+        // be moved, or its notice could not be kept): nothing may be saved
+        // over it in this run, the backup included, so that the next start
+        // finds it again.
+        bool LeftInPlace() const {
+            return (mainUnreadable && setAsidePath.empty()) || (backupUnreadable && backupSetAsidePath.empty());
+        }
     };
 
     // Called just before a file that does not check is moved aside, with
     // the read's result as it stands once the move is made (setAsidePath,
     // or backupSetAsidePath for the backup, is the name it will have).
-    // Whatever tells the player must be on disk when it returns: a kill
-    // right after the move then loses no notice, and a kill before it
+    // Whatever tells the player must be on disk when it returns true: a
+    // kill right after the move then loses no notice, and a kill before it
     // leaves the file in place for the next start to set aside and tell.
-    using BeforeSetAside = std::function<void(const ReadResult& planned)>;
+    // False (the notice could not be kept) leaves the file where it is, as
+    // one that cannot be moved: see ReadResult::LeftInPlace.
+    using BeforeSetAside = std::function<bool(const ReadResult& planned)>;
 
 
     // Replaces path with the bytes. The previous content, when there was a
@@ -117,11 +127,12 @@ public:
     // path + ".unreadable-YYYYMMDD-HHMMSS" (with "-2", "-3"... when that is
     // taken), never over another file. The time is the file's last change
     // (UTC), so the same file gets the same name at every try until it is
-    // moved. beforeMove, when given, hears the name just before the move.
-    // Reports the move on stderr and answers the new path; empty when path
-    // does not exist or cannot be moved.
+    // moved. beforeMove, when given, hears the name just before the move;
+    // its false leaves the file where it is. Reports the move on stderr and
+    // answers the new path; empty when path does not exist, cannot be moved
+    // or is left.
     static std::string SetAside(const std::string& path,
-                                const std::function<void(const std::string& name)>& beforeMove = {});
+                                const std::function<bool(const std::string& name)>& beforeMove = {});
 
     // True when something (a file, a folder, a link, even one that leads
     // nowhere) has that name.

@@ -231,7 +231,7 @@ bool gcApplication::SaveUserSettings() {
     if (folder.empty()) return false;
     const std::string path = folder + "game.xml";
     std::error_code ec;
-    if (m_userFileUnread && KCSafeFile::Exists(path)) {
+    if (m_userFileUnread && (KCSafeFile::Exists(path) || KCSafeFile::Exists(KCSafeFile::BackupPath(path)))) {
         KCUserFile::Report(path, "not saved, the file there was never read");
         return false;
     }
@@ -260,9 +260,10 @@ bool gcApplication::LoadUserSettings() {
     KCSafeFile::ReadResult read =
         KCSafeFile::Read(path, ParsesAsXml, gcFileNotices::Instance().NoteBeforeSetAside(kUserSettingsWhat, path));
     gcFileNotices::Instance().NoteRead(kUserSettingsWhat, path, read);
-    // A file set aside is out of the way; one that could not be opened
-    // stays and is not overwritten.
-    m_userFileUnread = KCSafeFile::Exists(path) && read.source != KCSafeFile::Source::kMain;
+    // A file set aside is out of the way; one that could not be opened or
+    // moved stays and is not overwritten, nor is a backup left in place
+    // (a save would make the file its backup).
+    m_userFileUnread = (KCSafeFile::Exists(path) && read.source != KCSafeFile::Source::kMain) || read.LeftInPlace();
     if (read.source == KCSafeFile::Source::kNone) return false;
     return ReadUserSettings(read.data, gameSettings, path);
 }

@@ -12,49 +12,161 @@
 
 namespace {
 
-std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
-
 constexpr KSWriteOptions kWaitingWrite {KCUserFile::Links::kRefuse, false};
 
+// Stands for what a shortened text leaves out. Plain dots: every font of a
+// box draws them (an ellipsis character is not in every X core font).
+constexpr const char* kLeftOut = "...";
+constexpr std::size_t kLeftOutBytes = 3;
+
+// The bytes of the UTF-8 character that begins at text[at]; a byte that
+// begins none (or whose sequence is cut short) is one character of its own.
+std::size_t CharacterAt(const std::string& text, std::size_t at) {
+    const unsigned char lead = static_cast<unsigned char>(text[at]);
+    const std::size_t length = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : lead < 0xF8 ? 4 : 1;
+    if (length == 1 || at + length > text.size()) return 1;
+    for (std::size_t i = 1; i < length; ++i)
+        if ((static_cast<unsigned char>(text[at + i]) & 0xC0) != 0x80) return 1;
+    return length;
+}
+
+// Where each character of text begins, and text.size() last.
+std::vector<std::size_t> CharacterStarts(const std::string& text) {
+    std::vector<std::size_t> starts;
+    for (std::size_t at = 0; at < text.size(); at += CharacterAt(text, at)) starts.push_back(at);
+    starts.push_back(text.size());
+    return starts;
+}
+
+// As pugixml writes a text's byte: "&amp;", "&lt;", "&gt;", and "&#NN;" for
+// the control bytes other than tab and line ends.
+std::size_t WrittenByte(unsigned char c) {
+    if (c == '&') return 5;
+    if (c == '<' || c == '>') return 4;
+    if (c < 32 && c != '\t' && c != '\n' && c != '\r') return 5;
+    return 1;
+}
+
+constexpr std::size_t kAny = static_cast<std::size_t>(-1);
+
+// text with its middle given up for kLeftOut, so that it takes at most
+// mostWritten bytes written and mostCharacters characters; its end keeps up
+// to endWritten and endCharacters of them, its start what is left. The whole
+// when it fits.
+std::string CutInTheMiddle(const std::string& text, std::size_t mostWritten, std::size_t mostCharacters,
+                           std::size_t endWritten, std::size_t endCharacters) {
+    const std::vector<std::size_t> starts = CharacterStarts(text);
+    const std::size_t count = starts.size() - 1;
+    std::vector<std::size_t> written(count, 0);
+    std::size_t whole = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        for (std::size_t b = starts[i]; b < starts[i + 1]; ++b)
+            written[i] += WrittenByte(static_cast<unsigned char>(text[b]));
+        whole += written[i];
+    }
+    if (whole <= mostWritten && count <= mostCharacters) return text;
+    const std::size_t roomWritten = mostWritten - kLeftOutBytes, roomCharacters = mostCharacters - kLeftOutBytes;
+    endWritten = std::min(endWritten, roomWritten);
+    endCharacters = std::min(endCharacters, roomCharacters);
+    std::size_t end = count, endBytes = 0;
+    while (end > 0 && endBytes + written[end - 1] <= endWritten && count - end < endCharacters)
+        endBytes += written[--end];
+    std::size_t start = 0, bytes = endBytes;
+    while (start < end && bytes + written[start] <= roomWritten && start + (count - end) < roomCharacters)
+        bytes += written[start++];
+    return text.substr(0, starts[start]) + kLeftOut + text.substr(starts[end]);
+}
+
+std::size_t LineCount(const std::string& text) { return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1; }
+
+bool IsBlank(const std::string& text) { return text.find_first_not_of(" \t\r\n") == std::string::npos; }
+
+std::string Quoted(const std::string& path) { return "\"" + gcFileNotices::ShortenedPath(path) + "\""; }
+
 }  // namespace
+
+std::size_t gcFileNotices::WrittenSize(const std::string& text) {
+    std::size_t n = 0;
+    for (char c : text) n += WrittenByte(static_cast<unsigned char>(c));
+    return n;
+}
+
+std::string gcFileNotices::ShortenedPath(const std::string& path) {
+    // The file name with its "/" whole when that leaves the start a quarter
+    // of the room; else the end has three quarters. A character takes at
+    // most 5 bytes written, so only the count binds.
+    const std::size_t slash = path.rfind('/');
+    const std::size_t room = kMostPathCharacters - kLeftOutBytes;
+    const std::size_t name = slash == std::string::npos ? 0 : CharacterStarts(path.substr(slash)).size() - 1;
+    return CutInTheMiddle(path, kAny, kMostPathCharacters, kAny, name != 0 && name <= room * 3 / 4 ? name : room * 3 / 4);
+}
+
+std::string gcFileNotices::Bounded(const std::string& text) {
+    std::size_t most = kMostNoticeBytes;
+    for (;;) {
+        const std::string cut = CutInTheMiddle(text, most, kAny, (most - kLeftOutBytes) / 2, kAny);
+        if (LineCount(Wrap(cut)) <= kMostNoticeLines) return cut;
+        most = std::max<std::size_t>(most * 3 / 4, kLeftOutBytes + 2);
+    }
+}
 
 std::string gcFileNotices::Wrap(const std::string& text, std::size_t width) {
     if (width == 0) width = 1;
     std::string out, line;
+    std::size_t lineCharacters = 0;
     out.reserve(text.size() + text.size() / width + 1);
     const auto endLine = [&] {
         out += line;
         out += '\n';
         line.clear();
+        lineCharacters = 0;
     };
-    // The word text[from, to).
-    const auto putWord = [&](std::size_t from, std::size_t to) {
-        while (to - from > width) {
-            // After the last "/" of the line's width, not at its very start.
-            std::size_t cut = from + width;
-            for (std::size_t at = from + width - 1; at > from; --at)
-                if (text[at] == '/') {
-                    cut = at + 1;
-                    break;
+    // The word text[from, to) of characters characters.
+    const auto putWord = [&](std::size_t from, std::size_t to, std::size_t characters) {
+        while (characters > width) {
+            // After the last "/" of the line's width, not at its very start;
+            // else after width characters.
+            std::size_t cut = from, slashCut = 0, taken = 0, takenAtSlash = 0;
+            while (taken < width) {
+                const bool slash = text[cut] == '/';
+                cut += CharacterAt(text, cut);
+                ++taken;
+                if (slash && taken >= 2) {
+                    slashCut = cut;
+                    takenAtSlash = taken;
                 }
+            }
+            if (slashCut != 0) {
+                cut = slashCut;
+                taken = takenAtSlash;
+            }
             if (!line.empty()) endLine();
             out.append(text, from, cut - from);
             out += '\n';
             from = cut;
+            characters -= taken;
         }
         if (from == to) return;
-        if (!line.empty() && line.size() + 1 + (to - from) > width) endLine();
-        if (!line.empty()) line += ' ';
+        if (!line.empty() && lineCharacters + 1 + characters > width) endLine();
+        if (!line.empty()) {
+            line += ' ';
+            ++lineCharacters;
+        }
         line.append(text, from, to - from);
+        lineCharacters += characters;
     };
-    std::size_t word = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != ' ' && text[i] != '\n') continue;
-        putWord(word, i);
+    std::size_t word = 0, characters = 0;
+    for (std::size_t i = 0; i < text.size(); i += CharacterAt(text, i)) {
+        if (text[i] != ' ' && text[i] != '\n') {
+            ++characters;
+            continue;
+        }
+        putWord(word, i, characters);
         if (text[i] == '\n') endLine();
         word = i + 1;
+        characters = 0;
     }
-    putWord(word, text.size());
+    putWord(word, text.size(), characters);
     return out + line;
 }
 
@@ -85,13 +197,29 @@ std::string gcFileNotices::DescribeRead(const std::string& what, const std::stri
         text += " The game goes on from the backup " + Quoted(backup) + ".";
     } else if (read.backupUnreadable) {
         text += " Its backup " + Quoted(backup) + " could not be read either";
-        text += read.backupSetAsidePath.empty() ? " and stays where it is."
+        text += read.backupSetAsidePath.empty() ? " and stays where it is; nothing is saved over it in this run."
                                                 : " and is kept as " + Quoted(read.backupSetAsidePath) + ".";
         text += " The game goes on without them.";
     } else {
         text += " There is no backup: the game goes on without them.";
     }
     return text;
+}
+
+std::vector<std::string> gcFileNotices::Kept(const std::vector<std::string>& texts) {
+    std::vector<std::string> all;
+    for (const std::string& text : texts) {
+        std::string bounded = Bounded(text.substr(0, text.find('\0')));
+        // The reader drops an element whose text is only blanks.
+        if (!IsBlank(bounded)) all.push_back(std::move(bounded));
+    }
+    // Each once, at its last place: the newest are kept.
+    std::vector<std::string> kept;
+    std::unordered_set<std::string> seen;
+    for (auto it = all.rbegin(); it != all.rend() && kept.size() < kMostNotices; ++it)
+        if (seen.insert(*it).second) kept.push_back(std::move(*it));
+    std::reverse(kept.begin(), kept.end());
+    return kept;
 }
 
 bool gcFileNotices::ParseWaiting(const std::string& bytes, std::vector<std::string>& notices) {
@@ -102,33 +230,21 @@ bool gcFileNotices::ParseWaiting(const std::string& bytes, std::vector<std::stri
     if (!doc.load_buffer(bytes.data(), bytes.size(), pugi::parse_default & ~pugi::parse_eol)) return false;
     const pugi::xml_node root = doc.document_element();
     if (std::string(root.name()) != "notices") return false;
-    // Each once, at its last place: the newest are kept.
-    std::vector<std::string> all;
-    for (pugi::xml_node notice : root.children("notice")) {
-        std::string text = notice.text().get();
-        if (!text.empty()) all.push_back(std::move(text));
-    }
-    std::unordered_set<std::string> seen;
-    for (auto it = all.rbegin(); it != all.rend() && notices.size() < kMostNotices; ++it)
-        if (seen.insert(*it).second) notices.push_back(std::move(*it));
-    std::reverse(notices.begin(), notices.end());
+    std::vector<std::string> texts;
+    for (pugi::xml_node notice : root.children("notice")) texts.push_back(notice.text().get());
+    notices = Kept(texts);
     return true;
 }
 
 std::string gcFileNotices::SerialiseWaiting(const std::vector<std::string>& notices) {
-    // The oldest go first when the file would be larger than a read takes
-    // (escaping makes the written form longer than the texts).
-    for (std::size_t from = 0; from <= notices.size(); ++from) {
-        pugi::xml_document doc;
-        pugi::xml_node decl = doc.append_child(pugi::node_declaration);
-        decl.append_attribute("version") = "1.0";
-        pugi::xml_node root = doc.append_child("notices");
-        for (std::size_t i = from; i < notices.size(); ++i) root.append_child("notice").text().set(notices[i].c_str());
-        std::ostringstream out;
-        doc.save(out, "\t", pugi::format_default, pugi::encoding_utf8);
-        if (out.str().size() <= kMostBytes) return out.str();
-    }
-    return {};
+    pugi::xml_document doc;
+    pugi::xml_node decl = doc.append_child(pugi::node_declaration);
+    decl.append_attribute("version") = "1.0";
+    pugi::xml_node root = doc.append_child("notices");
+    for (const std::string& text : Kept(notices)) root.append_child("notice").text().set(text.c_str());
+    std::ostringstream out;
+    doc.save(out, "\t", pugi::format_default, pugi::encoding_utf8);
+    return out.str();
 }
 
 void gcFileNotices::KeepIn(const std::string& folder) {
@@ -139,23 +255,22 @@ void gcFileNotices::KeepIn(const std::string& folder) {
     if (m_waitingPath.empty()) return;
     std::vector<Notice> noted;
     noted.swap(m_reads);
-    ReadWaitingLocked();
-    bool changed = false;
+    bool changed = ReadWaitingLocked();
     for (Notice& n : noted) changed = AddLocked(std::move(n.text), n.about) || changed;
     if (changed) WriteWaitingLocked();
 }
 
-void gcFileNotices::ReadWaitingLocked() {
+bool gcFileNotices::ReadWaitingLocked() {
     const std::string path = m_waitingPath;
     std::string bytes;
     const KCUserFile::Opened got = KCUserFile::ReadWhole(path, bytes, KCUserFile::Links::kRefuse, kMostBytes);
     std::vector<std::string> notices;
     switch (got.outcome) {
-        case KCUserFile::Outcome::kMissing: return;
+        case KCUserFile::Outcome::kMissing: return false;
         case KCUserFile::Outcome::kOpened:
             if (ParseWaiting(bytes, notices)) {
                 for (std::string& text : notices) AddLocked(std::move(text));
-                return;
+                return false;
             }
             break;
         case KCUserFile::Outcome::kTooLarge: break;
@@ -165,21 +280,30 @@ void gcFileNotices::ReadWaitingLocked() {
                                      "shown in this run only",
                                got.err);
             m_waitingPath.clear();
-            return;
+            return false;
         case KCUserFile::Outcome::kLink:
         case KCUserFile::Outcome::kNotAFile:
             KCUserFile::Report(path, KCUserFile::Describe(got) + ", left as it is; this run's notices are shown in this "
                                                                  "run only");
             m_waitingPath.clear();
-            return;
+            return false;
     }
     // Only this game writes it, whole: what is there now is damaged. Its
-    // bytes are kept under the set-aside name (said there) and it is not
-    // read again; one that cannot be moved is left and not written over.
-    if (KCSafeFile::SetAside(path).empty()) m_waitingPath.clear();
+    // bytes are kept under the set-aside name and it is not read again; one
+    // that cannot be moved is left and not written over. Told from the file
+    // written next (a kill before that loses the words, not the bytes).
+    const std::string kept = KCSafeFile::SetAside(path);
+    if (kept.empty()) {
+        m_waitingPath.clear();
+        return false;
+    }
+    return AddLocked("Notices from an earlier start in " + Quoted(path) +
+                     " could not be read. The file is kept as it was, as " + Quoted(kept) + ".");
 }
 
 bool gcFileNotices::AddLocked(std::string text, const std::string& about) {
+    text = Bounded(text);
+    if (IsBlank(text)) text.clear();
     // The list never holds more than kMostNotices (a file's many are cut to
     // that by ParseWaiting), so looking through it costs little.
     if (!about.empty()) {
@@ -234,7 +358,12 @@ void gcFileNotices::NoteRead(const std::string& what, const std::string& path, c
 }
 
 KCSafeFile::BeforeSetAside gcFileNotices::NoteBeforeSetAside(const std::string& what, const std::string& path) {
-    return [this, what, path](const KCSafeFile::ReadResult& planned) { NoteRead(what, path, planned); };
+    return [this, what, path](const KCSafeFile::ReadResult& planned) {
+        std::string text = DescribeRead(what, path, planned);
+        std::lock_guard<std::mutex> hold(m_lock);
+        if (AddLocked(std::move(text), path)) WriteWaitingLocked();
+        return OnDiskLocked();
+    };
 }
 
 void gcFileNotices::NoteKept(const std::string& what, const std::string& path) {
@@ -244,20 +373,56 @@ void gcFileNotices::NoteKept(const std::string& what, const std::string& path) {
         WriteWaitingLocked();
 }
 
-void gcFileNotices::ShowReadNotices() {
-    std::string text;
-    {
-        std::lock_guard<std::mutex> hold(m_lock);
-        for (Notice& n : m_reads) m_showing.push_back(std::move(n.text));
-        m_reads.clear();
-            for (const std::string& read : m_showing) text += (text.empty() ? "" : "\n\n") + read;
+namespace {
+
+// The text as a box shows it: broken into lines and, should it still be
+// longer than a box holds, its middle lines given up for one "...".
+std::string ForTheBox(const std::string& text) {
+    const std::string wrapped = gcFileNotices::Wrap(text);
+    if (LineCount(wrapped) <= gcFileNotices::kMostBoxLines) return wrapped;
+    std::vector<std::string> lines;
+    for (std::size_t at = 0;;) {
+        const std::size_t next = wrapped.find('\n', at);
+        lines.push_back(wrapped.substr(at, next - at));
+        if (next == std::string::npos) break;
+        at = next + 1;
     }
-    if (text.empty()) return;
-    ShowMessageBox(kReadCaption, Wrap(text));
-    // Shown: they wait no longer (a kill while the box was up leaves them).
-    std::lock_guard<std::mutex> hold(m_lock);
-    m_showing.clear();
-    WriteWaitingLocked();
+    const std::size_t keep = (gcFileNotices::kMostBoxLines - 1) / 2;
+    std::string out;
+    for (std::size_t i = 0; i < keep; ++i) out += lines[i] + "\n";
+    out += kLeftOut;
+    for (std::size_t i = lines.size() - keep; i < lines.size(); ++i) out += "\n" + lines[i];
+    return out;
+}
+
+}  // namespace
+
+void gcFileNotices::ShowReadNotices() {
+    for (;;) {
+        std::string text;
+        {
+            std::lock_guard<std::mutex> hold(m_lock);
+            // As many as one box holds, the oldest first (each fits alone).
+            std::size_t lines = 0, taken = 0;
+            for (; taken < m_reads.size(); ++taken) {
+                const std::string wrapped = Wrap(m_reads[taken].text);
+                const std::size_t more = taken + 1 < m_reads.size() ? 2 : 0;  // a blank and kMoreFollow
+                const std::size_t need = LineCount(wrapped) + (taken > 0 ? 1 : 0);
+                if (taken > 0 && lines + need + more > kMostBoxLines) break;
+                lines += need;
+                text += (taken > 0 ? "\n\n" : "") + wrapped;
+            }
+            if (taken == 0) return;
+            for (std::size_t i = 0; i < taken; ++i) m_showing.push_back(std::move(m_reads[i].text));
+            m_reads.erase(m_reads.begin(), m_reads.begin() + static_cast<std::ptrdiff_t>(taken));
+            if (!m_reads.empty()) text += std::string("\n\n") + kMoreFollow;
+        }
+        ShowMessageBox(kReadCaption, text);
+        // Shown: they wait no longer (a kill while the box was up leaves them).
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_showing.clear();
+        WriteWaitingLocked();
+    }
 }
 
 bool gcFileNotices::SaveFailed(const std::string& path, int code, const std::string& reason) {
@@ -265,10 +430,14 @@ bool gcFileNotices::SaveFailed(const std::string& path, int code, const std::str
         std::lock_guard<std::mutex> hold(m_lock);
         if (!m_toldKinds.insert(code).second) return false;
     }
-    const std::string why = reason.empty() ? "cannot save " + Quoted(path) : reason;
-    ShowMessageBox(kSaveCaption, Wrap("Your progress could not be saved.\n\n" + why +
-                                      "\n\nThe game goes on and tries again at every save; until one succeeds, "
-                                      "what changes now is kept only while the game runs."));
+    // The writer's reason names the path whole: the box names it as a
+    // notice does.
+    std::string why = reason.empty() ? "cannot save \"" + path + "\"" : reason;
+    const std::size_t at = path.empty() ? std::string::npos : why.find("\"" + path + "\"");
+    if (at != std::string::npos) why.replace(at, path.size() + 2, Quoted(path));
+    ShowMessageBox(kSaveCaption, ForTheBox("Your progress could not be saved.\n\n" + why +
+                                           "\n\nThe game goes on and tries again at every save; until one "
+                                           "succeeds, what changes now is kept only while the game runs."));
     return true;
 }
 

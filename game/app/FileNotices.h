@@ -15,7 +15,16 @@
 // through a link, and a link, a FIFO or a file that cannot be read under its
 // name is left as it is (the notices then last this run only). One that
 // does not read as a notices file, or is larger than kMostBytes, is set
-// aside once. At most kMostNotices notices are kept, the newest.
+// aside once (and told in this run's box). At most kMostNotices notices are
+// kept, the newest.
+//
+// Every notice is bounded when it is made or read (Bounded): a long path in
+// it is shortened in its middle, keeping its start and its file name, and
+// the whole takes at most kMostNoticeBytes once written and kMostNoticeLines
+// lines in a box. So the newest kMostNotices always fit in the file together
+// and each fits in a box that stays on a 768-pixel-high screen; a box shows
+// at most kMostBoxLines lines, and notices that do not fit in one come in
+// the next.
 //
 // Threads: reads are noted on any thread (the profiles load on the loader
 // thread); the boxes are shown on the main thread only.
@@ -36,6 +45,21 @@ public:
     // bytes each): a file larger than that is no file of the game's.
     static constexpr std::size_t kMostBytes = 64 * 1024;
     static constexpr std::size_t kMostNotices = 20;
+    // One notice once written (its bytes escaped as the file holds them).
+    // With an element's and the file's own few bytes, the newest
+    // kMostNotices of them always fit in kMostBytes.
+    static constexpr std::size_t kMostNoticeBytes = 3072;
+    static_assert(kMostNotices * (kMostNoticeBytes + 64) + 64 <= kMostBytes, "the newest notices must fit in a read");
+    // A path in a notice, in characters.
+    static constexpr std::size_t kMostPathCharacters = 128;
+    // The width of a box's lines, in characters, and the most lines it
+    // holds: SDL's X11 box is 82 + 15 per line pixels tall, 622 for these,
+    // which leaves room for a title bar and a panel on a 768-pixel screen.
+    static constexpr std::size_t kBoxWidth = 64;
+    static constexpr std::size_t kMostBoxLines = 36;
+    // One notice in a box, leaving room for the line that says more follow.
+    static constexpr std::size_t kMostNoticeLines = kMostBoxLines - 3;
+    static constexpr const char* kMoreFollow = "More follow in the next box.";
 
     static gcFileNotices& Instance();
 
@@ -50,13 +74,19 @@ public:
     // path in this run replaces the earlier one. Any thread.
     void NoteRead(const std::string& what, const std::string& path, const KCSafeFile::ReadResult& read);
     // For KCSafeFile::Read: notes each planned set-aside of path (as
-    // NoteRead does) before the file is moved.
+    // NoteRead does) before the file is moved, and lets the move go on only
+    // when the notice is on disk. Otherwise (no folder kept, a write that
+    // failed, a notices file left as it is) the file stays where it is, and
+    // the reader must write nothing over it in this run: the next start
+    // finds it again and tells it.
     KCSafeFile::BeforeSetAside NoteBeforeSetAside(const std::string& what, const std::string& path);
     // Notes a file that was not read and so will not be saved over.
     void NoteKept(const std::string& what, const std::string& path);
 
-    // Main thread, at the first screen: one box with everything noted since
-    // the last call; nothing when nothing was noted.
+    // Main thread, at the first screen: everything noted since the last
+    // call, oldest first, in as few boxes as hold it (one, unless it is
+    // longer than kMostBoxLines lines); nothing when nothing was noted.
+    // Each box's notices wait no longer once it is closed.
     void ShowReadNotices();
 
     // Main thread: a save of path failed with the system's error number
@@ -76,14 +106,32 @@ public:
     static std::string DescribeRead(const std::string& what, const std::string& path, const KCSafeFile::ReadResult& read);
 
     // The waiting file's form: false when bytes are larger than kMostBytes
-    // or are no notices file; else its notices in order, each once, the
-    // newest kMostNotices of them.
+    // or are no notices file; else its notices as Kept gives them.
+    // SerialiseWaiting writes Kept(notices), always within kMostBytes, and
+    // ParseWaiting reads that back as the same notices.
     static bool ParseWaiting(const std::string& bytes, std::vector<std::string>& notices);
     static std::string SerialiseWaiting(const std::vector<std::string>& notices);
+    // The notices a file keeps of texts: each Bounded, cut at a zero byte
+    // (a file cannot hold one), none that is empty or only blanks (a file
+    // does not keep those), each once at its last place, the newest
+    // kMostNotices.
+    static std::vector<std::string> Kept(const std::vector<std::string>& texts);
+    // The text as a notice holds it: the whole when it takes at most
+    // kMostNoticeBytes once written and kMostNoticeLines lines in a box;
+    // else its start and its end around a "..." that stands for the rest.
+    // Bounded(Bounded(t)) == Bounded(t).
+    static std::string Bounded(const std::string& text);
+    // The path as a notice names it: at most kMostPathCharacters, its start
+    // and its file name around a "..." when it is longer.
+    static std::string ShortenedPath(const std::string& path);
+    // The bytes text takes in the file once written (escaped).
+    static std::size_t WrittenSize(const std::string& text);
 
-    // The text broken into lines of at most width bytes, at blanks, and
-    // words longer than a line after a "/" (paths). Linear in the text.
-    static std::string Wrap(const std::string& text, std::size_t width = 64);
+    // The text broken into lines of at most width characters (UTF-8; a
+    // byte that begins none counts as one), at blanks, and words longer
+    // than a line after a "/" (paths), never inside a character. Linear in
+    // the text.
+    static std::string Wrap(const std::string& text, std::size_t width = kBoxWidth);
 
 private:
     struct Notice {
@@ -97,7 +145,9 @@ private:
     // The waiting file holds what is noted and what the box shows now (no
     // file when neither holds anything); under m_lock.
     void WriteWaitingLocked();
-    void ReadWaitingLocked();
+    // Takes in the file's notices (or sets a damaged file aside and notes
+    // that); true when that notice is new, so the file must be written.
+    bool ReadWaitingLocked();
 
     mutable std::mutex m_lock;
     std::vector<Notice> m_reads;
@@ -105,5 +155,8 @@ private:
     std::set<int> m_toldKinds;
     std::string m_waitingPath;  // empty: no folder to keep them in, or none this run
     bool m_writeFailed = false;  // said once by the writer; the rest of the run keeps them in memory
+    // Whether what is noted is on disk now: a folder to keep it in and no
+    // write that failed (every change is written at once).
+    bool OnDiskLocked() const { return !m_waitingPath.empty() && !m_writeFailed; }
     bool m_removeFailTold = false;
 };

@@ -81,9 +81,9 @@ bool KCPlayerManager::Load(const std::string& folder) {
     const KCSafeFile::ReadResult read =
         KCSafeFile::Read(path, [&probe](const std::string& bytes) { return Parse(probe, bytes); },
                          gcFileNotices::Instance().NoteBeforeSetAside(kWhat, path));
-    // A broken file that could not be moved stays where it is, so nothing
-    // may be saved over it this run (its backup may still be played).
-    const bool stuck = read.mainUnreadable && read.setAsidePath.empty();
+    // A broken copy that could not be moved stays where it is, so nothing
+    // may be saved over it this run (a good backup may still be played).
+    const bool stuck = read.LeftInPlace();
     if (stuck) {
         KCUserFile::Report(path, "does not read and stays; the profiles are not saved this run");
     }

@@ -347,7 +347,7 @@ TEST_F(ApplicationTest, UserFileThatIsALinkIsWrittenThroughAndSetAsideWhenItLead
     EXPECT_TRUE(fs::is_symlink(kept));
     const std::vector<std::string> notes = gcFileNotices::Instance().PendingReadNotices();
     ASSERT_EQ(notes.size(), 1u);
-    EXPECT_NE(notes[0].find(kept), std::string::npos) << notes[0];
+    EXPECT_NE(notes[0].find(gcFileNotices::ShortenedPath(kept)), std::string::npos) << notes[0];
     EXPECT_TRUE(app->SaveUserSettings());
     EXPECT_FALSE(fs::is_symlink(UserFile()));
 }

@@ -8,12 +8,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "engine/platform/MessageBox.h"
 #include "game/app/FileNotices.h"
+#include "game/app/PlayerManager.h"
 #include "tests/app/immutable_folder.h"
 
 namespace fs = std::filesystem;
@@ -228,34 +233,322 @@ TEST_F(FileNotices, TheNewestAreKeptEachOnce) {
     EXPECT_EQ(onDisk, pending);
 }
 
+// Whether text is well-formed UTF-8 (no sequence cut short or split).
+bool IsUtf8(const std::string& text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        const std::size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+        if (n == 0 || i + n > text.size()) return false;
+        for (std::size_t k = 1; k < n; ++k)
+            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
+        i += n;
+    }
+    return true;
+}
+
+// Characters of a UTF-8 text (each byte that begins a character).
+std::size_t Characters(const std::string& text) {
+    std::size_t n = 0;
+    for (char c : text) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return n;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    for (std::size_t at = 0;;) {
+        const std::size_t next = text.find('\n', at);
+        lines.push_back(text.substr(at, next - at));
+        if (next == std::string::npos) return lines;
+        at = next + 1;
+    }
+}
+
 // A box breaks lines only at blanks and, in words longer than a line,
-// after a "/" (or at the width where there is none); nothing is lost.
+// after a "/" (or at the width where there is none), never inside a
+// character; nothing is lost.
 TEST_F(FileNotices, WrapKeepsEveryCharacterInLinesOfTheWidth) {
+    std::string cyrillic;  // "Пользователь" 20 times, no blank: 2 bytes a letter
+    for (int i = 0; i < 20; ++i) cyrillic += "\xD0\x9F\xD0\xBE\xD0\xBB\xD1\x8C\xD0\xB7\xD0\xBE\xD0\xB2\xD0\xB0\xD1\x82\xD0\xB5\xD0\xBB\xD1\x8C";
+    std::string odd;  // "a" then U+009B, whose second byte a byte count would part from its first
+    for (int i = 0; i < 90; ++i) odd += "a\xC2\x9B";
     const std::string cases[] = {
         "Your saved profiles in \"/home/a/.local/share/Torvane/Lattix/players.xml\" could not be read.",
         std::string(200'000, 'w'),
         "short " + std::string(130, 'a') + "/" + std::string(10, 'b') + "\n\nnext paragraph",
+        "\"/home/" + cyrillic + "/Torvane/Lattix/players.xml\"",
+        odd,
+        "x" + odd,
+        "\xF0\x9F\x99\x82" + std::string(63, 'z') + "\xF0\x9F\x99\x82\xF0\x9F\x99\x82",
     };
     for (const std::string& text : cases) {
+        SCOPED_TRACE(text.substr(0, 40));
         const std::string wrapped = gcFileNotices::Wrap(text, 64);
-        std::string joined, line;
         std::size_t longest = 0;
-        for (char c : wrapped + "\n") {
-            if (c == '\n') {
-                longest = std::max(longest, line.size());
-                line.clear();
-            } else {
-                line += c;
-            }
-            if (c != '\n' && c != ' ') joined += c;
+        for (const std::string& line : Lines(wrapped)) {
+            longest = std::max(longest, Characters(line));
+            EXPECT_TRUE(IsUtf8(line)) << line;
         }
-        std::string plain;
+        std::string joined, plain;
+        for (char c : wrapped)
+            if (c != '\n' && c != ' ') joined += c;
         for (char c : text)
             if (c != '\n' && c != ' ') plain += c;
         EXPECT_LE(longest, 64u);
         EXPECT_EQ(joined, plain);
     }
     EXPECT_EQ(gcFileNotices::Wrap("a/b/c " + std::string(70, 'x'), 8).substr(0, 6), "a/b/c\n");
+}
+
+// Every byte a notice may hold takes in the file what WrittenSize counts,
+// so the bound on a notice is a bound on the file.
+TEST_F(FileNotices, WrittenSizeIsWhatTheFileTakes) {
+    const std::size_t frame = gcFileNotices::SerialiseWaiting({"x"}).size() - 1;
+    for (int b = 1; b < 256; ++b) {
+        const std::string text = "x" + std::string(1, static_cast<char>(b)) + "x";
+        EXPECT_EQ(gcFileNotices::SerialiseWaiting({text}).size(), frame + gcFileNotices::WrittenSize(text)) << b;
+    }
+}
+
+// A made-up read of a file whose folder is folder: both copies broken,
+// each kept under a set-aside name.
+KCSafeFile::ReadResult BothCopiesKept(const std::string& folder, const std::string& name) {
+    KCSafeFile::ReadResult read;
+    read.mainUnreadable = read.backupUnreadable = true;
+    read.setAsidePath = folder + name + ".unreadable-20250101-000000";
+    read.backupSetAsidePath = folder + name + ".bak.unreadable-20250101-000000-2";
+    return read;
+}
+
+// The issue's run: a user folder named with 1,650 "&" (5 bytes each once
+// written), three broken files. Each notice keeps the start of the folder
+// and every file name whole; the three fit in the file together; and more
+// of them than the file keeps leave the newest there, in the bound.
+TEST_F(FileNotices, NoNoticeIsLostBecauseAnotherIsLong) {
+    const std::string longFolder = "/home/" + std::string(1650, '&') + "/Torvane/Lattix/";
+    notices.KeepIn(folder.string() + "/");
+    const char* files[] = {"players.xml", "game.xml", "trophies.xml"};
+    for (const char* name : files)
+        notices.NoteRead("saved profiles", longFolder + name, BothCopiesKept(longFolder, name));
+    const std::vector<std::string> pending = notices.PendingReadNotices();
+    ASSERT_EQ(pending.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(files[i]);
+        EXPECT_LE(gcFileNotices::WrittenSize(pending[i]), gcFileNotices::kMostNoticeBytes);
+        for (const std::string& name : {std::string("/") + files[i] + "\"", std::string("/") + files[i] + ".unreadable-20250101-000000\"",
+                                       std::string("/") + files[i] + ".bak.unreadable-20250101-000000-2\""})
+            EXPECT_NE(pending[i].find("..." + name), std::string::npos) << name << "\n" << pending[i];
+        EXPECT_NE(pending[i].find("\"/home/&&&"), std::string::npos) << pending[i];
+    }
+    std::vector<std::string> onDisk;
+    ASSERT_TRUE(gcFileNotices::ParseWaiting(Slurp(waiting), onDisk));
+    EXPECT_EQ(onDisk, pending);
+
+    // Many more, each as long as a notice may be once written.
+    std::vector<std::string> expected = pending;
+    for (int i = 0; i < 30; ++i) {
+        const std::string name = "file" + std::to_string(i) + ".xml";
+        notices.NoteKept(std::string(4000, '<'), longFolder + name);
+        expected.push_back(notices.PendingReadNotices().back());
+        EXPECT_NE(expected.back().find(name + "\""), std::string::npos);
+    }
+    expected.erase(expected.begin(), expected.end() - gcFileNotices::kMostNotices);
+    EXPECT_EQ(notices.PendingReadNotices(), expected);
+    EXPECT_LE(fs::file_size(waiting), gcFileNotices::kMostBytes);
+    ASSERT_TRUE(gcFileNotices::ParseWaiting(Slurp(waiting), onDisk));
+    EXPECT_EQ(onDisk, expected);
+}
+
+// Whatever the reader takes, the writer writes within the read bound, and
+// it reads back as the same notices: blanks written as references or
+// CDATA are no notices on either side; bytes that grow once written (a
+// control byte or "&" in CDATA, a ">" left bare) are bounded, not dropped.
+TEST_F(FileNotices, TheReaderAndTheWriterAgree) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::size_t notices;
+    };
+    const auto inCdata = [](char c, std::size_t n) { return "<notice><![CDATA[" + std::string(n, c) + "]]></notice>"; };
+    std::string paragraphs;
+    for (int i = 0; i < 3000; ++i) paragraphs += "a\n";
+    const Case cases[] = {
+        {"blanks", "<notices><notice>&#32;</notice><notice>&#9;&#13;&#10;</notice><notice><![CDATA[ ]]></notice>"
+                   "<notice>kept</notice></notices>",
+         1},
+        {"growing", "<notices>" + inCdata('\x01', 30000) + inCdata('&', 30000) + "<notice>" + std::string(4000, '>') +
+                        "</notice></notices>",
+         3},
+        {"lines", "<notices><notice>" + paragraphs + "</notice></notices>", 1},
+        {"twenty-one", [&] {
+             std::string b = "<notices>";
+             for (int i = 0; i < 21; ++i) b += inCdata(static_cast<char>('a' + i), 3000);
+             return b + "</notices>";
+         }(),
+         gcFileNotices::kMostNotices},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_LE(c.bytes.size(), gcFileNotices::kMostBytes);
+        std::vector<std::string> read, again;
+        ASSERT_TRUE(gcFileNotices::ParseWaiting(c.bytes, read));
+        EXPECT_EQ(read.size(), c.notices);
+        const std::string written = gcFileNotices::SerialiseWaiting(read);
+        EXPECT_LE(written.size(), gcFileNotices::kMostBytes);
+        ASSERT_TRUE(gcFileNotices::ParseWaiting(written, again));
+        EXPECT_EQ(again, read);
+        for (const std::string& text : read)
+            EXPECT_LE(Lines(gcFileNotices::Wrap(text)).size(), gcFileNotices::kMostNoticeLines);
+    }
+}
+
+// Boxes shown to a recorder (as on a display) instead of standard error.
+class RecordedBoxes {
+public:
+    RecordedBoxes() {
+        const char* display = std::getenv("DISPLAY");
+        if (display) m_display = display;
+        setenv("DISPLAY", ":0", 1);  // any: the recorder shows the box
+        unsetenv("VANTOR_HEADLESS");
+        SetMessageBoxPresenter(&Record);
+    }
+    ~RecordedBoxes() {
+        SetMessageBoxPresenter(nullptr);
+        setenv("VANTOR_HEADLESS", "1", 1);
+        if (m_display.empty())
+            unsetenv("DISPLAY");
+        else
+            setenv("DISPLAY", m_display.c_str(), 1);
+        s_whileUp = nullptr;
+    }
+    struct Box {
+        std::string caption, text;
+    };
+    static std::vector<Box> s_boxes;
+    static std::function<void()> s_whileUp;  // runs while each box is up
+
+private:
+    static bool Record(const std::string& caption, const std::string& text, void*) {
+        s_boxes.push_back({caption, text});
+        if (s_whileUp) s_whileUp();
+        return true;
+    }
+    std::string m_display;
+};
+std::vector<RecordedBoxes::Box> RecordedBoxes::s_boxes;
+std::function<void()> RecordedBoxes::s_whileUp;
+
+// Twenty notices as long as a box lets one be, and this run's: each box
+// stays within its lines and width, the notices come in order, each once,
+// and while a box is up the file still holds it and those to come (a kill
+// then loses none).
+TEST_F(FileNotices, EachBoxStaysWithinTheScreenAndTheRestComeNext) {
+    std::vector<std::string> earlier;
+    for (int i = 0; i < 20; ++i) {
+        std::string text = "Notice " + std::to_string(i) + ".";
+        for (int line = 0; line < 60; ++line) text += "\n" + std::string(30 + i, 'W');
+        earlier.push_back(text);
+    }
+    Put(waiting, gcFileNotices::SerialiseWaiting(earlier));
+    RecordedBoxes recorded;
+    RecordedBoxes::s_boxes.clear();
+    notices.KeepIn(folder.string() + "/");
+    notices.NoteKept("settings", (folder / "game.xml").string());
+    std::vector<std::string> all = notices.PendingReadNotices();
+    ASSERT_EQ(all.size(), gcFileNotices::kMostNotices);
+    std::vector<std::string> shown;
+    RecordedBoxes::s_whileUp = [&] {
+        std::vector<std::string> onDisk;
+        ASSERT_TRUE(gcFileNotices::ParseWaiting(Slurp(waiting), onDisk));
+        EXPECT_EQ(onDisk, std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(shown.size()), all.end()));
+        const std::string& text = RecordedBoxes::s_boxes.back().text;
+        // Its notices: the paragraphs before the closing line, in order.
+        std::string body = text;
+        const std::string more = std::string("\n\n") + gcFileNotices::kMoreFollow;
+        if (body.size() >= more.size() && body.compare(body.size() - more.size(), more.size(), more) == 0)
+            body.erase(body.size() - more.size());
+        for (std::size_t n = shown.size(); n < all.size(); ++n) {
+            const std::string wrapped = gcFileNotices::Wrap(all[n]);
+            if (body.compare(0, wrapped.size(), wrapped) != 0) break;
+            shown.push_back(all[n]);
+            body.erase(0, std::min(body.size(), wrapped.size() + 2));
+        }
+        EXPECT_EQ(body, "") << text;
+    };
+    notices.ShowReadNotices();
+    EXPECT_EQ(shown, all);
+    ASSERT_GT(RecordedBoxes::s_boxes.size(), 1u);
+    for (const RecordedBoxes::Box& box : RecordedBoxes::s_boxes) {
+        EXPECT_EQ(box.caption, gcFileNotices::kReadCaption);
+        const std::vector<std::string> lines = Lines(box.text);
+        EXPECT_LE(lines.size(), gcFileNotices::kMostBoxLines) << box.text;
+        for (const std::string& line : lines) EXPECT_LE(Characters(line), gcFileNotices::kBoxWidth) << line;
+    }
+    EXPECT_FALSE(fs::exists(waiting));
+}
+
+// A file whose notice cannot be put on disk (the notices file is the
+// player's link or a FIFO, or a file-size limit stops its write) is left
+// where it is, said so in this run's notice, and nothing is saved over it
+// or over a backup left with it; the next start that can keep the notice
+// moves it and tells.
+TEST_F(FileNotices, AFileWhoseNoticeCannotBeKeptStaysAndNothingIsSavedOverIt) {
+    const std::string damaged = "<Players><player name=\"Anna\"";
+    struct Case {
+        const char* what;
+        bool backupOnly;  // the profiles missing, their backup broken
+    };
+    const Case cases[] = {{"link", false}, {"fifo", false}, {"size limit", false}, {"size limit", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + (c.backupOnly ? ", backup only" : ""));
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        const fs::path broken = folder / (c.backupOnly ? "players.xml.bak" : "players.xml");
+        Put(broken, damaged);
+        const std::string what = c.what;
+        if (what == "link") fs::create_symlink(folder / "elsewhere.xml", waiting);
+        if (what == "fifo") {
+            ASSERT_EQ(::mkfifo(waiting.c_str(), 0644), 0);
+        }
+        testing::internal::CaptureStderr();
+        notices.Reset();
+        KCPlayerManager manager;
+        struct rlimit was {};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &was), 0);
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        if (what == "size limit") {
+            struct rlimit small = was;
+            small.rlim_cur = 100;
+            ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        }
+        notices.KeepIn(folder.string() + "/");
+        manager.Load(folder.string() + "/");
+        setrlimit(RLIMIT_FSIZE, &was);
+        std::signal(SIGXFSZ, oldHandler);
+        manager.AddPlayer(std::make_unique<KCPlayer>());
+        EXPECT_FALSE(manager.Save(folder.string() + "/"));
+        EXPECT_FALSE(manager.Save(folder.string() + "/"));
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(Slurp(broken), damaged) << err;
+        for (const auto& e : fs::directory_iterator(folder))
+            EXPECT_EQ(e.path().filename().string().find("unreadable"), std::string::npos) << e.path();
+        const std::vector<std::string> pending = notices.PendingReadNotices();
+        ASSERT_EQ(pending.size(), 1u) << err;
+        EXPECT_NE(pending[0].find("nothing is saved over it in this run"), std::string::npos) << pending[0];
+
+        // A start that can keep it.
+        fs::remove(waiting);
+        testing::internal::CaptureStderr();
+        notices.Reset();
+        notices.KeepIn(folder.string() + "/");
+        KCPlayerManager next;
+        next.Load(folder.string() + "/");
+        testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(fs::exists(broken));
+        std::vector<std::string> onDisk;
+        ASSERT_TRUE(gcFileNotices::ParseWaiting(Slurp(waiting), onDisk));
+        ASSERT_EQ(onDisk.size(), 1u);
+        EXPECT_NE(onDisk[0].find(".unreadable-"), std::string::npos) << onDisk[0];
+    }
 }
 
 // What tells of a file set aside is in notices.xml before the file moves;
@@ -270,9 +563,11 @@ TEST_F(FileNotices, TheNoteOfASetAsideIsOnDiskBeforeTheMove) {
     const KCSafeFile::ReadResult read =
         KCSafeFile::Read(players.string(), [](const std::string&) { return false; },
                          [&](const KCSafeFile::ReadResult& planned) {
-                             before(planned);
+                             const bool kept = before(planned);
+                             EXPECT_TRUE(kept);
                              EXPECT_TRUE(fs::exists(players));  // not moved yet
                              seenBeforeMove.push_back(Slurp(waiting));
+                             return kept;
                          });
     ASSERT_EQ(seenBeforeMove.size(), 1u);
     EXPECT_NE(seenBeforeMove[0].find(read.setAsidePath), std::string::npos) << seenBeforeMove[0];

@@ -124,7 +124,8 @@ TEST_F(FileNoticesRun, FilesSetAsideAreToldOnceAtTheFirstScreen) {
     std::string joined;
     for (char c : told[0].text)
         if (c != '\n') joined += c;
-    for (const std::string& k : kept) EXPECT_NE(joined.find(k), std::string::npos) << k << "\n" << told[0].text;
+    for (const std::string& k : kept)
+        EXPECT_NE(joined.find(gcFileNotices::ShortenedPath(k)), std::string::npos) << k << "\n" << told[0].text;
     for (std::size_t at = 0, next; at < told[0].text.size(); at = next + 1) {
         next = std::min(told[0].text.find('\n', at), told[0].text.size());
         EXPECT_LE(next - at, 64u) << told[0].text.substr(at, next - at);
@@ -173,7 +174,7 @@ TEST_F(FileNoticesRun, ANoticeTheRunEndedBeforeIsShownAtTheNextStart) {
     std::string joined;
     for (char c : told[0].text)
         if (c != '\n') joined += c;
-    EXPECT_NE(joined.find(kept[0]), std::string::npos) << told[0].text;
+    EXPECT_NE(joined.find(gcFileNotices::ShortenedPath(kept[0])), std::string::npos) << told[0].text;
 }
 
 // A folder that cannot be written keeps no notice for later: the run shows

@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -131,40 +132,49 @@ struct PrivateDisplay {
     }
 };
 
-// The title of the game's window (its X class is the engine's) on the
-// display: empty while the game loads, its name once it runs. False while
-// no such window is there. The connection closes before the answer, so the
-// server may go at any time after.
-bool GameWindowTitle(const std::string& displayName, std::string& title) {
+// Asks found(display, window) of each top-level window of the display in
+// turn until one answers true; false when none does or there is no
+// display. The connection closes before the answer, so the server may go
+// at any time after.
+template <class Found>
+bool AnyTopWindow(const std::string& displayName, Found found) {
     Display* display = XOpenDisplay(displayName.c_str());
     if (!display) return false;
     // A window the game makes for a moment may be gone before it is asked
     // about: Xlib's default answer to that error ends the test.
     const XErrorHandler before = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-    bool found = false;
+    bool any = false;
     Window root = 0, parent = 0;
     Window* children = nullptr;
     unsigned int count = 0;
     if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
-        for (unsigned int i = 0; i < count && !found; ++i) {
-            XClassHint hint{};
-            if (!XGetClassHint(display, children[i], &hint)) continue;
-            found = hint.res_class && std::string(hint.res_class) == "VANTOR";
-            XFree(hint.res_name);
-            XFree(hint.res_class);
-            char* name = nullptr;
-            if (found && XFetchName(display, children[i], &name) && name) {
-                title = name;
-                XFree(name);
-            } else if (found) {
-                title.clear();
-            }
-        }
+        for (unsigned int i = 0; i < count && !any; ++i) any = found(display, children[i]);
         if (children) XFree(children);
     }
     XCloseDisplay(display);
     XSetErrorHandler(before);
-    return found;
+    return any;
+}
+
+// The title of the game's window (its X class is the engine's) on the
+// display: empty while the game loads, its name once it runs. False while
+// no such window is there.
+bool GameWindowTitle(const std::string& displayName, std::string& title) {
+    return AnyTopWindow(displayName, [&](Display* display, Window window) {
+        XClassHint hint{};
+        if (!XGetClassHint(display, window, &hint)) return false;
+        const bool found = hint.res_class && std::string(hint.res_class) == "VANTOR";
+        XFree(hint.res_name);
+        XFree(hint.res_class);
+        char* name = nullptr;
+        if (found && XFetchName(display, window, &name) && name) {
+            title = name;
+            XFree(name);
+        } else if (found) {
+            title.clear();
+        }
+        return found;
+    });
 }
 
 // The environment of the test without the variables a case sets itself. An
@@ -388,8 +398,9 @@ bool HoldTheLoadingScreen(const std::string& shipped) {
 }
 
 // The game's standard error (in errPath) holds one "Saved files" box, and
-// the box names kept once.
-void ExpectOneBoxNamingOnce(const std::string& errPath, const std::string& kept) {
+// the box names kept once (as a notice names a path: a long one shortened).
+void ExpectOneBoxNamingOnce(const std::string& errPath, const std::string& path) {
+    const std::string kept = gcFileNotices::ShortenedPath(path);
     std::string err = Slurp(errPath);
     err.erase(std::remove(err.begin(), err.end(), '\n'), err.end());  // the box breaks its lines
     const std::string caption = std::string(gcFileNotices::kReadCaption) + ": ";
@@ -730,6 +741,97 @@ TEST(GameProgram, AKillAtAnyStepOfASetAsideLosesNoNotice) {
         for (const auto& [name, what] : Contents(folder)) EXPECT_EQ(name.find("notices.xml"), std::string::npos) << name;
     }
     EXPECT_GE(killedSteps, 3);
+}
+
+// Where the top-level window titled title lies on the display, shown, and
+// the screen's height; false while there is none.
+bool WindowPlace(const std::string& displayName, const std::string& title, XWindowAttributes& place, int& screenHeight) {
+    return AnyTopWindow(displayName, [&](Display* display, Window window) {
+        screenHeight = DisplayHeight(display, DefaultScreen(display));
+        // SDL's box names itself in UTF-8, which XFetchName does not take.
+        XTextProperty name {};
+        if (!XGetWMName(display, window, &name) || !name.value) return false;
+        const bool found = title == std::string(reinterpret_cast<const char*>(name.value), name.nitems) &&
+                           XGetWindowAttributes(display, window, &place) && place.map_state == IsViewable;
+        XFree(name.value);
+        return found;
+    });
+}
+
+// The run: the notices' file cannot be written (a file-size limit,
+// as a full disk or a quota gives), with twenty long notices of earlier
+// runs waiting. The damaged profiles are left where they are and nothing
+// is saved over them; the box that tells it, shown for real, stays on the
+// 768-pixel screen; a kill while it is up leaves the profiles for the next
+// plain start, which sets them aside and tells the player.
+TEST(GameProgram, AFileWhoseNoticeCannotBeWrittenStaysAndIsToldAtTheNextStart) {
+    ASSERT_EQ(access(kProgram.c_str(), X_OK), 0) << kProgram << " is not built";
+    CopyTheGamesData();
+    const fs::path user = fs::absolute("user_no_notice");
+    fs::remove_all(user);
+    const fs::path folder = user / "Torvane" / "Lattix";
+    fs::create_directories(folder);
+    std::ofstream(folder / "players.xml", std::ios::binary) << kDamagedProfiles;
+    std::vector<std::string> earlier;
+    for (int i = 0; i < 20; ++i) {
+        std::string text = "An earlier notice, " + std::to_string(i) + ".";
+        for (int line = 0; line < 60; ++line) text += "\n" + std::string(64, 'W');
+        earlier.push_back(text);
+    }
+    const fs::path waiting = folder / gcFileNotices::kWaitingFile;
+    std::ofstream(waiting, std::ios::binary) << gcFileNotices::SerialiseWaiting(earlier);
+    const std::string waitingBefore = Slurp(waiting);
+    PrivateDisplay display;
+    ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
+
+    // A write past 1,000 bytes fails with EFBIG rather than ending the game.
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, "stderr_no_notice.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const pid_t pid = Spawn({"prlimit", "--fsize=1000", kProgram},
+                            GameEnvironment({"DISPLAY=" + display.name, "ALSOFT_DRIVERS=null",
+                                             "XDG_DATA_HOME=" + user.string()}),
+                            &actions);
+    posix_spawn_file_actions_destroy(&actions);
+    std::signal(SIGXFSZ, oldHandler);
+    ASSERT_GT(pid, 0);
+    XWindowAttributes box {};
+    int screenHeight = 0;
+    const bool up = WaitFor([&] { return WindowPlace(display.name, gcFileNotices::kReadCaption, box, screenHeight); });
+    // The box runs in a process of its own, a child of the game's.
+    const pid_t boxProcess = ChildOf(pid);
+    kill(pid, SIGKILL);
+    if (boxProcess > 0) kill(boxProcess, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    const std::string err = Slurp("stderr_no_notice.txt");
+    ASSERT_TRUE(up) << "no box came up\n" << err;
+    EXPECT_EQ(screenHeight, 768);
+    EXPECT_GE(box.y, 0) << box.height;
+    EXPECT_LE(box.y + box.height, screenHeight) << box.height;
+    EXPECT_LE(box.x + box.width, 1024) << box.width;
+    EXPECT_NE(err.find("File too large"), std::string::npos) << err;
+    EXPECT_EQ(Slurp(folder / "players.xml"), kDamagedProfiles) << err;
+    EXPECT_EQ(Slurp(waiting), waitingBefore);
+    for (const auto& [name, what] : Contents(folder)) EXPECT_EQ(name.find("unreadable"), std::string::npos) << name;
+
+    const std::string nextErr = "stderr_after_no_notice.txt";
+    const pid_t next = StartGame({"DISPLAY=" + display.name, "VANTOR_HEADLESS=1", "ALSOFT_DRIVERS=none",
+                                  "XDG_DATA_HOME=" + user.string()},
+                                 nextErr);
+    ASSERT_GT(next, 0);
+    EXPECT_TRUE(PlayToTheFirstScreenAndClose(next, display.name, status, nextErr, "Your saved profiles in"))
+        << Slurp(nextErr);
+    std::string kept;
+    for (const auto& [name, what] : Contents(folder))
+        if (name.rfind("players.xml.unreadable-", 0) == 0 && what == kDamagedProfiles) kept = (folder / name).string();
+    ASSERT_FALSE(kept.empty()) << Slurp(nextErr);
+    std::string told = Slurp(nextErr);
+    told.erase(std::remove(told.begin(), told.end(), '\n'), told.end());  // the box breaks its lines
+    const std::string named = gcFileNotices::ShortenedPath(kept);
+    EXPECT_NE(told.find(named), std::string::npos) << told;
+    EXPECT_EQ(told.find(named), told.rfind(named)) << "told twice: " << told;
 }
 
 // The process that holds the user folder (a lock on its lock file), 0 when

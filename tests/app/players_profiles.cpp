@@ -12,6 +12,7 @@
 #include <fstream>
 
 #include "engine/engine/GameContext.h"
+#include "game/app/FileNotices.h"
 #include "tests/app/immutable_folder.h"
 #include "tests/app/players_support.h"
 
@@ -28,8 +29,15 @@ protected:
         folder = Folder("user");
         path = folder + "players.xml";
         manager.delegate = &heard;
+        // As the game does before it reads: a file is set aside only once
+        // its notice is on disk.
+        gcFileNotices::Instance().Reset();
+        gcFileNotices::Instance().KeepIn(folder);
     }
-    void TearDown() override { SetWallClock(nullptr); }
+    void TearDown() override {
+        SetWallClock(nullptr);
+        gcFileNotices::Instance().Reset();
+    }
 
     void Put(const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 

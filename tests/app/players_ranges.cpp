@@ -27,6 +27,9 @@ protected:
         manager.profileTemplate = &templ;
         manager.largestSold = sold;
         gcFileNotices::Instance().Reset();
+        // As the game does before it reads: a file is set aside only once
+        // its notice is on disk.
+        gcFileNotices::Instance().KeepIn(folder);
     }
     void TearDown() override {
         SetWallClock(nullptr);
@@ -340,7 +343,8 @@ TEST_F(PlayerRanges, BothCopiesBrokenAreKeptAsideAndThePlayerIsTold) {
 
     const std::vector<std::string> notes = gcFileNotices::Instance().PendingReadNotices();
     ASSERT_EQ(notes.size(), 1u);
-    for (const std::string& k : kept) EXPECT_NE(notes[0].find(k), std::string::npos) << notes[0];
+    for (const std::string& k : kept)
+        EXPECT_NE(notes[0].find(gcFileNotices::ShortenedPath(k)), std::string::npos) << notes[0];
     EXPECT_NE(notes[0].find("could not be read"), std::string::npos);
 }
 
@@ -392,7 +396,7 @@ TEST_F(PlayerRanges, AProfilesFileThatIsALinkIsWrittenThrough) {
     EXPECT_TRUE(fs::is_symlink(kept[0]));
     const std::vector<std::string> notes = gcFileNotices::Instance().PendingReadNotices();
     ASSERT_EQ(notes.size(), 1u);
-    EXPECT_NE(notes[0].find(kept[0]), std::string::npos) << notes[0];
+    EXPECT_NE(notes[0].find(gcFileNotices::ShortenedPath(kept[0])), std::string::npos) << notes[0];
     EXPECT_NE(notes[0].find("backup"), std::string::npos) << notes[0];
 }
 

@@ -1,10 +1,11 @@
 // Reads the bytes as the waiting notices file ("notices.xml"), writes the
-// notices back and reads the written form again: it must read, give the
-// same notices in the same order and write the same bytes, so a notice
-// waits unchanged however many runs pass before it is shown. The bytes are
-// also taken as notices of their own (texts cut at zero bytes, as paths
-// and the system's reasons may hold any other byte) and put through the
-// same round trip from the writing side.
+// notices back and reads the written form again: it must fit in the read
+// bound, read, give the same notices in the same order and write the same
+// bytes, so a notice waits unchanged however many runs pass before it is
+// shown. The bytes are also taken as notices of their own (texts cut at
+// zero bytes, as paths and the system's reasons may hold any other byte):
+// what is written of them reads back as the notices a file keeps of them,
+// none lost because another is long.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -20,7 +21,9 @@ constexpr std::size_t kMostTexts = 512;
 
 // Writes what was read and reads it back twice: same notices, same bytes.
 void RoundTrip(const std::vector<std::string>& read) {
+    if (gcFileNotices::Kept(read) != read) std::abort();
     const std::string written = gcFileNotices::SerialiseWaiting(read);
+    if (written.size() > gcFileNotices::kMostBytes) std::abort();
     std::vector<std::string> again;
     if (!gcFileNotices::ParseWaiting(written, again)) std::abort();
     if (again != read) std::abort();
@@ -41,6 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         start = end + 1;
     }
     std::vector<std::string> kept;
-    if (gcFileNotices::ParseWaiting(gcFileNotices::SerialiseWaiting(texts), kept)) RoundTrip(kept);
+    if (!gcFileNotices::ParseWaiting(gcFileNotices::SerialiseWaiting(texts), kept)) std::abort();
+    if (kept != gcFileNotices::Kept(texts)) std::abort();
+    RoundTrip(kept);
     return 0;
 }
