@@ -65,6 +65,12 @@ void Watch() {
 void InstallCloseSignals() {
     static std::once_flag once;
     std::call_once(once, [] {
+        for (const int signal : kWriteSignals) {
+            struct sigaction ignore {};
+            ignore.sa_handler = SIG_IGN;
+            sigemptyset(&ignore.sa_mask);
+            sigaction(signal, &ignore, nullptr);
+        }
         const sigset_t set = CloseSignalSet();
         if (pthread_sigmask(SIG_BLOCK, &set, nullptr) != 0) return;
         std::thread(&Watch).detach();

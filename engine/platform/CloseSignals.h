@@ -1,4 +1,6 @@
 #pragma once
+#include <csignal>
+
 // SIGTERM and SIGINT (a session logout, `kill`, Ctrl-C) end the program the
 // way the window's close button does: the event pump fires the close hook,
 // the game saves in its teardown and ends with its normal result.
@@ -18,6 +20,13 @@
 // Blocks the two signals in the calling thread and starts the watcher.
 // Later calls do nothing.
 void InstallCloseSignals();
+
+// SIGPIPE and SIGXFSZ are ignored, so that a write to a lost display
+// connection or past a file-size limit fails with its error (EPIPE, EFBIG)
+// instead of ending the program: the display-loss watch then saves, and a
+// save that cannot be written says so and leaves the old file. Programs the
+// game starts get both back at their defaults (ShellOpen).
+inline constexpr int kWriteSignals[] = {SIGPIPE, SIGXFSZ};
 
 // Event pump: true once after the first signal.
 bool TakeSignalledCloseRequest();

@@ -1,5 +1,7 @@
 #include "engine/platform/ShellOpen.h"
 
+#include "engine/platform/CloseSignals.h"
+
 #include <climits>
 #include <cstdlib>
 #include <signal.h>
@@ -67,13 +69,18 @@ KCShellOpenResult ShellOpenResourceFile(const std::string& folder, const std::st
     std::string argument = file;
     std::vector<char*> argv = {name.data(), argument.data(), nullptr};
     // The opener starts with no signal blocked (the game blocks SIGTERM and
-    // SIGINT in its own threads for their watcher).
+    // SIGINT in its own threads for their watcher) and none ignored (the
+    // game ignores the write signals, which an exec would pass on).
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     sigset_t none;
     sigemptyset(&none);
     posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
+    sigset_t byDefault;
+    sigemptyset(&byDefault);
+    for (const int signal : kWriteSignals) sigaddset(&byDefault, signal);
+    posix_spawnattr_setsigdefault(&attributes, &byDefault);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     std::vector<char*> environment = ChildEnvironment();
     pid_t pid = 0;
     const int spawned = posix_spawnp(&pid, name.c_str(), nullptr, &attributes, argv.data(), environment.data());

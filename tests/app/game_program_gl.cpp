@@ -784,8 +784,8 @@ TEST(GameProgram, AFileWhoseNoticeCannotBeWrittenStaysAndIsToldAtTheNextStart) {
     PrivateDisplay display;
     ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
 
-    // A write past 1,000 bytes fails with EFBIG rather than ending the game.
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    // Started with SIGXFSZ at its default: the game itself ignores it, so a
+    // write past 1,000 bytes fails with EFBIG rather than ending the game.
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 2, "stderr_no_notice.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -794,7 +794,6 @@ TEST(GameProgram, AFileWhoseNoticeCannotBeWrittenStaysAndIsToldAtTheNextStart) {
                                              "XDG_DATA_HOME=" + user.string()}),
                             &actions);
     posix_spawn_file_actions_destroy(&actions);
-    std::signal(SIGXFSZ, oldHandler);
     ASSERT_GT(pid, 0);
     XWindowAttributes box {};
     int screenHeight = 0;

@@ -8,9 +8,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <thread>
 
+#include "engine/platform/CloseSignals.h"
 #include "engine/platform/MainWindow.h"
 #include "engine/platform/ShellOpen.h"
 #include "tests/platform/dummy_video.h"
@@ -116,6 +118,26 @@ TEST_F(ShellOpenTest, TheGamesOwnEnvironmentStaysWithTheGame) {
     EXPECT_EQ(env.find("\nLP_NUM_THREADS="), std::string::npos) << env;
     EXPECT_NE(env.find("\nVANTOR_SHELL_MARK=passed on\n"), std::string::npos) << env;
     EXPECT_NE(env.find("\nPATH="), std::string::npos) << env;
+}
+
+// The game ignores the write signals and blocks the close signals; the
+// opener gets neither: its mask and its ignored set are empty of them.
+TEST_F(ShellOpenTest, TheOpenerStartsWithTheSignalsAtTheirDefaults) {
+    const fs::path statusOpener = base / "status-open";
+    Write(statusOpener, "#!/bin/sh\ngrep -E '^Sig(Blk|Ign):' /proc/$$/status > \"" + log.string() + ".tmp\"\nmv \"" +
+                            log.string() + ".tmp\" \"" + log.string() + "\"\n");
+    fs::permissions(statusOpener, fs::perms::owner_all);
+    InstallCloseSignals();
+    ASSERT_EQ(ShellOpenResourceFile(folder.string(), "docs/readme.html", statusOpener.string()),
+              KCShellOpenResult::Started);
+    std::istringstream status(WaitForLog());
+    int seen = 0;
+    for (std::string name, mask; status >> name >> mask; ++seen) {
+        const unsigned long long bits = std::stoull(mask, nullptr, 16);
+        for (const int signal : {SIGPIPE, SIGXFSZ, SIGTERM, SIGINT})
+            EXPECT_EQ(bits & (1ull << (signal - 1)), 0u) << name << " " << mask << " holds signal " << signal;
+    }
+    EXPECT_EQ(seen, 2);
 }
 
 TEST_F(ShellOpenTest, ReportsAHandlerThatCannotBeStarted) {
