@@ -17,22 +17,13 @@
 #include "game/screens/TutorialStep.h"
 #include "tests/driver/GameDriver.h"
 #include "tests/driver/GameFixture.h"
+#include "tests/screens/play_support.h"
 
 namespace {
 
 using TutorialRun = KCGameFixture;
 
-// The title away and a player chosen, as a player would leave the menus.
-void ToPlay(KCGameDriver& d) {
-    KCGameFixture::ToTitle(d);
-    d.OnMain([] {
-        gcGame* game = gcTheGame();
-        gcPlayer* player = game->AddPlayer(u"Ann");
-        if (player) game->Players().SelectPlayer(player);
-        KCGameDriver::Windows()->Open(gcWindowName::Title)->Hide(KCShowMode::Immediate);
-    });
-    d.Frames(5);
-}
+using playtest::ToPlay;
 
 bool Opened(int column, int row) {
     const gcElement* cell = gcTheGame()->Gameplay().Board().CellAt(KEL::KS_POINT(column, row));
