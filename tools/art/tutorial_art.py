@@ -63,7 +63,7 @@ LEVELS = [
     ("03", ["#####", "..#..", "..#..", ".###.", "##.##"], [
         ("tut_03_1", "Read the clues: 5 over five cells means\nthe top row is full. Fill it.",
          '<elements value="0 0|1 0|2 0|3 0|4 0"/>', ""),
-        ("tut_03_2", "A cell opened with the wrong tool is an error,\nand too many errors lose the level.",
+        ("tut_03_2", "In the game, a cell opened with the wrong tool\nis an error; too many errors lose the level.",
          None, "next"),
         ("tut_03_3", "Column 3's 4 covers its middle three either way.\nFill them. Here a wrong move is taken back.",
          '<elements value="2 1|2 2|2 3"/>', ""),
