@@ -246,8 +246,9 @@ public:
     void RenderOverBoard();
     // Command parts after "ambient".
     void OnCommand(std::deque<std::string> parts);
-    // What a level reset clears: the error marks (marked count 0) and the
-    // money counter.
+    // What a level reset clears: the error marks (marked count 0), the
+    // money counter and the highlight (it marked a cell of the board that
+    // goes).
     void ResetLevel();
     void SetInputLocked(bool locked) { m_highlight.SetInputLocked(locked); }
 

@@ -186,6 +186,9 @@ bool gcGameplay::LoadLevel(const std::string& name) {
         level->SetInt("play_count", level->GetInt("play_count") + 1);
     if (Tutorial()) m_board.OnCommand({"is_block", "true"});
     if (m_services.bus) m_services.bus->Post(gcEventId::LevelStarted);
+    // The new board starts from the pointer where it is, not where the last
+    // board's drag ended.
+    FollowPointer();
     return true;
 }
 
@@ -217,6 +220,7 @@ void gcGameplay::ResetLevelState() {
     m_levelTime = 0.0f;
     m_board.Clear();
     m_ambient.ResetLevel();
+    m_pointerOverBoard = false;
     m_tasks.Clear();
     ClearFlights();
     SetInputLocked(false);
@@ -308,6 +312,12 @@ int32_t gcGameplay::OnPointerDown(int32_t button) {
 int32_t gcGameplay::OnPointerMove() {
     if (!m_running || m_paused) return -1;
     m_controls->OnPointerMove();
+    FollowPointer();
+    return -1;
+}
+
+void gcGameplay::FollowPointer() {
+    if (!m_running || m_paused) return;
     if (g_pInput) {
         const float x = float(g_pInput->pointer.x);
         const float y = float(g_pInput->pointer.y);
@@ -318,7 +328,6 @@ int32_t gcGameplay::OnPointerMove() {
     }
     // Nothing on the board follows the pointer while input is locked.
     if (!m_inputLocked) m_board.OnPointerMove(ToolForHeldButtons());
-    return -1;
 }
 
 void gcGameplay::OnPointerUp(int32_t button) {
@@ -361,6 +370,9 @@ void gcGameplay::Resume() {
     if (!m_running || !m_paused) return;
     m_paused = false;
     if (m_services.bus) m_services.bus->Post(gcEventId::ResumeRequested, true);
+    // Moves while paused went to the window over the level (a level start's
+    // play button, the menu's resume): the board catches up with them.
+    FollowPointer();
 }
 
 // ---- commands ------------------------------------------------------------------

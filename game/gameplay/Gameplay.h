@@ -135,6 +135,11 @@ private:
     void ResetLevelState();
     void ClearFlights();
     void SetPointerOverBoard(bool over);
+    // The board under the pointer where it is now: the over-board state,
+    // and the hover cell and its highlight. Pointer moves call it, and so
+    // do a new board and a resume, after which the pointer need not move to
+    // be followed.
+    void FollowPointer();
     void SetInputLocked(bool locked);
     void SetHintCount();
     void PlaySound(const std::string& name);

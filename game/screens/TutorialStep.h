@@ -9,6 +9,11 @@
 //
 // The step joins the event bus only while it is shown, so steps that are
 // not on screen never react to the level (nor to ordinary levels).
+//
+// A level's steps must each get their turn while the level is in play: no
+// step before the last may finish the picture, and none may ask for a cell
+// an earlier one opened (it could never be opened again).
+// tools/levels/check_levels.py plays the shipped steps to hold them to it.
 #include <cstdint>
 #include <string>
 #include <vector>

@@ -1,9 +1,15 @@
 // The tutorial pack in the real game under Xvfb: its first level starts
 // with its first step, the steps lead on through the game's own "next
-// step" command, and two steps are kept as screenshots to look at.
+// step" command, every level is played by its steps as their texts ask
+// (each step's window in turn over a level still in play, the last one's
+// moves winning it; every step kept as a screenshot to look at), and the
+// last step's "start game" leads to the regular levels.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <ostream>
 #include <string>
+#include <vector>
 
 #include "engine/core/Results.h"
 #include "engine/windows/WindowManager.h"
@@ -12,27 +18,20 @@
 #include "game/screens/AppEntry.h"
 #include "game/app/GameHooks.h"
 #include "engine/gui/Image.h"
+#include "engine/tasks/CommandHistory.h"
+#include "game/gameplay/ControlSet.h"
 #include "game/gameplay/Element.h"
 #include "game/screens/TutorialManager.h"
 #include "game/screens/TutorialStep.h"
 #include "tests/driver/GameDriver.h"
 #include "tests/driver/GameFixture.h"
+#include "tests/screens/play_support.h"
 
 namespace {
 
 using TutorialRun = KCGameFixture;
 
-// The title away and a player chosen, as a player would leave the menus.
-void ToPlay(KCGameDriver& d) {
-    KCGameFixture::ToTitle(d);
-    d.OnMain([] {
-        gcGame* game = gcTheGame();
-        gcPlayer* player = game->AddPlayer(u"Ann");
-        if (player) game->Players().SelectPlayer(player);
-        KCGameDriver::Windows()->Open(gcWindowName::Title)->Hide(KCShowMode::Immediate);
-    });
-    d.Frames(5);
-}
+using playtest::ToPlay;
 
 bool Opened(int column, int row) {
     const gcElement* cell = gcTheGame()->Gameplay().Board().CellAt(KEL::KS_POINT(column, row));
@@ -84,54 +83,239 @@ TEST_F(TutorialRun, FirstLevelShowsItsStepsInTurn) {
 
 namespace {
 
-// Played by real input: the next button, a disallowed move taken back, the
-// required cells over several moves, the finish, the error picture of a
-// later level, and "start game" leading to the first regular level, where
-// no step reacts any more.
-TEST_F(TutorialRun, PlayedThroughByThePlayer) {
-    bool step2 = false, wrongUndone = false, step3 = false, step4 = false, finished = false;
-    bool errorShown = false, regular = false, fadeFree = false, ordinaryKept = false;
-    int shotsTaken = 0;
+gcControlSet& Controls() { return dynamic_cast<gcControlSet&>(gcTheGame()->Gameplay().Controls()); }
+
+// The cells of a straight drag, as the board takes them.
+std::vector<gcElement*> CellsOf(const KEL::KS_POINT& from, const KEL::KS_POINT& to) {
+    return gcTheGame()->Gameplay().Board().CellsAlong(from, to);
+}
+
+bool AllOpened(const KEL::KS_POINT& from, const KEL::KS_POINT& to) {
+    for (const gcElement* cell : CellsOf(from, to))
+        if (!cell->opened || cell->IsPending()) return false;
+    return true;
+}
+
+bool NoneOpened(const KEL::KS_POINT& from, const KEL::KS_POINT& to) {
+    for (const gcElement* cell : CellsOf(from, to))
+        if (cell->opened || cell->IsPending()) return false;
+    return true;
+}
+
+// What the player does at a step.
+enum class Do {
+    Next,       // the step's next button
+    Fill,       // a drag with the fill tool (the switch turned there first)
+    Cross,      // a drag with the cross tool
+    WrongFill,  // a fill drag the step takes back, flashing its frame
+    WrongCross, // the same with the cross tool
+    Blocked,    // a drag on cells the step does not take: nothing opens
+    Hint,       // the hint button
+    Reset,      // a drag from the cell onto the reset button, let go there
+};
+
+struct Move {
+    Do what;
+    KEL::KS_POINT from{0, 0}, to{0, 0};
+};
+
+struct Step {
+    const char* window;
+    std::vector<Move> moves;
+};
+
+struct LevelPlay {
+    const char* level;
+    std::vector<Step> steps;
+};
+
+// Each tutorial level played by its steps, as its texts ask. The last
+// step's moves win the level.
+const LevelPlay kLevels[] = {
+    {"tutorial01.01",
+     {{"Tutorial_01_01", {{Do::Blocked, {0, 2}, {4, 2}}, {Do::Next}}},
+      {"Tutorial_01_02", {{Do::Fill, {0, 2}, {4, 2}}}},
+      {"Tutorial_01_03", {{Do::Fill, {2, 0}, {2, 1}}, {Do::Fill, {2, 3}, {2, 4}}}},
+      {"Tutorial_01_04", {{Do::Fill, {1, 1}, {3, 1}}, {Do::Fill, {1, 3}, {3, 3}}}}}},
+    {"tutorial01.02",
+     {{"Tutorial_02_01",
+       {{Do::Fill, {0, 0}, {4, 0}}, {Do::Fill, {0, 4}, {4, 4}}, {Do::Fill, {0, 1}, {0, 3}}, {Do::Fill, {4, 1}, {4, 3}}}},
+      {"Tutorial_02_02", {{Do::WrongFill, {1, 1}, {3, 1}}, {Do::Cross, {1, 1}, {3, 1}}}},
+      {"Tutorial_02_03", {{Do::Fill, {2, 2}, {2, 2}}}}}},
+    {"tutorial01.03",
+     {{"Tutorial_03_01", {{Do::Fill, {0, 0}, {4, 0}}}},
+      {"Tutorial_03_02", {{Do::Next}}},
+      {"Tutorial_03_03", {{Do::WrongCross, {2, 1}, {2, 3}}, {Do::Fill, {2, 1}, {2, 3}}}},
+      {"Tutorial_03_04", {{Do::Fill, {0, 4}, {1, 4}}, {Do::Fill, {3, 4}, {4, 4}}, {Do::Fill, {1, 3}, {3, 3}}}}}},
+    {"tutorial01.04",
+     {{"Tutorial_04_01", {{Do::Hint}}},
+      {"Tutorial_04_02", {{Do::Reset, {2, 2}, {2, 2}}}},
+      {"Tutorial_04_03",
+       {{Do::Fill, {1, 0}, {1, 0}}, {Do::Fill, {3, 0}, {3, 0}}, {Do::Fill, {0, 1}, {4, 1}}, {Do::Fill, {0, 2}, {4, 2}},
+        {Do::Fill, {1, 3}, {3, 3}}, {Do::Fill, {2, 4}, {2, 4}}}}}},
+};
+
+// What the play saw.
+struct Seen {
+    std::vector<std::string> shown;  // the step windows, as they came
+    std::vector<std::string> faults;  // anything not as the step asks
+    bool crossed = false;             // cells opened with the cross tool
+    bool won = false;
+};
+
+class TutorialLevels : public KCGameFixture, public ::testing::WithParamInterface<LevelPlay> {
+protected:
+    // Turns the tool switch until the tool is the one wanted.
+    static bool UseTool(KCGameDriver& d, bool fill) {
+        bool now = true;
+        d.OnMain([&] { now = Controls().IsFillChecked(); });
+        if (now == fill) return true;
+        d.ClickObject([] { return Controls().CheckMode().CheckBox(); });
+        return d.Until([fill] { return Controls().IsFillChecked() == fill; }, 300);
+    }
+
+    // Carries out one move; false (with the fault) when it did not do what it should.
+    static bool Play(KCGameDriver& d, const Step& step, const Move& m, Seen& seen) {
+        const std::string where = std::string(step.window) + ": ";
+        switch (m.what) {
+            case Do::Next:
+                return d.ClickWidget(step.window, 1);
+            case Do::Fill:
+            case Do::Cross:
+                if (!UseTool(d, m.what == Do::Fill) || !d.DragCells(m.from, m.to)) return false;
+                if (!d.Until([&] { return AllOpened(m.from, m.to); }, 600)) {
+                    seen.faults.push_back(where + "a drag did not open its cells");
+                    return false;
+                }
+                if (m.what == Do::Cross)
+                    d.OnMain([&] {
+                        for (const gcElement* cell : CellsOf(m.from, m.to))
+                            seen.crossed = seen.crossed || (cell->opened && !cell->IsFilled() && cell->right);
+                    });
+                return true;
+            case Do::WrongFill:
+            case Do::WrongCross: {
+                if (!UseTool(d, m.what == Do::WrongFill) || !d.DragCells(m.from, m.to)) return false;
+                const auto flashed = [&] {
+                    auto* w = dynamic_cast<gcWindow_TutorialStep*>(KCGameDriver::FindShown(step.window));
+                    return w && w->ErrorPicture() && w->ErrorPicture()->visible;
+                };
+                const bool back = d.Until(flashed, 600) && d.Until([&] { return NoneOpened(m.from, m.to); }, 600);
+                bool still = false;
+                d.OnMain([&] { still = KCGameDriver::FindShown(step.window) != nullptr; });
+                if (!back || !still) seen.faults.push_back(where + "a wrong move was not taken back with a flash");
+                return back && still;
+            }
+            case Do::Blocked: {
+                if (!d.DragCells(m.from, m.to)) return false;
+                bool none = false;
+                d.OnMain([&] { none = NoneOpened(m.from, m.to) && gcTheGame()->Gameplay().Board().History().Empty(); });
+                if (!none) seen.faults.push_back(where + "a drag opened cells the step does not take");
+                return none;
+            }
+            case Do::Hint: {
+                if (!ClickSprite(d, [] { return &Controls().Hint().ButtonSprite(); })) return false;
+                // A new player's first hint earns a trophy, whose window
+                // pauses the level until it is closed.
+                const bool trophy = d.Until([] { return KCGameDriver::FindShown(gcWindowName::TrophyGet) != nullptr; }, 900);
+                if (trophy && d.WaitShown(gcWindowName::TrophyGet, 300)) {
+                    d.ClickWidget(gcWindowName::TrophyGet, 1);
+                    d.WaitHidden(gcWindowName::TrophyGet, 300);
+                }
+                return trophy;
+            }
+            case Do::Reset: {
+                float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+                d.OnMain([&] {
+                    KCGameDriver::CellCentre(m.from, x0, y0);
+                    const KEL::KS_VECTOR3 p = Controls().ResetSelection().Sprite().Transform()->World().position;
+                    x1 = p.x;
+                    y1 = p.y;
+                });
+                d.Drag(x0, y0, x1, y1);
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // A click on the centre of an in-level sprite (its hot spot is its middle).
+    static bool ClickSprite(KCGameDriver& d, const std::function<KEL::G_SPRITE*()>& find) {
+        float x = -1, y = -1;
+        d.OnMain([&] {
+            if (KEL::G_SPRITE* sprite = find()) {
+                const KEL::KS_VECTOR3 p = sprite->Transform()->World().position;
+                x = p.x;
+                y = p.y;
+            }
+        });
+        if (x < 0) return false;
+        d.PointAndClick(x, y);
+        return true;
+    }
+};
+
+TEST_P(TutorialLevels, EveryStepHasItsTurnWhileTheLevelIsInPlay) {
+    const LevelPlay& play = GetParam();
+    Seen seen;
     const int32_t result = driver.Run([&](KCGameDriver& d) {
         ToPlay(d);
-        d.OnMain([] { gcTheGame()->StartLevel("tutorial01.01"); });
-        d.WaitShown("Tutorial_01_01", 300);
-        d.ClickWidget("Tutorial_01_01", 1);
-        step2 = d.WaitShown("Tutorial_01_02", 300);
-        d.Frames(10);
-        d.DragCells({0, 0}, {0, 0});  // an empty cell: a wrong move
-        d.Frames(60);
-        d.OnMain([&] { wrongUndone = !Opened(0, 0) && KCGameDriver::FindShown("Tutorial_01_02"); });
-        d.DragCells({0, 2}, {4, 2});
-        step3 = d.WaitShown("Tutorial_01_03", 300);
-        d.DragCells({2, 0}, {2, 1});
-        d.Frames(40);
-        d.DragCells({2, 3}, {2, 4});
-        step4 = d.WaitShown("Tutorial_01_04", 300);
-        finished = d.Until([] { return gcTutorialManager::Instance().CurrentStepWindow() == nullptr &&
-                                       KCGameDriver::FindShown("Tutorial_Finish") != nullptr; }, 900);
-        d.Frames(30);
-        shotsTaken += Shot(d, "tutorial_finish");
-        d.OnMain([] {
-            if (KCWindow* w = KCGameDriver::FindShown("Tutorial_Finish")) w->Hide(KCShowMode::Immediate);
-            gcTheGame()->StartLevel("tutorial01.03");
-        });
-        d.WaitShown("Tutorial_03_01", 300);
-        d.DragCells({0, 0}, {4, 0});
-        d.WaitShown("Tutorial_03_02", 300);
-        d.Frames(10);
-        d.DragCells({0, 2}, {0, 2});
-        d.Until([] {
-            auto* step = dynamic_cast<gcWindow_TutorialStep*>(KCGameDriver::FindShown("Tutorial_03_02"));
-            return step && step->ErrorPicture() && step->ErrorPicture()->visible;
-        }, 300);
-        d.Frames(6);
-        d.OnMain([&] {
-            auto* step = dynamic_cast<gcWindow_TutorialStep*>(KCGameDriver::FindShown("Tutorial_03_02"));
-            errorShown = step && step->ErrorPicture() && step->ErrorPicture()->visible && !Opened(0, 2);
-        });
-        shotsTaken += Shot(d, "tutorial_error");
-        d.OnMain([] { gcTutorialManager::Instance().ShowStep("tutorial01.03", 5); gcTheGame()->StartLevel("tutorial01.04"); });
+        bool started = false;
+        d.OnMain([&] { started = gcTheGame()->StartLevel(play.level); });
+        ASSERT_TRUE(started);
+        for (std::size_t i = 0; i < play.steps.size(); ++i) {
+            const Step& step = play.steps[i];
+            if (!d.WaitShown(step.window, 600)) {
+                seen.faults.push_back(std::string(step.window) + " did not come");
+                return;
+            }
+            d.OnMain([&] {
+                gcGameplay& level = gcTheGame()->Gameplay();
+                if (gcTutorialManager::Instance().CurrentStepWindow() == KCGameDriver::FindShown(step.window))
+                    seen.shown.push_back(step.window);
+                if (!level.Running() || level.Finished() || level.Board().GetProgress() >= 1.0f)
+                    seen.faults.push_back(std::string(step.window) + " came over a finished level");
+            });
+            Shot(d, std::string("tutorial_") + step.window);
+            for (const Move& m : step.moves)
+                if (!Play(d, step, m, seen)) {
+                    seen.faults.push_back(std::string(step.window) + ": a move could not be made");
+                    return;
+                }
+        }
+        seen.won = d.Until([] {
+            return gcTheGame()->Gameplay().Finished() && gcTheGame()->Gameplay().Board().GetProgress() >= 1.0f &&
+                   !gcTutorialManager::Instance().CurrentStepWindow() &&
+                   KCGameDriver::FindShown(gcWindowName::TutorialFinish) != nullptr;
+        }, 1200);
+    });
+    EXPECT_EQ(result, KEL::kRunEnded);
+    std::vector<std::string> windows;
+    for (const Step& step : play.steps) windows.push_back(step.window);
+    EXPECT_EQ(seen.shown, windows);
+    EXPECT_TRUE(seen.faults.empty()) << ::testing::PrintToString(seen.faults);
+    EXPECT_TRUE(seen.won);
+    // The cross tool, one of the two, is taught where the level uses it.
+    bool crosses = false;
+    for (const Step& step : play.steps)
+        for (const Move& m : step.moves) crosses = crosses || m.what == Do::Cross;
+    EXPECT_EQ(seen.crossed, crosses);
+}
+
+void PrintTo(const LevelPlay& play, std::ostream* out) { *out << play.level; }
+
+INSTANTIATE_TEST_SUITE_P(Tutorial, TutorialLevels, ::testing::ValuesIn(kLevels),
+                         [](const ::testing::TestParamInfo<LevelPlay>& info) {
+                             return std::string("Level") + std::string(info.param.level).substr(11);
+                         });
+
+// The last level's "start game" leads to the first regular level behind
+// the fade, where no step reacts any more: a move stays whatever it is.
+TEST_F(TutorialRun, StartGameLeadsToTheFirstRegularLevel) {
+    bool regular = false, fadeFree = false, ordinaryKept = false;
+    const int32_t result = driver.Run([&](KCGameDriver& d) {
+        ToPlay(d);
+        d.OnMain([] { gcTheGame()->StartLevel("tutorial01.04"); });
         d.WaitShown("Tutorial_04_01", 300);
         d.OnMain([] { gcTutorialManager::Instance().ShowStep("tutorial01.04", 2); });
         d.WaitShown("Tutorial_04_03", 300);
@@ -144,26 +328,25 @@ TEST_F(TutorialRun, PlayedThroughByThePlayer) {
             KCWindow* fade = KCGameDriver::Windows()->Find("Fade_Transition");
             fadeFree = fade && !fade->onShown.function && !gcTutorialManager::Instance().CurrentStepWindow();
         });
-        // An ordinary level: a move stays whatever it is.
-        d.OnMain([] {
-            if (KCWindow* w = KCGameDriver::FindShown("GP_Start")) w->Hide(KCShowMode::Immediate);
-        });
-        d.Frames(10);
+        // No tutorial level was won, so the first regular level offers the
+        // tutorial first: no.
+        d.Until([] { return KCGameDriver::FindShown(gcWindowName::TutorialQuestion) ||
+                            KCGameDriver::FindShown(gcWindowName::GameStart); }, 900);
+        bool asked = false;
+        d.OnMain([&] { asked = KCGameDriver::FindShown(gcWindowName::TutorialQuestion) != nullptr; });
+        if (asked && d.WaitShown(gcWindowName::TutorialQuestion, 300)) d.ClickWidget(gcWindowName::TutorialQuestion, 4);
+        d.WaitShown(gcWindowName::GameStart, 900);
+        d.ClickWidget(gcWindowName::GameStart, 1);
+        d.Until([] { return gcTheGame()->Gameplay().Running() && !gcTheGame()->Gameplay().Paused(); }, 900);
         d.DragCells({1, 1}, {1, 1});
-        d.Frames(60);
-        d.OnMain([&] { ordinaryKept = Opened(1, 1); });
+        ordinaryKept = d.Until([] { return AllOpened({1, 1}, {1, 1}); }, 600);
+        d.Frames(30);
+        d.OnMain([&] { ordinaryKept = ordinaryKept && Opened(1, 1); });
     });
     EXPECT_EQ(result, KEL::kRunEnded);
-    EXPECT_TRUE(step2);
-    EXPECT_TRUE(wrongUndone);
-    EXPECT_TRUE(step3);
-    EXPECT_TRUE(step4);
-    EXPECT_TRUE(finished);
-    EXPECT_TRUE(errorShown);
     EXPECT_TRUE(regular);
     EXPECT_TRUE(fadeFree);
     EXPECT_TRUE(ordinaryKept);
-    EXPECT_EQ(shotsTaken, 2);
 }
 
 }  // namespace

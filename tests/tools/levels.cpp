@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 
@@ -91,6 +92,68 @@ TEST(LevelChecker, RefusesABlockPictureOfAnotherCellSize) {
     EXPECT_NE(RowOf(run.output, "pack01.01").find("block picture is 206 x 206, the board needs 240 x 240"),
               std::string::npos)
         << run.output;
+}
+
+// The tutorial's steps played in turn over its pictures: every one of the
+// shipped pack gets its turn while the level is in play.
+TEST(LevelChecker, EveryShippedTutorialStepHasItsTurn) {
+    const RunResult run = RunTool("check_levels.py", std::string("\"") + VANTOR_SOURCE_DIR + "/Resources\"");
+    EXPECT_EQ(run.status, 0) << run.output;
+    for (const char* level : {"tutorial01.01", "tutorial01.02", "tutorial01.03", "tutorial01.04"}) {
+        const std::string row = RowOf(run.output, level);
+        ASSERT_FALSE(row.empty()) << level << " missing from\n" << run.output;
+        EXPECT_NE(row.find("yes      yes"), std::string::npos) << row;
+        EXPECT_EQ(row.find("refused"), std::string::npos) << row;
+    }
+}
+
+// One step file of a copy of the tutorial pack changed at a time: each
+// fault a player would meet (a step over a won board, a step that never
+// ends) refuses that level.
+TEST(LevelChecker, RefusesTutorialStepsThatDoNotGetTheirTurn) {
+    namespace fs = std::filesystem;
+    const struct {
+        const char* level;   // tutorial01/tutorial/<level>/<step>.xml
+        const char* step;
+        const char* finish;  // the step's new "finish" content
+        const char* problem;
+    } cases[] = {
+        {"02", "01", "<elements value=\"0 0|1 0|2 0|3 0|4 0|0 4|1 4|2 4|3 4|4 4|0 1|0 2|0 3|4 1|4 2|4 3|2 2\"/>",
+         "step 1 of 3 finishes the picture, so the steps after it never come"},
+        {"01", "03", "<elements value=\"2 0|0 0\"/>", "step 3 of 4 asks to fill and to cross at once"},
+        {"01", "03", "<elements value=\"2 0|2 2\"/>",
+         "step 3 of 4 asks for cell 2 2, already opened by an earlier step"},
+        {"01", "03", "<elements value=\"2 0|2 5\"/>", "step 3 of 4 asks for cell 2 5 outside the grid"},
+        {"04", "02", "<elements value=\"0 1\"/>", "step 2 of 3 asks for cells after a hint, which may have opened them"},
+        {"03", "03", "<action value=\"level_did_complete\"/>",
+         "step 3 of 4 waits for the win, so the steps after it never come"},
+        {"01", "04", "<elements value=\"1 1\"/>",
+         "the last step, step 4 of 4, neither waits for the win nor finishes the picture"},
+    };
+    const fs::path source = fs::path(VANTOR_SOURCE_DIR) / "Resources" / "tutorial01";
+    const fs::path copy = fs::current_path() / "steps" / "Resources";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.level) + "/" + c.step);
+        fs::remove_all(copy);
+        fs::create_directories(copy);
+        fs::copy(source, copy / "tutorial01", fs::copy_options::recursive);
+        {
+            std::ofstream step(copy / "tutorial01" / "tutorial" / c.level / (std::string(c.step) + ".xml"));
+            step << "<window _type=\"TWindow_TutorialStep\" _name=\"Changed\"><finish>" << c.finish
+                 << "</finish></window>\n";
+        }
+        const RunResult run = RunTool("check_levels.py", "\"" + copy.string() + "\"");
+        EXPECT_EQ(run.status, 1) << run.output;
+        const std::string row = RowOf(run.output, std::string("tutorial01.") + c.level);
+        EXPECT_NE(row.find("yes      yes"), std::string::npos) << row;
+        EXPECT_NE(row.find(c.problem), std::string::npos) << run.output;
+        // Only the changed level is refused.
+        for (const char* other : {"01", "02", "03", "04"}) {
+            if (std::string(other) == c.level) continue;
+            EXPECT_EQ(RowOf(run.output, std::string("tutorial01.") + other).find("refused"), std::string::npos)
+                << run.output;
+        }
+    }
 }
 
 TEST(LevelGenerator, CommittedLevelsMatchTheirPictureSources) {

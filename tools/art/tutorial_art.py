@@ -4,11 +4,13 @@ their step windows (Resources/tutorial01/tutorial/<level>/NN.xml), the step
 pictures (panel, arrow, error frame) and the level pictures, and the English
 texts in tools/strings/en/tutorial.tsv (run tools/strings/make_strings.py
 afterwards). Every level must pass the level checker: one solution, reached
-line by line. Re-running writes the same bytes.
+line by line, and every step with its turn while the level is in play.
+Re-running writes the same bytes.
 
     python3 tools/art/tutorial_art.py
 """
 import os
+import re
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -33,38 +35,69 @@ CORAL = (206, 86, 68)
 PANEL_W, PANEL_H = 560, 132
 PANEL_POS = (484, 686)
 
-# Each level: picture rows ("#" filled) and its steps. A step is
-# (text key, English text, finish element content or None, extra settings).
+# Each level: picture rows ("#" filled) and its steps. A step is (text key,
+# English text, finish element content or None, kind: "next" or "start" for
+# a step with that button, else ""). A "\n" in a text is where its two lines
+# part. Every step before a level's last leaves the picture unfinished, so
+# each one has its turn while the level is in play; the last one is where
+# the level is won (tools/levels/check_levels.py holds the steps to that).
 LEVELS = [
-    ("01", ["..#..", "..#..", "#####", "..#..", "..#.."], [
-        ("tut_01_1", "Welcome! Each number beside the grid counts the filled cells of its line.", None, "next"),
-        ("tut_01_2", "The fill tool is on. Drag over the whole middle row: its clue is 5.",
+    ("01", ["..#..", ".###.", "#####", ".###.", "..#.."], [
+        ("tut_01_1", "Welcome! Each number by a row or a column is\na run of that many filled cells in that line.",
+         None, "next"),
+        ("tut_01_2", "The fill tool is on. The middle row says 5:\nall five are filled. Drag along the whole row.",
          '<elements value="0 2|1 2|2 2|3 2|4 2"/>', ""),
-        ("tut_01_3", "Now fill the rest of the middle column.", '<elements value="2 0|2 1|2 3|2 4"/>', ""),
-        ("tut_01_4", "Every clue is met: the picture is done!", '<action value="level_did_complete"/>', ""),
+        ("tut_01_3", "The middle column's 5 is full too:\ndrag along it to fill the rest of it.",
+         '<elements value="2 0|2 1|2 3|2 4"/>', ""),
+        ("tut_01_4", "The 1s are met, so each 3 sits in the middle.\nFill the four cells left to finish the diamond.",
+         '<action value="level_did_complete"/>', ""),
     ]),
-    ("02", ["#####", "#...#", "#...#", "#...#", "#####"], [
-        ("tut_02_1", "Fill the border: each clue of 5 is a full line.",
+    ("02", ["#####", "#...#", "#.#.#", "#...#", "#####"], [
+        ("tut_02_1", "Each 5 is a full line:\nfill the four sides of the border.",
          '<elements value="0 0|1 0|2 0|3 0|4 0|0 4|1 4|2 4|3 4|4 4|0 1|0 2|0 3|4 1|4 2|4 3"/>', ""),
-        ("tut_02_2", "Turn the switch on the right to the cross, then cross the second row's middle.",
+        ("tut_02_2", "Row 2 says 1 1: its two ends, so its middle is\nempty. Flip the switch to the cross, cross it.",
          '<elements value="1 1|2 1|3 1"/>', ""),
-        ("tut_02_3", "Crosses mark cells you know are empty. Well done!", '<action value="level_did_complete"/>', ""),
+        ("tut_02_3", "Flip the switch back to fill. Row 3's 1 1 1 is\nits ends and its centre: fill the centre.",
+         '<action value="level_did_complete"/>', ""),
     ]),
-    ("03", ["#####", "..#..", "..#..", "..#..", "..#.."], [
-        ("tut_03_1", "Read the clues: 5 over five cells means the top row is full. Fill it.",
+    ("03", ["#####", "..#..", "..#..", ".###.", "##.##"], [
+        ("tut_03_1", "Read the clues: 5 over five cells means\nthe top row is full. Fill it.",
          '<elements value="0 0|1 0|2 0|3 0|4 0"/>', ""),
-        ("tut_03_2", "A wrong cell is taken back at once and the frame flashes. Fill the middle column.",
-         '<elements value="2 1|2 2|2 3|2 4"/>', "error"),
-        ("tut_03_3", "Nothing else is filled: finish the picture.", '<action value="level_did_complete"/>', ""),
+        ("tut_03_2", "In the game, a cell opened with the wrong tool\nis an error; too many errors lose the level.",
+         None, "next"),
+        ("tut_03_3", "Column 3's 4 covers its middle three either way.\nFill them. Here a wrong move is taken back.",
+         '<elements value="2 1|2 2|2 3"/>', ""),
+        ("tut_03_4", "Row 5's 2 2 needs a gap: it fits one way only.\nFill it and the rest to finish the picture.",
+         '<action value="level_did_complete"/>', ""),
     ]),
     ("04", [".#.#.", "#####", "#####", ".###.", "..#.."], [
-        ("tut_04_1", "Stuck? Press the hint button: it fills one right cell for you.",
+        ("tut_04_1", "Stuck? Press the bulb: a hint fills\none cell of the picture for you.",
          '<action value="use_hint"/>', ""),
-        ("tut_04_2", "Start a selection, then press the reset button to drop it.", '<action value="use_reset"/>', ""),
-        ("tut_04_3", "Finish the heart, or leave the tutorial and start the game.",
+        ("tut_04_2", "Drag from a cell onto the X button and let go:\nthe selection is dropped and nothing opens.",
+         '<action value="use_reset"/>', ""),
+        ("tut_04_3", "Finish the heart, or leave the\ntutorial and start the game.",
          '<action value="level_did_complete"/>', "start"),
     ]),
 ]
+
+# What a step blocks while it is shown. A step that waits for its button
+# takes no move on the board; one that asks for cells takes moves on those
+# cells only; neither lets the hint open a cell (a hint could open a cell a
+# later step asks for, which could then never be opened, or finish the
+# picture before the last step). Steps that wait for a deed block nothing.
+UNBLOCK_ALL = ["gameplay::process::is_block::false", "gameplay::control::hint::is_block::false"]
+
+
+def step_messages(finish):
+    """(start messages, end messages) of a step with that finish content."""
+    if finish and "<action" in finish:
+        return [], []
+    start = ["gameplay::process::is_block::true", "gameplay::control::hint::is_block::true"]
+    cells = re.search(r'<elements value="([^"]*)"', finish or "")
+    if cells:
+        start.append("gameplay::process::block::%s::false" % cells.group(1))
+    return start, UNBLOCK_ALL
+
 
 EXTRA = [
     ("tut_btn_next", "Next"),
@@ -127,7 +160,9 @@ def step_xml(level, index, key, finish, kind, two_lines):
     if two_lines:
         lines.append('\t\t\t\t<WLABEL ID="4" FONT="font_main.xml" FONT_TEXTURE="font_main.png" TEXT="%s_2" '
                      'FONT_COLOR="FF0A4E56"><POSITION>0 -16</POSITION></WLABEL>' % key)
-    if kind == "error":
+    # A step that asks for something takes back a move it does not allow:
+    # its frame flashes then.
+    if finish:
         lines.append('\t\t\t\t<IMAGE ID="9" TEXTURE="%serror.png"><POSITION>0 0</POSITION></IMAGE>' % img)
     if kind in ("next", "start"):
         label = "tut_btn_next" if kind == "next" else "tut_btn_start"
@@ -139,12 +174,17 @@ def step_xml(level, index, key, finish, kind, two_lines):
                   "\t\t\t\t\t</CONTEXT>",
                   "\t\t\t\t</BUTTON5>"]
     lines += ["\t\t\t</CONTEXT>", "\t\t</IMAGE>", "\t</GUI>"]
+    for element, messages in zip(("messages_start", "messages_end"), step_messages(finish)):
+        if messages:
+            lines.append("\t<%s>" % element)
+            lines += ['\t\t<message value="%s"/>' % m for m in messages]
+            lines.append("\t</%s>" % element)
     if finish:
         lines.append("\t<finish>%s</finish>" % finish)
     lines.append("\t<settings>")
     lines.append('\t\t<param key="button_next" value="1"/>')
     lines.append('\t\t<param key="button_start_game" value="3"/>')
-    if kind == "error":
+    if finish:
         lines += ['\t\t<param key="error_time" value="0.25"/>',
                   '\t\t<param key="error_color_start" value="0xFFCE5644"/>',
                   '\t\t<param key="error_color_end" value="0x00CE5644"/>',
@@ -154,8 +194,14 @@ def step_xml(level, index, key, finish, kind, two_lines):
 
 
 def split_text(key, text, width=46):
-    """The step's text as two lines (keys "k" and "k_2"), broken at the
-    blank nearest the middle when it is too long for one."""
+    """The step's text as two lines (keys "k" and "k_2"), broken at its
+    "\\n", or else at the blank nearest the middle when it is too long for
+    one."""
+    if "\n" in text:
+        first, second = text.split("\n", 1)
+        if max(len(first), len(second)) > width + 8:
+            raise SystemExit("step text too long for the panel: " + key)
+        return [(key, first), (key + "_2", second)]
     if len(text) <= width:
         return [(key, text)]
     middle = len(text) // 2

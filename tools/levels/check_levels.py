@@ -14,6 +14,19 @@ level, the level's cells must be that picture. The block picture of the
 settings must be cells-per-block x cell size - 2 x shiftBlock on each side,
 the size the board frame draws it at.
 
+A tutorial level's steps (its pack's tutorial/<level>/*.xml files without
+"_", in name order, as the game keeps them for an edition without a
+postfix) are played in turn from an empty board: a step that asks for
+cells opens them, each with the tool its cells need; a hint opens one
+filled cell; a button or another deed opens nothing. Every step must get
+its turn while the level is in play, so a step before the last must not
+finish the picture (every filled cell open), and the last must be where
+the level is won: it waits for the win, or its cells finish the picture.
+A step is refused when its cells lie outside the grid, need both tools,
+were opened by an earlier step (they can never be opened again, so the
+step would never end), or come after a hint (which may have opened them),
+and when a step waits for the win before the last.
+
 Prints one table row per level; exits 1 when any level is refused.
 
     python3 tools/levels/check_levels.py [Resources-folder | files...]
@@ -135,7 +148,85 @@ def read_source(path):
         raise Refused(str(e))
 
 
-def check_one(label, path, resources=None, source=None):
+def parse_cells(text):
+    """The step file's "column row|column row" list."""
+    cells = []
+    for part in text.split("|"):
+        words = part.split()
+        if not words:
+            continue
+        try:
+            column, row = int(words[0]), int(words[1]) if len(words) > 1 else 0
+        except ValueError:
+            raise Refused('step cells "%s" are not numbers' % text)
+        cells.append((column, row))
+    return cells
+
+
+def read_step(path):
+    """(cells or None, actions) of a step file's "finish"."""
+    try:
+        root = ET.parse(path).getroot()
+    except (ET.ParseError, OSError) as e:
+        raise Refused("step %s cannot be read: %s" % (os.path.basename(path), e))
+    finish = root.find("finish")
+    if finish is None:
+        return None, []
+    elements = finish.find("elements")
+    cells = parse_cells(elements.get("value") or "") if elements is not None else None
+    actions, seen = [], False
+    for child in finish:
+        seen = seen or child.tag == "action"
+        if seen:
+            actions.append(child.get("value") or "")
+    return cells, actions
+
+
+def step_files(folder):
+    if not os.path.isdir(folder):
+        return []
+    return [os.path.join(folder, n) for n in sorted(os.listdir(folder))
+            if n.endswith(".xml") and "_" not in n and os.path.isfile(os.path.join(folder, n))]
+
+
+def check_steps(grid, files):
+    """Plays the steps from an empty board; raises Refused at the first
+    step that would not get its turn while the level is in play."""
+    rows, columns = len(grid), len(grid[0])
+    filled = sum(map(sum, grid))
+    opened, hinted = set(), 0
+    count = len(files)
+    for index, path in enumerate(files, 1):
+        step = "step %d of %d" % (index, count)
+        cells, actions = read_step(path)
+        last = index == count
+        if "level_did_complete" in actions:
+            if not last:
+                raise Refused("%s waits for the win, so the steps after it never come" % step)
+            return
+        if cells is not None and not actions:
+            outside = [c for c in cells if not (0 <= c[0] < columns and 0 <= c[1] < rows)]
+            if outside:
+                raise Refused("%s asks for cell %d %d outside the grid" % ((step,) + outside[0]))
+            if len({grid[r][c] for c, r in cells}) > 1:
+                raise Refused("%s asks to fill and to cross at once" % step)
+            again = [c for c in cells if c in opened]
+            if again:
+                raise Refused("%s asks for cell %d %d, already opened by an earlier step" % ((step,) + again[0]))
+            if cells and hinted:
+                raise Refused("%s asks for cells after a hint, which may have opened them" % step)
+            opened.update(cells)
+        elif "use_hint" in actions:
+            hinted += 1
+        done = sum(grid[r][c] for c, r in opened) + hinted >= filled
+        if done and not last:
+            raise Refused("%s finishes the picture, so the steps after it never come" % step)
+        if last and not done:
+            raise Refused("the last step, %s, neither waits for the win nor finishes the picture" % step)
+
+
+def check_one(label, path, resources=None, source=None, steps=()):
+    steps_problem = ""
     try:
         grid = read_source(path) if path.endswith(".txt") else read_level(path, resources)
         if source is not None and os.path.isfile(source) and read_source(source) != grid:
@@ -145,10 +236,16 @@ def check_one(label, path, resources=None, source=None):
     except Refused as e:
         status, detail, size = "refused", str(e), "?"
     ok = status == "ok"
+    if ok and steps:
+        try:
+            check_steps(grid, steps)
+        except Refused as e:
+            steps_problem = "tutorial steps refused: %s" % e
+    # The two verdicts are the picture's; a refused step is a problem of its own.
     print("%-16s %-6s %-8s %-7s %s" % (label, size, "yes" if ok else "no",
                                        "yes" if ok else ("no" if status == "not unique" else "?"),
-                                       "" if ok else status + (": " + detail if detail else "")))
-    return ok
+                                       steps_problem if ok else status + (": " + detail if detail else "")))
+    return ok and not steps_problem
 
 
 def levels_of(resources):
@@ -170,7 +267,9 @@ def main(args):
         for folder, name in levels_of(resources):
             stem = name[:-4]
             source = os.path.join(HERE, "src", folder, stem + ".txt")
-            ok &= check_one("%s.%s" % (folder, stem), os.path.join(resources, folder, name), resources, source)
+            steps = step_files(os.path.join(resources, folder, "tutorial", stem))
+            ok &= check_one("%s.%s" % (folder, stem), os.path.join(resources, folder, name), resources, source,
+                            steps)
             count += 1
         if count == 0:
             print("no levels in %s" % resources)
