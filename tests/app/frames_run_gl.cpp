@@ -72,11 +72,11 @@ protected:
         d.OnMain([&] { found = KCGameDriver::WidgetCentre(gcWindowName::Title, 2, x, y); });
         if (!found) return false;
         d.PointAndClick(x + dx, y);
-        const bool shown = d.WaitShown(gcWindowName::Options, 300);
+        const bool shown = d.WaitShown(gcWindowName::Options);
         d.OnMain([] {
             if (KCWindow* w = KCGameDriver::FindShown(gcWindowName::Options)) w->Hide(KCShowMode::Immediate);
         });
-        d.WaitHidden(gcWindowName::Options, 300);
+        d.WaitHidden(gcWindowName::Options);
         return shown;
     }
 };
@@ -120,7 +120,7 @@ TEST_F(FramesRun, AScreenAtRestIsNotPresentedAgainAndEveryChangeIs) {
         const long long before = Presents(d);
         const int first = d.FrameCount();
         d.OnMain([] { KCGameDriver::Windows()->Open(gcWindowName::Options); });
-        ASSERT_TRUE(d.WaitShown(gcWindowName::Options, 300));
+        ASSERT_TRUE(d.WaitShown(gcWindowName::Options));
         const int frames = d.FrameCount() - first;
         EXPECT_GE(frames, 5);
         EXPECT_GE(Presents(d) - before, frames - 2) << "steps of the opening were not drawn";
@@ -166,7 +166,7 @@ TEST_F(FramesRun, TheCanvasAndThePointerFollowTheWindowTheSystemGives) {
             EngineSetFullscreen(false);
             SDL_SetWindowSize(static_cast<SDL_Window*>(g_pMainWindow->GetHandle()), 1280, 768);
         });
-        ASSERT_TRUE(d.Until([] { return g_pRender->BackBufferWidth() == 1280; }, 120));
+        ASSERT_TRUE(d.WaitFor([] { return g_pRender->BackBufferWidth() == 1280; }));
         d.Frames(5);
         d.OnMain([&] {
             ASSERT_TRUE(RealSize(realW, realH));

@@ -1061,8 +1061,8 @@ TEST_F(GameProgramInPlay, SigtermAtTheFirstScreenSavesAndEndsTheRun) {
     const int32_t result = driver.Run([&](KCGameDriver& d) {
         atTitle = ToTitle(d);
         kill(getpid(), SIGTERM);
-        // The program ends within a few frames; Until answers false then.
-        endedBySignal = !d.Until([] { return false; }, 600);
+        // The program ends by itself: the wait answers false then.
+        endedBySignal = !d.WaitFor([] { return false; }) && d.Ended();
     });
     EXPECT_TRUE(atTitle);
     EXPECT_TRUE(endedBySignal);

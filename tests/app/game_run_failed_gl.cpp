@@ -41,7 +41,7 @@ TEST(GameRunFailed, ABrokenTrophiesFileEndsTheRunWithoutSaving) {
     KCGameDriver driver;
     // The hand-over still happens once; the loop ends after it.
     const int32_t result =
-        driver.Run([](KCGameDriver& d) { d.Until([] { return GameState() == gcGameState::Running; }, 1200); });
+        driver.Run([](KCGameDriver& d) { d.WaitFor([] { return GameState() == gcGameState::Running; }); });
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(result, KEL::kResultLoadFailed);
     EXPECT_NE(err.find("trophies.xml"), std::string::npos) << err;

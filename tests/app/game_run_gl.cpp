@@ -74,7 +74,7 @@ TEST_F(GameRun, StartsLoadsShowsTheFirstScreenPlaysALevelAndSavesOnClose) {
         loadingShot = Shot(d, "loading");
         d.Click(100, 100);
         // The hand-over: the loading screen goes, the fade hides again.
-        d.Until([] { return GameState() == gcGameState::Running; }, 1200);
+        d.WaitFor([] { return GameState() == gcGameState::Running; });
         d.OnMain([&] { titleMade = KCGameDriver::Windows() && KCGameDriver::Windows()->Find("Title"); });
 #ifdef HAS_GAME_OBJECT
         // Every game window was made with the root's services.
@@ -89,16 +89,16 @@ TEST_F(GameRun, StartsLoadsShowsTheFirstScreenPlaysALevelAndSavesOnClose) {
             }
         });
 #endif
-        if (titleMade) titleShown = d.WaitShown("Title", 600);
-        d.WaitHidden("Fade_Transition", 600);
+        if (titleMade) titleShown = d.WaitShown("Title");
+        d.WaitHidden("Fade_Transition");
         firstShot = Shot(d, "first_screen");
         stateAtTitle = d.StateJson();
 #ifdef HAS_GAME_OBJECT
         // Play on the first screen leads to the packs (the default profile
         // plays); a level of the small pack starts the way its level list
         // starts it, and its start screen's button begins it.
-        packsShown = titleShown && d.ClickWidget("Title", 1) && d.WaitShown("Packs", 900);
-        d.WaitHidden("Fade_Transition", 300);
+        packsShown = titleShown && d.ClickWidget("Title", 1) && d.WaitShown("Packs");
+        d.WaitHidden("Fade_Transition");
         Shot(d, "packs");
         d.OnMain([&] {
             gcGame* game = gcTheGame();
@@ -108,12 +108,12 @@ TEST_F(GameRun, StartsLoadsShowsTheFirstScreenPlaysALevelAndSavesOnClose) {
             }
             levelStarted = game && game->StartLevel(kLevel);
         });
-        if (levelStarted && d.WaitShown("GP_Start", 600)) {
+        if (levelStarted && d.WaitShown("GP_Start")) {
             d.ClickWidget("GP_Start", 1);
-            d.WaitHidden("GP_Start", 600);
+            d.WaitHidden("GP_Start");
         }
         if (levelStarted) {
-            d.Until([] { return gcTheGame()->Gameplay().Running() && !gcTheGame()->Gameplay().Paused(); }, 600);
+            d.WaitFor([] { return gcTheGame()->Gameplay().Running() && !gcTheGame()->Gameplay().Paused(); });
             // The runs of filled cells row by row, and one empty cell for a
             // deliberate wrong move.
             std::vector<std::pair<KEL::KS_POINT, KEL::KS_POINT>> runs;
@@ -141,17 +141,19 @@ TEST_F(GameRun, StartsLoadsShowsTheFirstScreenPlaysALevelAndSavesOnClose) {
                 d.DragCells(from, to);
                 d.Frames(2);
             }
-            won = d.Until([] { return gcTheGame()->Gameplay().Board().GetProgress() >= 1.0f; }, 900);
+            won = d.WaitFor([] { return gcTheGame()->Gameplay().Board().GetProgress() >= 1.0f; });
             stateAfterWin = d.StateJson();
             // A trophy won with the level is shown first; the player closes it.
+            // Which of the two comes, and whether another trophy follows,
+            // is looked at for a bounded number of frames.
             for (int i = 0; i < 4 && !finishShown; ++i) {
-                d.Until([] { return KCGameDriver::FindShown("GP_Finish") || KCGameDriver::FindShown("Trophy_Get"); }, 900);
-                if (d.WaitShown("Trophy_Get", 120)) {
+                d.WaitFor([] { return KCGameDriver::FindShown("GP_Finish") || KCGameDriver::FindShown("Trophy_Get"); });
+                if (d.Until([] { return KCGameDriver::IsShown("Trophy_Get"); }, 120)) {
                     if (i == 0) Shot(d, "level_trophy");
                     d.ClickWidget("Trophy_Get", 1);
-                    d.WaitHidden("Trophy_Get", 300);
+                    d.Until([] { return !KCGameDriver::FindShown("Trophy_Get"); }, 300);
                 }
-                finishShown = d.WaitShown("GP_Finish", 120);
+                finishShown = d.Until([] { return KCGameDriver::IsShown("GP_Finish"); }, 120);
             }
             Shot(d, "level_won");
         }
@@ -199,7 +201,7 @@ TEST_F(GameRun, FocusLossPausesTheLevelAndSavesOnce) {
     bool paused = false;
     int32_t savesBefore = 0, savesAfter = 0;
     const int32_t result = driver.Run([&](KCGameDriver& d) {
-        ASSERT_TRUE(d.Until([] { return GameState() == gcGameState::Running; }, 1500));
+        ASSERT_TRUE(d.WaitFor([] { return GameState() == gcGameState::Running; }));
         bool started = false;
         d.OnMain([&] {
             gcGame* game = gcTheGame();

@@ -133,7 +133,11 @@ TEST_F(PlayerRanges, ValuesReadWrongBecomeTheTemplatesAndLivesRefill) {
                             "\"health time_refill_heart\"", "player \"Bob\": \"health count\"", "\"sound_volume\" \"nan\"",
                             "\"music_volume\" \"1e30\" is above 1", "\"sound_volume\" \"-5\" is below 0", "\": \"name\""})
         EXPECT_NE(said.find(key), std::string::npos) << key << "\n" << said;
-    EXPECT_LT(said.size(), 8000u);  // the long name is not written out whole
+    // The long name is not written out whole; the file's name each line
+    // quotes is as long as the folder the test runs in, so it is not counted.
+    std::string unnamed = said;
+    for (std::size_t at = unnamed.find(path); at != std::string::npos; at = unnamed.find(path, at)) unnamed.erase(at, path.size());
+    EXPECT_LT(unnamed.size(), 8000u);
 
     // The file saved from here reads back with nothing to mend.
     manager.MarkLoaded();

@@ -327,11 +327,11 @@ TEST_F(RandomPlay, OptionsClosesByOkAndCancelInEitherDisplayMode) {
     const int32_t result = KCGameDriver().Run([&](KCGameDriver& d) {
         d.Frames(30);
         d.Click(100, 100);
-        titleShown = d.WaitShown(gcWindowName::Title, 1500);
-        d.WaitHidden("Fade_Transition", 600);
+        titleShown = d.WaitShown(gcWindowName::Title);
+        d.WaitHidden("Fade_Transition");
         auto open = [&] {
             return ClickWidgetAnyMode(d, gcWindowName::Title, gcWindow_Title::kOptions) &&
-                   d.WaitShown(gcWindowName::Options, 300);
+                   d.WaitShown(gcWindowName::Options);
         };
         auto fullscreen = [&] {
             bool full = false;
@@ -339,7 +339,7 @@ TEST_F(RandomPlay, OptionsClosesByOkAndCancelInEitherDisplayMode) {
             return full;
         };
         auto closedBy = [&](int id) {
-            return ClickWidgetAnyMode(d, gcWindowName::Options, id) && d.WaitHidden(gcWindowName::Options, 300);
+            return ClickWidgetAnyMode(d, gcWindowName::Options, id) && d.WaitHidden(gcWindowName::Options);
         };
         okClosed = open() && closedBy(gcWindow_Options::kOk);
         cancelClosed = open() && closedBy(gcWindow_Options::kCancel);
@@ -374,11 +374,11 @@ TEST_F(RandomPlay, AGameEndedByItsExitQuestionStartsAgain) {
         const int32_t result = KCGameDriver().Run([&](KCGameDriver& d) {
             d.Frames(30);
             d.Click(100, 100);
-            ASSERT_TRUE(d.WaitShown(gcWindowName::Title, 1500));
-            d.WaitHidden("Fade_Transition", 600);
-            asked = ClickWidgetAnyMode(d, gcWindowName::Title, gcWindow_Title::kExit) && d.WaitShown("Confirm_Exit", 300);
+            ASSERT_TRUE(d.WaitShown(gcWindowName::Title));
+            d.WaitHidden("Fade_Transition");
+            asked = ClickWidgetAnyMode(d, gcWindowName::Title, gcWindow_Title::kExit) && d.WaitShown("Confirm_Exit");
             // The game ends: the driver's calls answer false from then on.
-            ended = asked && ClickWidgetAnyMode(d, "Confirm_Exit", 3) && !d.Until([] { return false; }, 600);
+            ended = asked && ClickWidgetAnyMode(d, "Confirm_Exit", 3) && !d.WaitFor([] { return false; }) && d.Ended();
         });
         EXPECT_EQ(result, KEL::kRunEnded) << "session " << session;
         EXPECT_TRUE(asked) << "session " << session;
@@ -424,6 +424,7 @@ TEST_F(RandomPlay, RandomValidInputNeverCrashesLocksOrBreaksThePlayersFile) {
         ++sessions;
         const int32_t result = KCGameDriver().Run([&](KCGameDriver& d) {
             int quietFrames = 0, idleInputs = 0, loadingFrames = 0;
+            auto loadingSince = std::chrono::steady_clock::now();
             bool wasBoard = false;
             std::string lastState;
             d.OnMain([&] { lastState = Fingerprint(); });
@@ -528,14 +529,19 @@ TEST_F(RandomPlay, RandomValidInputNeverCrashesLocksOrBreaksThePlayersFile) {
                         std::fprintf(stderr, "\n");
                     });
                 if (v.loading) {
+                    // The loader thread works in real time while the frames
+                    // run on: the loading has gone on too long only past
+                    // both bounds.
                     loadingFrames += elapsed;
-                    if (loadingFrames > 60 * kFramesPerSecond) {
+                    if (loadingFrames > 60 * kFramesPerSecond &&
+                        std::chrono::steady_clock::now() - loadingSince > KCGameDriver::kWaitTime) {
                         failure = "the loading screen never handed over to the game";
                         failed = true;
                     }
                     continue;
                 }
                 loadingFrames = 0;
+                loadingSince = std::chrono::steady_clock::now();
                 const bool reachable = v.board || std::any_of(v.targets.begin(), v.targets.end(),
                                                               [](const Target& t) { return t.kind != Kind::Other; });
                 if (v.animating || changed) {

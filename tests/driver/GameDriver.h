@@ -20,6 +20,7 @@
 //
 // Canvas points are window pixels here: the window is 1024 x 768 and not
 // full screen, so the two agree.
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -53,15 +54,33 @@ public:
     void UseSystemClock();
 
     // ---- script calls (script thread) ----
+    // Waits. Frames are the game's time here, and a frame-driven state comes
+    // after the same frames on any machine; what other threads do (the
+    // start-up's loading) takes real time while the frames run on. So a
+    // wait for a state the script needs gives up only once both bounds have
+    // passed, and returns as soon as the state holds: several times what an
+    // idle machine needs, so a loaded one meets them too.
+    static constexpr int kWaitFrames = 1200;              // 20 s of the game's time
+    static constexpr std::chrono::seconds kWaitTime{20};  // of real time
+
+    // Runs the step once per frame until it answers true, giving up after
+    // at least minFrames frames and kWaitTime; false when it gave up or the
+    // program ended.
+    bool WaitFor(const Step& state, int minFrames = kWaitFrames);
+    // The window is shown and still (IsShown) / is off the stack, waited for
+    // as WaitFor does.
+    bool WaitShown(const std::string& window, int minFrames = kWaitFrames);
+    bool WaitHidden(const std::string& window, int minFrames = kWaitFrames);
     // Runs the step once per frame until it answers true or maxFrames
-    // frames have passed; false when it timed out or the program ended.
-    bool Until(const Step& step, int maxFrames = 1200);
+    // frames have passed, whatever the real time; false when it timed out
+    // or the program ended. For what may rightly not come (a look whether a
+    // window shows up) and for what must not happen within a game time.
+    bool Until(const Step& step, int maxFrames);
+    // The program has ended; every script call answers false from then on.
+    bool Ended();
     // Runs f once on the main thread at the next frame boundary.
     void OnMain(const std::function<void()>& f);
     void Frames(int count);
-    // The window is on the stack, shown and not animating / is off the stack.
-    bool WaitShown(const std::string& window, int maxFrames = 1200);
-    bool WaitHidden(const std::string& window, int maxFrames = 1200);
 
     // Pointer and keys (button 1 left, 2 right, 4 middle as the hooks count).
     void MoveTo(float x, float y);
@@ -97,6 +116,8 @@ public:
     // ---- main thread helpers for steps ----
     static KCWindowManager* Windows();
     static KCWindow* FindShown(const std::string& window);
+    // The window is on the stack, shown and not animating, and the game runs.
+    static bool IsShown(const std::string& window);
     // Canvas centre of a widget / of a board cell; false when missing.
     static bool WidgetCentre(const std::string& window, int id, float& x, float& y);
     // Where the widget's own hit test takes a click: the centre of its
@@ -114,5 +135,8 @@ public:
     struct Shared;
 
 private:
+    // Gives up once frames frames and the real time have both passed.
+    bool Wait(const Step& step, int frames, std::chrono::steady_clock::duration time);
+
     Shared* m_shared;
 };

@@ -42,7 +42,7 @@ public:
     // Opens the window, waits until it is still and keeps a screenshot.
     bool Show(KCGameDriver& d, const char* window, const char* shot, int settleFrames = 60) {
         d.OnMain([window] { KCGameDriver::Windows()->Open(window); });
-        const bool shown = d.WaitShown(window, 300);
+        const bool shown = d.WaitShown(window);
         d.Frames(settleFrames);
         return shown && Shot(d, shot);
     }
@@ -70,8 +70,8 @@ public:
     static bool ToTitle(KCGameDriver& d) {
         d.Frames(30);
         d.Click(100, 100);
-        const bool shown = d.WaitShown("Title", 1500);
-        d.WaitHidden("Fade_Transition", 600);
+        const bool shown = d.WaitShown("Title");
+        d.WaitHidden("Fade_Transition");
         return shown;
     }
 

@@ -8,17 +8,11 @@
 #include <iterator>
 #include <string>
 #include <system_error>
-#include <unistd.h>
 
 #include "engine/platform/Thread.h"
 #include "tests/platform/sound_support.h"
 
 namespace {
-
-std::string WorkingFolder() {
-    char path[4096];
-    return getcwd(path, sizeof path) ? std::string(path) : std::string(".");
-}
 
 // The 16-bit samples of a mono WAV file's "data" chunk; empty when it is not one.
 std::vector<int16_t> ReadWavSamples(const std::string& path) {
@@ -54,9 +48,12 @@ std::vector<int16_t> ReadWavSamples(const std::string& path) {
 }
 
 TEST(SoundWaveOutput, ChunkedToneComesOutWholeAtItsFrequency) {
-    const std::string folder = WorkingFolder();
-    const std::string wav = folder + "/out.wav";
-    const std::string conf = folder + "/alsoft.conf";
+    // Names relative to the test's own working folder, where the writer
+    // resolves them too: OpenAL Soft's wave writer opens nothing for a file
+    // name of 256 characters or more, which an absolute path below a deep
+    // clone reaches.
+    const std::string wav = "out.wav";
+    const std::string conf = "alsoft.conf";
     {
         std::ofstream out(conf);
         out << "[general]\nchannels = mono\nsample-type = int16\nfrequency = 22050\n"

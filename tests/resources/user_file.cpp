@@ -37,14 +37,17 @@ std::string Slurp(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// A socket bound at path, kept until the test ends.
+// A socket bound at path, kept until the test ends. A socket's name holds
+// at most 107 bytes, which the absolute path of a folder below a deep clone
+// passes: it is bound by its name relative to the working folder.
 struct BoundSocket {
     int fd = -1;
     explicit BoundSocket(const std::string& path) {
+        const std::string name = fs::path(path).lexically_relative(fs::current_path()).string();
         sockaddr_un at {};
         at.sun_family = AF_UNIX;
-        if (path.size() >= sizeof at.sun_path) return;
-        path.copy(at.sun_path, path.size());
+        if (name.empty() || name.size() >= sizeof at.sun_path) return;
+        name.copy(at.sun_path, name.size());
         fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
         if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0) {
             ::close(fd);

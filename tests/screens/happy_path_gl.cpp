@@ -179,25 +179,24 @@ inline bool ClickRow(KCGameDriver& d, const char* window, int id, const std::u16
 
 // A click on the widget, then the window it opens is shown and still.
 inline bool ClickTo(KCGameDriver& d, const char* window, int id, const char* opened) {
-    return d.ClickWidget(window, id) && d.WaitShown(opened, 300);
+    return d.ClickWidget(window, id) && d.WaitShown(opened);
 }
 // A click on the widget, then its window has gone.
 inline bool ClickAway(KCGameDriver& d, const char* window, int id) {
-    return d.ClickWidget(window, id) && d.WaitHidden(window, 300);
+    return d.ClickWidget(window, id) && d.WaitHidden(window);
 }
 
 // The start screen's play button, then the level runs. A player who has not
 // touched the tutorial is first asked whether to take it: no.
 inline bool BeginLevel(KCGameDriver& d) {
-    d.Until([] { return KCGameDriver::FindShown(gcWindowName::GameStart) || KCGameDriver::FindShown(gcWindowName::TutorialQuestion); },
-            900);
-    if (d.WaitShown(gcWindowName::TutorialQuestion, 60)) {
+    d.WaitFor([] { return KCGameDriver::FindShown(gcWindowName::GameStart) || KCGameDriver::FindShown(gcWindowName::TutorialQuestion); });
+    if (d.Until([] { return KCGameDriver::IsShown(gcWindowName::TutorialQuestion); }, 60)) {
         d.ClickWidget(gcWindowName::TutorialQuestion, 4);
-        d.WaitHidden(gcWindowName::TutorialQuestion, 300);
+        d.WaitHidden(gcWindowName::TutorialQuestion);
     }
-    if (!d.WaitShown(gcWindowName::GameStart, 900)) return false;
+    if (!d.WaitShown(gcWindowName::GameStart)) return false;
     d.ClickWidget(gcWindowName::GameStart, 1);
-    return d.Until([] { return gcTheGame()->Gameplay().Running() && !gcTheGame()->Gameplay().Paused(); }, 600);
+    return d.WaitFor([] { return gcTheGame()->Gameplay().Running() && !gcTheGame()->Gameplay().Paused(); });
 }
 
 // Drags over the runs of the solution; answers whether the board was solved.
@@ -206,23 +205,24 @@ inline bool Solve(KCGameDriver& d, const std::vector<std::string>& rows) {
         d.DragCells(from, to);
         d.Frames(2);
     }
-    return d.Until([] { return gcTheGame()->Gameplay().Board().GetProgress() >= 1.0f; }, 900);
+    return d.WaitFor([] { return gcTheGame()->Gameplay().Board().GetProgress() >= 1.0f; });
 }
 
 // After a win: the trophy pop-ups the win earned are closed, one by one,
-// until the finish screen shows. Answers the pop-ups closed.
+// until the finish screen shows. Answers the pop-ups closed. Which of the
+// two comes, and whether another pop-up follows, is looked at for a bounded
+// number of frames.
 inline int CloseTrophiesUntilFinish(KCGameDriver& d, bool& finishShown) {
     int closed = 0;
     finishShown = false;
     for (int i = 0; i < 6 && !finishShown; ++i) {
-        d.Until([] { return KCGameDriver::FindShown(gcWindowName::GameFinish) || KCGameDriver::FindShown(gcWindowName::TrophyGet); },
-                900);
-        if (d.WaitShown(gcWindowName::TrophyGet, 60)) {
+        d.WaitFor([] { return KCGameDriver::FindShown(gcWindowName::GameFinish) || KCGameDriver::FindShown(gcWindowName::TrophyGet); });
+        if (d.Until([] { return KCGameDriver::IsShown(gcWindowName::TrophyGet); }, 60)) {
             d.ClickWidget(gcWindowName::TrophyGet, 1);
-            d.WaitHidden(gcWindowName::TrophyGet, 300);
+            d.Until([] { return !KCGameDriver::FindShown(gcWindowName::TrophyGet); }, 300);
             ++closed;
         }
-        finishShown = d.WaitShown(gcWindowName::GameFinish, 60);
+        finishShown = d.Until([] { return KCGameDriver::IsShown(gcWindowName::GameFinish); }, 60);
     }
     return closed;
 }
@@ -250,21 +250,21 @@ bool ClickProfileLink(KCGameDriver& d) {
     d.OnMain([&] { found = KCGameDriver::WidgetCentre(gcWindowName::TitleTop, 1, x, y); });
     if (!found) return false;
     d.PointAndClick(x, y + 37);
-    return d.WaitShown(gcWindowName::Players, 300);
+    return d.WaitShown(gcWindowName::Players);
 }
 
 // New profile from the players screen: the edit box, the name typed, OK.
 bool CreateProfile(KCGameDriver& d, const std::string& name) {
-    if (!d.ClickWidget(gcWindowName::Players, 5) || !d.WaitShown(gcWindowName::PlayersEditBox, 300)) return false;
+    if (!d.ClickWidget(gcWindowName::Players, 5) || !d.WaitShown(gcWindowName::PlayersEditBox)) return false;
     KCGameFixture::Type(d, name);
     d.ClickWidget(gcWindowName::PlayersEditBox, 3);
-    return d.WaitHidden(gcWindowName::PlayersEditBox, 300);
+    return d.WaitHidden(gcWindowName::PlayersEditBox);
 }
 
 // Done on the players screen: it slides away and the title takes input again.
 bool ClosePlayers(KCGameDriver& d) {
     d.ClickWidget(gcWindowName::Players, 8);
-    return d.WaitHidden(gcWindowName::Players, 300) && d.WaitShown(gcWindowName::Title, 300);
+    return d.WaitHidden(gcWindowName::Players) && d.WaitShown(gcWindowName::Title);
 }
 
 TEST_F(HappyPath, TitleToExitAsAPlayerGoes) {
@@ -287,7 +287,7 @@ TEST_F(HappyPath, TitleToExitAsAPlayerGoes) {
     float musicBefore = -1, musicDragged = -1, musicAfterCancel = -1;
     bool backToTitle = false, bobCreated = false, bobCurrent = false, deleteAsked = false;
     std::vector<std::u16string> rowsAfterDelete;
-    bool helpShown = false, exitAsked = false;
+    bool helpShown = false, exitAsked = false, endedByItself = false;
     int shotsTaken = 0;
 
     const int32_t result = driver.Run([&](KCGameDriver& d) {
@@ -297,25 +297,25 @@ TEST_F(HappyPath, TitleToExitAsAPlayerGoes) {
         // ---- a new profile's name: OK only for a name nobody has ----
         ASSERT_TRUE(ClickProfileLink(d));
         ASSERT_TRUE(d.ClickWidget(gcWindowName::Players, 5));
-        ASSERT_TRUE(d.WaitShown(gcWindowName::PlayersEditBox, 300));
+        ASSERT_TRUE(d.WaitShown(gcWindowName::PlayersEditBox));
         d.OnMain([&] { okEmpty = ButtonState(gcWindowName::PlayersEditBox, 3); });
         d.ClickWidget(gcWindowName::PlayersEditBox, 3);
         d.Frames(5);
         d.OnMain([&] { emptyRefused = KCGameDriver::FindShown(gcWindowName::PlayersEditBox) != nullptr; });
         Type(d, "player");  // the default profile's name
         // The box judges the name at its next frames: wait a few for it.
-        d.Until([&] {
+        d.WaitFor([&] {
             okTaken = ButtonState(gcWindowName::PlayersEditBox, 3);
             takenError = Visible(Widget<KEL::KC_GUI_OBJECT>(gcWindowName::PlayersEditBox, 5));
             return okTaken == kDisabled && takenError;
-        }, 30);
+        });
         shotsTaken += Shot(d, "happy_02_name_taken");
         for (int i = 0; i < 6; ++i) d.Key(kBackspace);
         Type(d, "ann");
-        d.Until([&] {
+        d.WaitFor([&] {
             okNew = ButtonState(gcWindowName::PlayersEditBox, 3);
             return okNew != kDisabled;
-        }, 30);
+        });
         shotsTaken += Shot(d, "happy_03_name_new");
         ASSERT_TRUE(ClickAway(d, gcWindowName::PlayersEditBox, 3));
         ASSERT_TRUE(ClickRow(d, gcWindowName::Players, 4, u"ann"));
@@ -324,7 +324,7 @@ TEST_F(HappyPath, TitleToExitAsAPlayerGoes) {
 
         // ---- packs and levels: only the first level is open ----
         d.ClickWidget(gcWindowName::Title, 1);
-        packsShown = d.WaitShown(gcWindowName::Packs, 300) && d.WaitHidden(gcWindowName::FadeTransition, 300);
+        packsShown = d.WaitShown(gcWindowName::Packs) && d.WaitHidden(gcWindowName::FadeTransition);
         ASSERT_TRUE(packsShown);
         d.Frames(20);
         shotsTaken += Shot(d, "happy_04_packs");
@@ -335,7 +335,7 @@ TEST_F(HappyPath, TitleToExitAsAPlayerGoes) {
             pack02Locked = second && second->properties.GetBool("is_lock");
         });
         ASSERT_TRUE(ClickTile(d, [] { return PackTile("pack01"); }));
-        levelsShown = d.WaitShown(gcWindowName::Levels, 600);
+        levelsShown = d.WaitShown(gcWindowName::Levels);
         ASSERT_TRUE(levelsShown);
         d.Frames(20);
         shotsTaken += Shot(d, "happy_05_levels");
@@ -364,7 +364,7 @@ TEST_F(HappyPath, TitleToExitAsAPlayerGoes) {
         trophyPopups = CloseTrophiesUntilFinish(d, finishShown);
         ASSERT_TRUE(finishShown);
         // The earned stars pop in one after another.
-        d.Until([] { return Visible(Widget<KEL::KC_GUI_OBJECT>(gcWindowName::GameFinish, 45)); }, 180);
+        d.WaitFor([] { return Visible(Widget<KEL::KC_GUI_OBJECT>(gcWindowName::GameFinish, 45)); });
         shotsTaken += Shot(d, "happy_07_finish");
         d.OnMain([&] {
             twoStars = !Visible(Widget<KEL::KC_GUI_OBJECT>(gcWindowName::GameFinish, 41)) &&
@@ -396,15 +396,15 @@ TEST_F(HappyPath, TitleToExitAsAPlayerGoes) {
             livesBefore = Lives();
         });
         ASSERT_TRUE(d.ClickObject(PauseButton));
-        menuShown = d.WaitShown(gcWindowName::GameMenu, 300);
+        menuShown = d.WaitShown(gcWindowName::GameMenu);
         ASSERT_TRUE(menuShown);
         d.OnMain([&] { pausedByMenu = gcTheGame()->Gameplay().Paused(); });
         shotsTaken += Shot(d, "happy_08_pause_menu");
         ASSERT_TRUE(ClickTo(d, gcWindowName::GameMenu, 3, gcWindowName::ConfirmCloseLvl));
         shotsTaken += Shot(d, "happy_09_leave_question");
         d.ClickWidget(gcWindowName::ConfirmCloseLvl, 3);
-        leftToLevels = d.WaitShown(gcWindowName::Levels, 900) && d.WaitHidden(gcWindowName::FadeTransition, 600) &&
-                       d.WaitShown(gcWindowName::Sidebar, 300);
+        leftToLevels = d.WaitShown(gcWindowName::Levels) && d.WaitHidden(gcWindowName::FadeTransition) &&
+                       d.WaitShown(gcWindowName::Sidebar);
         ASSERT_TRUE(leftToLevels);
         d.OnMain([&] { livesAfterLeave = Lives(); });
         shotsTaken += Shot(d, "happy_10_levels_again");
@@ -432,7 +432,7 @@ TEST_F(HappyPath, TitleToExitAsAPlayerGoes) {
         ASSERT_NE(tile, nullptr) << "nothing in the shop for " << moneyBeforeBuy;
         ASSERT_TRUE(d.ClickObject([tile] { return tile->gui ? tile->gui->root->FindById(1) : nullptr; }));
         // The purchase is delivered in the frames after the click.
-        d.Until([&] { return Money() != moneyBeforeBuy; }, 30);
+        d.WaitFor([&] { return Money() != moneyBeforeBuy; });
         d.OnMain([&] {
             moneyAfterBuy = Money();
             livesAfterBuy = Lives();
@@ -444,7 +444,7 @@ TEST_F(HappyPath, TitleToExitAsAPlayerGoes) {
 
         // ---- the trophies: the earned ones shown open ----
         d.ClickWidget(gcWindowName::Sidebar, 3);
-        trophiesShown = d.WaitShown(gcWindowName::Trophy, 600);
+        trophiesShown = d.WaitShown(gcWindowName::Trophy);
         ASSERT_TRUE(trophiesShown);
         d.Frames(20);
         shotsTaken += Shot(d, "happy_13_trophies");
@@ -481,8 +481,8 @@ TEST_F(HappyPath, TitleToExitAsAPlayerGoes) {
 
         // ---- back to the title; the profiles: create, switch, delete ----
         d.ClickWidget(gcWindowName::Sidebar, 5);
-        backToTitle = d.WaitShown(gcWindowName::Title, 900) && d.WaitHidden(gcWindowName::Sidebar, 300) &&
-                      d.WaitHidden(gcWindowName::FadeTransition, 600);
+        backToTitle = d.WaitShown(gcWindowName::Title) && d.WaitHidden(gcWindowName::Sidebar) &&
+                      d.WaitHidden(gcWindowName::FadeTransition);
         ASSERT_TRUE(backToTitle);
         ASSERT_TRUE(ClickProfileLink(d));
         bobCreated = CreateProfile(d, "bob");
@@ -509,19 +509,20 @@ TEST_F(HappyPath, TitleToExitAsAPlayerGoes) {
         shotsTaken += Shot(d, "happy_17_help");
         // Its close leads back to the options, whose cancel to the title.
         ASSERT_TRUE(ClickAway(d, gcWindowName::Help, 3));
-        ASSERT_TRUE(d.WaitShown(gcWindowName::Options, 300));
+        ASSERT_TRUE(d.WaitShown(gcWindowName::Options));
         ASSERT_TRUE(ClickAway(d, gcWindowName::Options, 4));
         exitAsked = ClickTo(d, gcWindowName::Title, 3, gcWindowName::ConfirmExit);
         ASSERT_TRUE(exitAsked);
         shotsTaken += Shot(d, "happy_18_exit_question");
         d.ClickWidget(gcWindowName::ConfirmExit, 3);
         // The program ends by itself: the script waits for it.
-        d.Until([] { return false; }, 600);
+        endedByItself = !d.WaitFor([] { return false; }) && d.Ended();
     });
     std::printf("screenshots in %s\n", shots.c_str());
 
     // The program ended normally, by the exit question.
     EXPECT_EQ(result, KEL::kRunEnded);
+    EXPECT_TRUE(endedByItself);
     EXPECT_EQ(okEmpty, kDisabled);
     EXPECT_TRUE(emptyRefused);
     EXPECT_EQ(okTaken, kDisabled);
@@ -589,8 +590,8 @@ public:
     // Title, packs, the first pack's levels, as a player clicks through.
     static bool ToLevels(KCGameDriver& d) {
         if (!ToTitle(d) || !d.ClickWidget(gcWindowName::Title, 1)) return false;
-        if (!d.WaitShown(gcWindowName::Packs, 300) || !d.WaitHidden(gcWindowName::FadeTransition, 300)) return false;
-        return ClickTile(d, [] { return PackTile("pack01"); }) && d.WaitShown(gcWindowName::Levels, 300);
+        if (!d.WaitShown(gcWindowName::Packs) || !d.WaitHidden(gcWindowName::FadeTransition)) return false;
+        return ClickTile(d, [] { return PackTile("pack01"); }) && d.WaitShown(gcWindowName::Levels);
     }
     static bool ToFirstLevel(KCGameDriver& d) {
         return ToLevels(d) && ClickTile(d, [] { return LevelTile("pack01.01"); }) && BeginLevel(d);
@@ -605,7 +606,7 @@ TEST_F(HappyBranch, NoLivesLeftTheLevelAsksForTheShop) {
             while (Player()->health.LoseLife()) {}
         });
         ASSERT_TRUE(ClickTile(d, [] { return LevelTile("pack01.01"); }));
-        asked = d.WaitShown(gcWindowName::ConfirmHealthIsEmpty, 300);
+        asked = d.WaitShown(gcWindowName::ConfirmHealthIsEmpty);
         ASSERT_TRUE(asked);
         Shot(d, "branch_no_lives");
         shop = ClickTo(d, gcWindowName::ConfirmHealthIsEmpty, 3, gcWindowName::Shop);
@@ -626,13 +627,13 @@ TEST_F(HappyBranch, LockedPackIsBoughtOnlyWithEnoughMoney) {
     const int32_t result = driver.Run([&](KCGameDriver& d) {
         ASSERT_TRUE(ToTitle(d));
         ASSERT_TRUE(d.ClickWidget(gcWindowName::Title, 1));
-        ASSERT_TRUE(d.WaitShown(gcWindowName::Packs, 300) && d.WaitHidden(gcWindowName::FadeTransition, 300));
+        ASSERT_TRUE(d.WaitShown(gcWindowName::Packs) && d.WaitHidden(gcWindowName::FadeTransition));
         d.OnMain([&] {
             price = Pack("pack02")->properties.GetInt("price");
             Player()->statistic.SetInt("money", price - 1);
         });
         ASSERT_TRUE(ClickTile(d, [] { return PackTile("pack02"); }));
-        offered = d.WaitShown(gcWindowName::ConfirmPackBuy, 300);
+        offered = d.WaitShown(gcWindowName::ConfirmPackBuy);
         ASSERT_TRUE(offered);
         Shot(d, "branch_pack_offer");
         refused = ClickTo(d, gcWindowName::ConfirmPackBuy, 3, gcWindowName::ConfirmPackBuyDontHaveMoney);
@@ -646,7 +647,7 @@ TEST_F(HappyBranch, LockedPackIsBoughtOnlyWithEnoughMoney) {
 
         d.OnMain([&] { Player()->statistic.SetInt("money", price + 25); });
         ASSERT_TRUE(ClickTile(d, [] { return PackTile("pack02"); }));
-        ASSERT_TRUE(d.WaitShown(gcWindowName::ConfirmPackBuy, 300));
+        ASSERT_TRUE(d.WaitShown(gcWindowName::ConfirmPackBuy));
         ASSERT_TRUE(ClickAway(d, gcWindowName::ConfirmPackBuy, 3));
         d.Frames(10);
         Shot(d, "branch_pack_bought");
@@ -757,15 +758,15 @@ TEST_F(HappyBranch, FocusLossDuringALevelOpensThePauseMenu) {
     const int32_t result = driver.Run([&](KCGameDriver& d) {
         ASSERT_TRUE(ToFirstLevel(d));
         d.FocusLost();
-        menu = d.WaitShown(gcWindowName::GameMenu, 300);
+        menu = d.WaitShown(gcWindowName::GameMenu);
         d.OnMain([&] { paused = gcTheGame()->Gameplay().Paused(); });
         Shot(d, "branch_focus_menu");
         d.FocusGained();
         d.Frames(10);
         d.OnMain([&] { stillPaused = gcTheGame()->Gameplay().Paused() && KCGameDriver::FindShown(gcWindowName::GameMenu); });
         d.ClickWidget(gcWindowName::GameMenu, 1);
-        resumed = d.WaitHidden(gcWindowName::GameMenu, 300) &&
-                  d.Until([] { return !gcTheGame()->Gameplay().Paused(); }, 60);
+        resumed = d.WaitHidden(gcWindowName::GameMenu) &&
+                  d.WaitFor([] { return !gcTheGame()->Gameplay().Paused(); });
     });
     EXPECT_EQ(result, KEL::kRunEnded);
     EXPECT_TRUE(menu);
@@ -843,18 +844,17 @@ public:
             d.DragCells(cell, cell);
             d.Frames(20);
         }
-        b.offered = d.WaitShown("Confirm_SecondChance", 600);
+        b.offered = d.WaitShown("Confirm_SecondChance");
         if (!b.offered) return false;
         d.OnMain([&] { b.livesAfterLoss = Lives(); });
         Shot(d, shot);
         b.buyAsked = ClickTo(d, "Confirm_SecondChance", 4, "Confirm_SecondChanceBuy");
         if (!b.buyAsked) return false;
         d.ClickWidget("Confirm_SecondChanceBuy", 3);
-        b.overlay = d.Until([] { return gcTheGame()->OverlayShown(); }, 60);
+        b.overlay = d.WaitFor([] { return gcTheGame()->OverlayShown(); });
         Shot(d, shot + "_buying");
-        b.granted = d.Until([] { return !gcTheGame()->OverlayShown() && !gcTheGame()->Gameplay().Finished() &&
-                                        !gcTheGame()->Gameplay().Paused(); },
-                            600);
+        b.granted = d.WaitFor([] { return !gcTheGame()->OverlayShown() && !gcTheGame()->Gameplay().Finished() &&
+                                          !gcTheGame()->Gameplay().Paused(); });
         d.OnMain([&] {
             b.livesAfterPurchase = Lives();
             b.errorsAfterPurchase = gcTheGame()->Gameplay().Errors();
@@ -914,7 +914,7 @@ TEST_F(SecondChanceRun, WrongMoveUndoneAfterTheSecondChanceLeavesThreeStars) {
         CloseTrophiesUntilFinish(d, finish);
         won = won && finish;
         ASSERT_TRUE(won) << d.StateJson();
-        threePopped = d.Until([] { return Visible(Widget<KEL::KC_GUI_OBJECT>(gcWindowName::GameFinish, 46)); }, 180);
+        threePopped = d.WaitFor([] { return Visible(Widget<KEL::KC_GUI_OBJECT>(gcWindowName::GameFinish, 46)); });
         Shot(d, "branch_undo_chance_won");
         d.OnMain([&] {
             threePicture = !Visible(Widget<KEL::KC_GUI_OBJECT>(gcWindowName::GameFinish, 41)) &&

@@ -72,7 +72,7 @@ protected:
     // Opens a window from the main thread and waits for it to settle.
     static bool OpenAndSettle(KCGameDriver& d, const char* name) {
         d.OnMain([name] { KCGameDriver::Windows()->Open(name); });
-        const bool shown = d.WaitShown(name, 300);
+        const bool shown = d.WaitShown(name);
         d.Frames(30);
         return shown;
     }
@@ -87,38 +87,38 @@ TEST_F(ListsRun, EveryListScreenIsShownInARealWindow) {
         d.Frames(30);
         d.OnMain([this] { InstallCatalogue(); });
         d.Click(100, 100);
-        d.WaitShown(gcWindowName::Title, 1500);
-        d.WaitHidden(gcWindowName::FadeTransition, 600);
+        d.WaitShown(gcWindowName::Title);
+        d.WaitHidden(gcWindowName::FadeTransition);
         d.Frames(40);
         Press(d, gcWindowName::Title, gcWindow_Title::kPlay);
-        packs = d.WaitShown(gcWindowName::Packs, 600);
-        d.WaitHidden(gcWindowName::FadeTransition, 600);
+        packs = d.WaitShown(gcWindowName::Packs);
+        d.WaitHidden(gcWindowName::FadeTransition);
         d.Frames(40);
         shotsTaken += Shot(d, "lists_packs");
         d.OnMain([] {
             auto* w = dynamic_cast<gcWindow_Pack*>(KCGameDriver::Windows()->Find(gcWindowName::Packs));
             if (w) w->OnItemClicked(PackNamed(w, "fourth"));
         });
-        questions &= d.WaitShown(gcWindowName::ConfirmPackBuy, 300);
+        questions &= d.WaitShown(gcWindowName::ConfirmPackBuy);
         d.Frames(30);
         shotsTaken += Shot(d, "lists_confirm_pack_buy");
         Press(d, gcWindowName::ConfirmPackBuy, 3);
-        questions &= d.WaitShown(gcWindowName::ConfirmPackBuyDontHaveMoney, 300);
+        questions &= d.WaitShown(gcWindowName::ConfirmPackBuyDontHaveMoney);
         d.Frames(30);
         shotsTaken += Shot(d, "lists_confirm_no_money");
         Press(d, gcWindowName::ConfirmPackBuyDontHaveMoney, 3);
-        d.WaitHidden(gcWindowName::ConfirmPackBuyDontHaveMoney, 300);
+        d.WaitHidden(gcWindowName::ConfirmPackBuyDontHaveMoney);
 
         d.OnMain([] {
             auto* w = dynamic_cast<gcWindow_Pack*>(KCGameDriver::Windows()->Find(gcWindowName::Packs));
             if (w) w->OnItemClicked(PackNamed(w, "first"));
         });
-        levels = d.WaitShown(gcWindowName::Levels, 600);
+        levels = d.WaitShown(gcWindowName::Levels);
         d.Frames(40);
         shotsTaken += Shot(d, "lists_levels");
 
         d.OnMain([] { gcTheGame()->ShowTrophies(); });
-        trophy = d.WaitShown(gcWindowName::Trophy, 600);
+        trophy = d.WaitShown(gcWindowName::Trophy);
         d.Frames(40);
         shotsTaken += Shot(d, "lists_trophy");
         d.OnMain([] {
@@ -128,25 +128,25 @@ TEST_F(ListsRun, EveryListScreenIsShownInARealWindow) {
             if (gcApplication::Instance().Context()->trophies->Update("achievements_txt_training01_name", done))
                 gcTheGame()->AwardTrophy("achievements_txt_training01_name");
         });
-        popup = d.WaitShown(gcWindowName::TrophyGet, 600);
+        popup = d.WaitShown(gcWindowName::TrophyGet);
         d.Frames(30);
         shotsTaken += Shot(d, "lists_trophy_get");
         Press(d, gcWindowName::TrophyGet, 1);
-        d.WaitHidden(gcWindowName::TrophyGet, 300);
+        d.WaitHidden(gcWindowName::TrophyGet);
         d.Frames(10);
         shotsTaken += Shot(d, "lists_trophy_earned");
 
         help = OpenAndSettle(d, gcWindowName::Help);
         shotsTaken += Shot(d, "lists_help");
         Press(d, gcWindowName::Help, 5);
-        help &= d.WaitShown(gcWindowName::HelpSolving, 300);
+        help &= d.WaitShown(gcWindowName::HelpSolving);
         d.Frames(30);
         shotsTaken += Shot(d, "lists_help_solving");
         Press(d, gcWindowName::HelpSolving, 32);  // the pager's next page
         d.Frames(40);
         shotsTaken += Shot(d, "lists_help_solving_2");
         Press(d, gcWindowName::HelpSolving, 3);
-        d.WaitHidden(gcWindowName::HelpSolving, 300);
+        d.WaitHidden(gcWindowName::HelpSolving);
         d.Frames(20);
         questions &= OpenAndSettle(d, gcWindowName::ConfirmHealthIsEmpty);
         shotsTaken += Shot(d, "lists_confirm_health");

@@ -32,17 +32,17 @@ TEST_F(MenuRun, EveryMenuScreenIsReachedByItsButtons) {
         shotsTaken += Shot(d, "menu_title");
 
         Press(d, gcWindowName::Title, gcWindow_Title::kOptions);
-        options = d.WaitShown(gcWindowName::Options, 300);
+        options = d.WaitShown(gcWindowName::Options);
         d.Frames(40);
         shotsTaken += Shot(d, "menu_options");
         Press(d, gcWindowName::Options, 6);
-        d.WaitShown(gcWindowName::Credits, 300);
+        d.WaitShown(gcWindowName::Credits);
         d.Frames(30);
         shotsTaken += Shot(d, "menu_credits");
         Press(d, gcWindowName::Credits, 1);
-        d.WaitHidden(gcWindowName::Credits, 300);
+        d.WaitHidden(gcWindowName::Credits);
         Press(d, gcWindowName::Options, 4);
-        d.WaitHidden(gcWindowName::Options, 300);
+        d.WaitHidden(gcWindowName::Options);
 
         // The profile link, one big line under the greeting.
         float x = 0, y = 0;
@@ -52,49 +52,49 @@ TEST_F(MenuRun, EveryMenuScreenIsReachedByItsButtons) {
             shotsTaken += Shot(d, "menu_title_link_lit");
             d.Click(x, y + 37);
         }
-        players = d.WaitShown(gcWindowName::Players, 300);
+        players = d.WaitShown(gcWindowName::Players);
         d.Frames(40);
         shotsTaken += Shot(d, "menu_players");
         Press(d, gcWindowName::Players, 5);
-        editBox = d.WaitShown(gcWindowName::PlayersEditBox, 300);
+        editBox = d.WaitShown(gcWindowName::PlayersEditBox);
         d.Frames(20);
         // A name with descenders: they keep clear of the box's border.
         Type(d, "jygq");
         d.Frames(10);
         shotsTaken += Shot(d, "menu_players_editbox");
         Press(d, gcWindowName::PlayersEditBox, 3);
-        d.WaitHidden(gcWindowName::PlayersEditBox, 300);
+        d.WaitHidden(gcWindowName::PlayersEditBox);
         d.OnMain([&] {
             gcGame* game = gcTheGame();
             created = game && game->Players().FindPlayer(u"jygq");
         });
         Press(d, gcWindowName::Players, 6);
-        question = d.WaitShown(gcWindowName::PlayersConfirmDel, 300);
+        question = d.WaitShown(gcWindowName::PlayersConfirmDel);
         d.Frames(30);
         shotsTaken += Shot(d, "menu_players_delete");
         Press(d, gcWindowName::PlayersConfirmDel, 4);
-        d.WaitHidden(gcWindowName::PlayersConfirmDel, 300);
+        d.WaitHidden(gcWindowName::PlayersConfirmDel);
         Press(d, gcWindowName::Players, 8);
-        d.WaitHidden(gcWindowName::Players, 300);
+        d.WaitHidden(gcWindowName::Players);
         d.Frames(30);
 
         Press(d, gcWindowName::Title, gcWindow_Title::kExit);
-        exitQuestion = d.WaitShown(gcWindowName::ConfirmExit, 300);
+        exitQuestion = d.WaitShown(gcWindowName::ConfirmExit);
         d.Frames(30);
         shotsTaken += Shot(d, "menu_confirm_exit");
         Press(d, gcWindowName::ConfirmExit, 4);
-        d.WaitHidden(gcWindowName::ConfirmExit, 300);
+        d.WaitHidden(gcWindowName::ConfirmExit);
 
         d.OnMain([] { KCGameDriver::Windows()->Open(gcWindowName::Offerwall); });
-        d.WaitShown(gcWindowName::Offerwall, 300);
+        d.WaitShown(gcWindowName::Offerwall);
         d.Frames(30);
         shotsTaken += Shot(d, "menu_offerwall");
         Press(d, gcWindowName::Offerwall, 4);
-        d.WaitHidden(gcWindowName::Offerwall, 300);
+        d.WaitHidden(gcWindowName::Offerwall);
 
         Press(d, gcWindowName::Title, gcWindow_Title::kPlay);
-        sidebar = d.WaitShown(gcWindowName::Sidebar, 600);
-        d.WaitHidden(gcWindowName::FadeTransition, 600);
+        sidebar = d.WaitShown(gcWindowName::Sidebar);
+        d.WaitHidden(gcWindowName::FadeTransition);
         d.Frames(40);
         shotsTaken += Shot(d, "menu_sidebar");
     });

@@ -227,8 +227,8 @@ TEST_F(PacksLook, PackGridLevelGridsAndALevelOfEachPack) {
         ToTitle(d);
         d.Frames(40);
         Press(d, gcWindowName::Title, gcWindow_Title::kPlay);
-        packsShown = d.WaitShown(gcWindowName::Packs, 900);
-        d.WaitHidden(gcWindowName::FadeTransition, 600);
+        packsShown = d.WaitShown(gcWindowName::Packs);
+        d.WaitHidden(gcWindowName::FadeTransition);
         // As a new player finds them: the first pack open, the others closed.
         d.Frames(40);
         d.OnMain([&] { covers = ClosedCovers(); });
@@ -239,28 +239,28 @@ TEST_F(PacksLook, PackGridLevelGridsAndALevelOfEachPack) {
         shotsTaken += Shot(d, "packs_grid");
         // The tutorial packs' own list, as the sidebar opens it.
         d.OnMain([] { gcTheGame()->ShowTutorials(); });
-        tutorialShown = d.WaitShown(gcWindowName::Tutorial, 600);
+        tutorialShown = d.WaitShown(gcWindowName::Tutorial);
         d.Frames(40);
         d.OnMain([&] {
             for (auto& title : TitleOverreach({"tutorial01"}, gcWindowName::Tutorial)) titles.push_back(title);
         });
         shotsTaken += Shot(d, "packs_tutorial");
         if (ClickTile(d, [] { return PackTile("tutorial01", gcWindowName::Tutorial); }) &&
-            d.WaitShown(gcWindowName::Levels, 600)) {
+            d.WaitShown(gcWindowName::Levels)) {
             d.Frames(40);
             levelGrids.push_back("tutorial01");
             shotsTaken += Shot(d, "levels_tutorial01");
         }
         d.OnMain([] { gcTheGame()->ShowPacks(); });
-        d.WaitShown(gcWindowName::Packs, 600);
-        d.WaitHidden(gcWindowName::Tutorial, 600);
+        d.WaitShown(gcWindowName::Packs);
+        d.WaitHidden(gcWindowName::Tutorial);
         d.Frames(40);
 
         for (const char* pack : kPacks) {
             const std::string name = pack;
             if (!ClickTile(d, [name] { return PackTile(name); })) continue;
-            if (!d.WaitShown(gcWindowName::Levels, 600)) continue;
-            d.WaitHidden(gcWindowName::Packs, 300);
+            if (!d.WaitShown(gcWindowName::Levels)) continue;
+            d.WaitHidden(gcWindowName::Packs);
             d.Frames(40);
             levelGrids.push_back(name);
             shotsTaken += Shot(d, "levels_" + name);
@@ -268,13 +268,13 @@ TEST_F(PacksLook, PackGridLevelGridsAndALevelOfEachPack) {
             // The second level: the first of the first pack would offer the
             // tutorial first.
             if (!ClickTile(d, [] { return LevelTile(1); })) continue;
-            if (!d.WaitShown(gcWindowName::GameStart, 900)) continue;
+            if (!d.WaitShown(gcWindowName::GameStart)) continue;
             d.Frames(20);
             Press(d, gcWindowName::GameStart, 1);
-            d.WaitHidden(gcWindowName::GameStart, 600);
-            if (!d.Until([] { return gcTheGame()->Gameplay().Running() && !gcTheGame()->Gameplay().Paused(); }, 600))
+            d.WaitHidden(gcWindowName::GameStart);
+            if (!d.WaitFor([] { return gcTheGame()->Gameplay().Running() && !gcTheGame()->Gameplay().Paused(); }))
                 continue;
-            d.WaitHidden(gcWindowName::FadeTransition, 300);
+            d.WaitHidden(gcWindowName::FadeTransition);
             started.push_back(name);
             std::vector<std::pair<std::pair<KEL::KS_POINT, KEL::KS_POINT>, int>> moves;
             d.OnMain([&] { moves = Moves(); });
@@ -293,7 +293,7 @@ TEST_F(PacksLook, PackGridLevelGridsAndALevelOfEachPack) {
             });
             shotsTaken += Shot(d, "play_" + name);
             d.OnMain([] { gcTheGame()->ShowPacks(); });
-            d.WaitShown(gcWindowName::Packs, 600);
+            d.WaitShown(gcWindowName::Packs);
             d.Frames(40);
         }
     });

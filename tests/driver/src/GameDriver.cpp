@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
@@ -36,9 +37,11 @@
 struct KCGameDriver::Shared {
     std::mutex lock;
     std::condition_variable changed;
-    // The step the script waits for, and how many frames it may take.
+    // The step the script waits for, how many frames it may take and the
+    // real time before which it is not given up.
     Step step;
     int framesLeft = 0;
+    std::chrono::steady_clock::time_point notBefore;
     bool stepDone = false;
     bool stepOk = false;
     bool programEnded = false;
@@ -71,7 +74,7 @@ struct KCGameDriver::Shared {
         const bool done = current();  // may read and touch the game: no lock held
         hold.lock();
         --framesLeft;
-        if (done || framesLeft <= 0) {
+        if (done || (framesLeft <= 0 && std::chrono::steady_clock::now() >= notBefore)) {
             step = nullptr;
             stepDone = true;
             stepOk = done;
@@ -296,22 +299,32 @@ int32_t KCGameDriver::Run(const std::function<void(KCGameDriver&)>& script, cons
 
 void KCGameDriver::UseSystemClock() { m_shared->systemClock = true; }
 
-bool KCGameDriver::Until(const Step& step, int maxFrames) {
+bool KCGameDriver::Until(const Step& step, int maxFrames) { return Wait(step, maxFrames, {}); }
+
+bool KCGameDriver::WaitFor(const Step& state, int minFrames) { return Wait(state, minFrames, kWaitTime); }
+
+bool KCGameDriver::Wait(const Step& step, int frames, std::chrono::steady_clock::duration time) {
     std::unique_lock<std::mutex> hold(m_shared->lock);
     if (m_shared->programEnded) return false;
     m_shared->step = step;
-    m_shared->framesLeft = maxFrames;
+    m_shared->framesLeft = frames;
+    m_shared->notBefore = std::chrono::steady_clock::now() + time;
     m_shared->stepDone = false;
     m_shared->changed.notify_all();  // the frame loop waits for it in lock-step
     m_shared->changed.wait(hold, [this] { return m_shared->stepDone; });
     return m_shared->stepOk;
 }
 
+bool KCGameDriver::Ended() {
+    std::lock_guard<std::mutex> hold(m_shared->lock);
+    return m_shared->programEnded;
+}
+
 void KCGameDriver::OnMain(const std::function<void()>& f) {
     Until([&f] {
         f();
         return true;
-    });
+    }, 1);
 }
 
 void KCGameDriver::Frames(int count) {
@@ -329,15 +342,17 @@ KCWindow* KCGameDriver::FindShown(const std::string& window) {
     return windows ? windows->FindShown(window) : nullptr;
 }
 
-bool KCGameDriver::WaitShown(const std::string& window, int maxFrames) {
-    return Until([window] {
-        KCWindow* w = FindShown(window);
-        return w && w->shown && !w->animating && GameState() == gcGameState::Running;
-    }, maxFrames);
+bool KCGameDriver::IsShown(const std::string& window) {
+    KCWindow* w = FindShown(window);
+    return w && w->shown && !w->animating && GameState() == gcGameState::Running;
 }
 
-bool KCGameDriver::WaitHidden(const std::string& window, int maxFrames) {
-    return Until([window] { return FindShown(window) == nullptr; }, maxFrames);
+bool KCGameDriver::WaitShown(const std::string& window, int minFrames) {
+    return WaitFor([window] { return IsShown(window); }, minFrames);
+}
+
+bool KCGameDriver::WaitHidden(const std::string& window, int minFrames) {
+    return WaitFor([window] { return FindShown(window) == nullptr; }, minFrames);
 }
 
 void KCGameDriver::MoveTo(float x, float y) {
