@@ -13,8 +13,7 @@ llvmpipe) and is watched from outside, the same way for all of them:
 Peak resident memory is the kernel's VmHWM of the program's process.
 
 Measured in the same run: the game (untouched, and with the player pressing
-once on the loading screen, which skips a splash when the data lists one), Debian's sgt-pattern opening its first
-window, a bare SDL window with an OpenGL context, and the same window
+once on the loading screen, which skips a splash when the data lists one), a bare SDL window with an OpenGL context, and the same window
 drawing a few blended quads (floor_window), alone and with an OpenAL context:
 what the driver costs as soon as a program draws. Levels are played
 through the test driver (play_levels) for the memory while a 15 x 15 level
@@ -458,13 +457,12 @@ def main():
     build = os.path.abspath(args.build)
     game = next((p for p in (os.path.join(build, "vantor", "nonogram"), os.path.join(build, "nonogram"))
                  if os.access(p, os.X_OK)), os.path.join(build, "nonogram"))
-    peer = shutil.which("sgt-pattern") or "/usr/games/sgt-pattern"
     bare_window = os.path.join(build, "bare_window")
     floor_window = os.path.join(build, "floor_window")
     probe = os.path.join(build, "present_probe.so")
-    for needed in (game, peer, bare_window, floor_window, os.path.join(build, "play_levels")):
+    for needed in (game, bare_window, floor_window, os.path.join(build, "play_levels")):
         if not os.access(needed, os.X_OK):
-            sys.exit("missing %s (scripts/bench startup builds it; sgt-pattern: apt-get install sgt-puzzles)" % needed)
+            sys.exit("missing %s (scripts/bench startup builds it)" % needed)
 
     print("load:", open("/proc/loadavg").read().split()[:3], "processors:", os.cpu_count())
     scratch = tempfile.mkdtemp(prefix="vantor-startup-")
@@ -490,10 +488,9 @@ def main():
         print("first screen picture taken after %.0f s (it moves by %.1f%% in 0.5 s)"
               % (args.settle, 100 * calibration["settled_difference"]))
 
-        game_runs, skip_runs, peer_runs, bare_runs, floor_runs, sound_runs = [], [], [], [], [], []
+        game_runs, skip_runs, bare_runs, floor_runs, sound_runs = [], [], [], [], []
         for _ in range(args.runs):
             # Interleaved so that a change of the machine's load hits all alike.
-            peer_runs.append(watch([peer], scratch, scratch))
             game_runs.append(watch([game], scratch, scratch, reference=reference, probe=probe,
                                    timeout=args.settle + 10))
             skip_runs.append(watch([game], scratch, scratch, reference=reference, skip_splash=True,
@@ -503,10 +500,8 @@ def main():
             sound_runs.append(watch([floor_window, "10", "sound"], scratch, scratch, settle=3.0, probe=probe))
 
         print("\nStart-up, wall time from the process start (Xvfb, llvmpipe):")
-        peer_window = figures("sgt-pattern: window mapped", [r.get("window") for r in peer_runs])
-        figures("sgt-pattern: window drawn", [r.get("drawn") for r in peer_runs])
         figures("bare SDL window: window mapped", [r.get("window") for r in bare_runs])
-        figures("bare SDL window: first presented frame", [r.get("presented") for r in bare_runs])
+        bare_frame = figures("bare SDL window: first presented frame", [r.get("presented") for r in bare_runs])
         figures("game: window mapped", [r.get("window") for r in game_runs])
         first_frame = figures("game: first presented frame", [r.get("presented") for r in game_runs])
         figures("game: window drawn (first frame not black)", [r.get("drawn") for r in game_runs])
@@ -518,14 +513,12 @@ def main():
         print("\nPeak resident memory:")
         bare = figures("bare SDL window + OpenGL context", [r.get("settled_kb") for r in bare_runs], "MB", 1 / 1024)
         at_first = figures("game at the first screen", [r.get("first_screen_kb") for r in game_runs], "MB", 1 / 1024)
-        figures("sgt-pattern with its first window", [r.get("drawn_kb") for r in peer_runs], "MB", 1 / 1024)
         figures("floor: textured quads", [r.get("settled_kb") for r in floor_runs], "MB", 1 / 1024)
         floor = figures("floor: textured quads + OpenAL context", [r.get("settled_kb") for r in sound_runs],
                         "MB", 1 / 1024)
         print("  where it lies (first run, /proc/PID/smaps at the peak sample):")
         for label, runs in (("bare SDL window", bare_runs), ("drawing floor", floor_runs),
-                            ("drawing floor + OpenAL", sound_runs), ("game at the first screen", game_runs),
-                            ("sgt-pattern", peer_runs)):
+                            ("drawing floor + OpenAL", sound_runs), ("game at the first screen", game_runs)):
             where = runs[0].get("smaps") if runs else None
             if where:
                 print("    %-26s libLLVM %6.1f MB   anonymous %6.1f MB   of %6.1f MB resident"
@@ -544,9 +537,11 @@ def main():
 
         print("\nTargets:")
 
-        if first_frame is not None and peer_window is not None:
-            print("  first frame no later than sgt-pattern's window: %.3f s vs %.3f s: %s"
-                  % (first_frame, peer_window, verdict(first_frame <= peer_window)))
+        if first_frame is not None and bare_frame is not None:
+            # The bare window does nothing before its first frame: what the
+            # game adds before its own is the engine's creation.
+            print("  first frame within 0.1 s of the bare window's: %.3f s vs %.3f s: %s"
+                  % (first_frame, bare_frame, verdict(first_frame <= bare_frame + 0.1)))
         for label, value in (("untouched", first_screen), ("a press while loading", first_skip)):
             if value is not None:
                 print("  first screen under 1 s (%s): %.3f s: %s" % (label, value, verdict(value < 1.0)))
