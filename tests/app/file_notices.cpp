@@ -570,7 +570,8 @@ TEST_F(FileNotices, TheNoteOfASetAsideIsOnDiskBeforeTheMove) {
                              return kept;
                          });
     ASSERT_EQ(seenBeforeMove.size(), 1u);
-    EXPECT_NE(seenBeforeMove[0].find(read.setAsidePath), std::string::npos) << seenBeforeMove[0];
+    EXPECT_NE(seenBeforeMove[0].find(gcFileNotices::ShortenedPath(read.setAsidePath)), std::string::npos)
+        << seenBeforeMove[0];
     notices.NoteRead("saved profiles", players.string(), read);
     const std::vector<std::string> pending = notices.PendingReadNotices();
     ASSERT_EQ(pending.size(), 1u);
