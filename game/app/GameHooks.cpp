@@ -190,8 +190,12 @@ int32_t GameOnRender() {
                         run->loadFailed = true;
                         if (g_pAppSettings) g_pAppSettings->running = false;
                     }
-                    EnterGame();
+                    // In play before the first screen opens: the display
+                    // may be lost while it does (setting the window's name
+                    // waits on the X server), and the loss then saves what
+                    // was loaded rather than calling the game still loading.
                     run->state = gcGameState::Running;
+                    EnterGame();
                     run->loadingScreen->ReleaseResources();
                     run->loadingScreen.reset();
                 }

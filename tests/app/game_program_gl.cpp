@@ -42,6 +42,7 @@
 #include "game/app/Player.h"
 #include "game/app/PlayerManager.h"
 #include "game/screens/AppEntry.h"
+#include "tests/app/program_support.h"
 #include "tests/driver/GameDriver.h"
 #include "tests/driver/GameFixture.h"
 
@@ -76,18 +77,6 @@ bool WaitFor(F done, std::chrono::seconds limit = std::chrono::seconds(90)) {
     return true;
 }
 
-pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& env,
-            const posix_spawn_file_actions_t* actions = nullptr) {
-    std::vector<std::string> a = args, e = env;
-    std::vector<char*> argv, envp;
-    for (std::string& s : a) argv.push_back(s.data());
-    for (std::string& s : e) envp.push_back(s.data());
-    argv.push_back(nullptr);
-    envp.push_back(nullptr);
-    pid_t pid = 0;
-    return posix_spawnp(&pid, argv[0], actions, nullptr, argv.data(), envp.data()) == 0 ? pid : -1;
-}
-
 // An X server of the test's own; it picks a free display itself. It never
 // resets: a server resets when its last client leaves, and the test's own
 // probes coming and going could make it refuse or drop the game's
@@ -100,7 +89,7 @@ struct PrivateDisplay {
         if (pipe(fds) != 0) return;
         std::vector<std::string> env;
         for (char** v = environ; *v; ++v) env.push_back(*v);
-        pid = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1024x768x24", "-nolisten",
+        pid = SpawnProgram({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1024x768x24", "-nolisten",
                      "tcp", "-noreset"},
                     env);
         close(fds[1]);
@@ -231,7 +220,7 @@ pid_t StartGame(const std::vector<std::string>& set, const std::string& errPath,
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (!folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-    const pid_t pid = Spawn({kProgram}, GameEnvironment(set), &actions);
+    const pid_t pid = SpawnProgram({kProgram}, GameEnvironment(set), &actions);
     posix_spawn_file_actions_destroy(&actions);
     return pid;
 }
@@ -701,7 +690,7 @@ TEST(GameProgram, AKillAtAnyStepOfASetAsideLosesNoNotice) {
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 2, killedErr.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         const std::string inject = "inject=" + call + ":signal=SIGKILL:when=" + std::to_string(when);
-        const pid_t tracer = Spawn({"strace", "-f", "-o", "/dev/null", "-e", "trace=rename,renameat,renameat2", "-e",
+        const pid_t tracer = SpawnProgram({"strace", "-f", "-o", "/dev/null", "-e", "trace=rename,renameat,renameat2", "-e",
                                     inject, kProgram},
                                    traced, &actions);
         posix_spawn_file_actions_destroy(&actions);
@@ -789,7 +778,7 @@ TEST(GameProgram, AFileWhoseNoticeCannotBeWrittenStaysAndIsToldAtTheNextStart) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 2, "stderr_no_notice.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const pid_t pid = Spawn({"prlimit", "--fsize=1000", kProgram},
+    const pid_t pid = SpawnProgram({"prlimit", "--fsize=1000", kProgram},
                             GameEnvironment({"DISPLAY=" + display.name, "ALSOFT_DRIVERS=null",
                                              "XDG_DATA_HOME=" + user.string()}),
                             &actions);

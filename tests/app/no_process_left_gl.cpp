@@ -28,6 +28,7 @@
 
 #include "engine/core/Results.h"
 #include "game/app/FileNotices.h"
+#include "tests/app/program_support.h"
 
 // Last: Xlib's macros (None, True, Bool, ...).
 #include <X11/Xlib.h>
@@ -48,18 +49,6 @@ bool WaitUntil(F done, std::chrono::seconds limit) {
     for (; !done(); std::this_thread::sleep_for(std::chrono::milliseconds(10)))
         if (Clock::now() > end) return false;
     return true;
-}
-
-// Starts argv[0] (found on PATH) with the environment and actions; -1 on failure.
-pid_t Start(std::vector<std::string> argv, std::vector<std::string> env,
-            const posix_spawn_file_actions_t* actions = nullptr) {
-    std::vector<char*> args, vars;
-    for (std::string& a : argv) args.push_back(a.data());
-    for (std::string& v : env) vars.push_back(v.data());
-    args.push_back(nullptr);
-    vars.push_back(nullptr);
-    pid_t pid = -1;
-    return posix_spawnp(&pid, args[0], actions, nullptr, args.data(), vars.data()) == 0 ? pid : -1;
 }
 
 // The test's environment without VANTOR_HEADLESS (the boxes are real) and
@@ -85,7 +74,7 @@ struct OwnDisplay {
     OwnDisplay() {
         int fds[2];
         if (pipe(fds) != 0) return;
-        pid = Start({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+        pid = SpawnProgram({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
                      "-noreset"},
                     With({}));
         close(fds[1]);
@@ -229,7 +218,7 @@ TEST(NoProcessLeft, NoneOutlivesTheGameEndedWhileABoxIsUp) {
         // its session bus: without one, libdbus would start one for the X
         // display (when dbus-launch is installed), the session's and meant
         // to outlive the game.
-        const pid_t game = Start({kProgram},
+        const pid_t game = SpawnProgram({kProgram},
                                  With({"DISPLAY=" + display.name, "ALSOFT_DRIVERS=null", "XDG_DATA_HOME=" + user.string(),
                                        "DBUS_SESSION_BUS_ADDRESS=unix:path=" + fs::absolute("no_session_bus").string()}),
                                  &actions);

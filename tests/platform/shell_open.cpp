@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -124,9 +125,18 @@ TEST_F(ShellOpenTest, TheGamesOwnEnvironmentStaysWithTheGame) {
 // opener gets neither: its mask and its ignored set are empty of them.
 TEST_F(ShellOpenTest, TheOpenerStartsWithTheSignalsAtTheirDefaults) {
     const fs::path statusOpener = base / "status-open";
-    Write(statusOpener, "#!/bin/sh\ngrep -E '^Sig(Blk|Ign):' /proc/$$/status > \"" + log.string() + ".tmp\"\nmv \"" +
-                            log.string() + ".tmp\" \"" + log.string() + "\"\n");
+    // The shell reads its own status with builtins before it starts any
+    // command: dash blocks every signal while it forks one, and a child
+    // reading the shell's status then would see that mask, not the one the
+    // shell was started with.
+    Write(statusOpener, "#!/bin/sh\nwhile read -r line; do case $line in SigBlk:*|SigIgn:*) echo \"$line\";; esac; "
+                        "done < /proc/$$/status > \"" + log.string() + ".tmp\"\nmv \"" + log.string() + ".tmp\" \"" +
+                        log.string() + "\"\n");
     fs::permissions(statusOpener, fs::perms::owner_all);
+    // A test run started in the background of a script ignores SIGINT (the
+    // shell's rule for such jobs), and the opener would rightly keep that:
+    // only what the game itself does to the signals is in question here.
+    for (const int signal : {SIGTERM, SIGINT}) std::signal(signal, SIG_DFL);
     InstallCloseSignals();
     ASSERT_EQ(ShellOpenResourceFile(folder.string(), "docs/readme.html", statusOpener.string()),
               KCShellOpenResult::Started);
