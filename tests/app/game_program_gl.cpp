@@ -43,6 +43,7 @@
 #include "game/app/PlayerManager.h"
 #include "game/screens/AppEntry.h"
 #include "tests/app/program_support.h"
+#include "tests/app/x_display_support.h"
 #include "tests/driver/GameDriver.h"
 #include "tests/driver/GameFixture.h"
 
@@ -75,74 +76,6 @@ bool WaitFor(F done, std::chrono::seconds limit = std::chrono::seconds(90)) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return true;
-}
-
-// An X server of the test's own; it picks a free display itself. It never
-// resets: a server resets when its last client leaves, and the test's own
-// probes coming and going could make it refuse or drop the game's
-// connection while the game starts.
-struct PrivateDisplay {
-    pid_t pid = -1;
-    std::string name;
-    PrivateDisplay() {
-        int fds[2];
-        if (pipe(fds) != 0) return;
-        std::vector<std::string> env;
-        for (char** v = environ; *v; ++v) env.push_back(*v);
-        pid = SpawnProgram({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1024x768x24", "-nolisten",
-                     "tcp", "-noreset"},
-                    env);
-        close(fds[1]);
-        std::string number;
-        pollfd wait{fds[0], POLLIN, 0};
-        char c = 0;
-        while (poll(&wait, 1, 30000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-        close(fds[0]);
-        if (number.empty()) return;
-        // Taking clients before the game is started on it (a game that
-        // cannot connect fails its start).
-        for (int tries = 0; tries < 1000; ++tries) {
-            if (Display* probe = XOpenDisplay((":" + number).c_str())) {
-                XCloseDisplay(probe);
-                name = ":" + number;
-                return;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-    }
-    ~PrivateDisplay() { Stop(); }
-    // The server ends, as at the end of a session.
-    void Stop() {
-        if (pid > 0) {
-            kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
-        }
-        pid = -1;
-    }
-};
-
-// Asks found(display, window) of each top-level window of the display in
-// turn until one answers true; false when none does or there is no
-// display. The connection closes before the answer, so the server may go
-// at any time after.
-template <class Found>
-bool AnyTopWindow(const std::string& displayName, Found found) {
-    Display* display = XOpenDisplay(displayName.c_str());
-    if (!display) return false;
-    // A window the game makes for a moment may be gone before it is asked
-    // about: Xlib's default answer to that error ends the test.
-    const XErrorHandler before = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-    bool any = false;
-    Window root = 0, parent = 0;
-    Window* children = nullptr;
-    unsigned int count = 0;
-    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
-        for (unsigned int i = 0; i < count && !any; ++i) any = found(display, children[i]);
-        if (children) XFree(children);
-    }
-    XCloseDisplay(display);
-    XSetErrorHandler(before);
-    return any;
 }
 
 // The title of the game's window (its X class is the engine's) on the
@@ -737,13 +670,8 @@ TEST(GameProgram, AKillAtAnyStepOfASetAsideLosesNoNotice) {
 bool WindowPlace(const std::string& displayName, const std::string& title, XWindowAttributes& place, int& screenHeight) {
     return AnyTopWindow(displayName, [&](Display* display, Window window) {
         screenHeight = DisplayHeight(display, DefaultScreen(display));
-        // SDL's box names itself in UTF-8, which XFetchName does not take.
-        XTextProperty name {};
-        if (!XGetWMName(display, window, &name) || !name.value) return false;
-        const bool found = title == std::string(reinterpret_cast<const char*>(name.value), name.nitems) &&
-                           XGetWindowAttributes(display, window, &place) && place.map_state == IsViewable;
-        XFree(name.value);
-        return found;
+        return WindowName(display, window) == title && XGetWindowAttributes(display, window, &place) &&
+               place.map_state == IsViewable;
     });
 }
 

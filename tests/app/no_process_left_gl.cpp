@@ -29,6 +29,7 @@
 #include "engine/core/Results.h"
 #include "game/app/FileNotices.h"
 #include "tests/app/program_support.h"
+#include "tests/app/x_display_support.h"
 
 // Last: Xlib's macros (None, True, Bool, ...).
 #include <X11/Xlib.h>
@@ -64,61 +65,6 @@ std::vector<std::string> With(const std::vector<std::string>& set) {
     }
     env.insert(env.end(), set.begin(), set.end());
     return env;
-}
-
-// An X server of the test's own, on a display it picks; it never resets,
-// so the test's own look-ups coming and going cannot drop the game.
-struct OwnDisplay {
-    pid_t pid = -1;
-    std::string name;
-    OwnDisplay() {
-        int fds[2];
-        if (pipe(fds) != 0) return;
-        pid = SpawnProgram({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-                     "-noreset"},
-                    With({}));
-        close(fds[1]);
-        std::string number;
-        pollfd readable{fds[0], POLLIN, 0};
-        for (char c = 0; poll(&readable, 1, 30000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n';) number += c;
-        close(fds[0]);
-        if (!number.empty()) name = ":" + number;
-    }
-    ~OwnDisplay() { Stop(); }
-    // The server ends, as at the end of a session.
-    void Stop() {
-        if (pid <= 0) return;
-        kill(pid, SIGTERM);
-        waitpid(pid, nullptr, 0);
-        pid = -1;
-    }
-};
-
-// A top-level window of that name is on the display.
-bool WindowNamed(const std::string& display, const std::string& wanted) {
-    Display* connection = XOpenDisplay(display.c_str());
-    if (!connection) return false;
-    // A window may go between the listing and the question about its name.
-    const XErrorHandler before = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-    bool found = false;
-    Window root = 0, parent = 0;
-    Window* children = nullptr;
-    unsigned int count = 0;
-    if (XQueryTree(connection, DefaultRootWindow(connection), &root, &parent, &children, &count)) {
-        for (unsigned int i = 0; i < count && !found; ++i) {
-            // SDL sets the name in the locale's encoding, which XFetchName
-            // does not take; an ASCII name has the same bytes in any.
-            XTextProperty name{};
-            if (XGetWMName(connection, children[i], &name) && name.value) {
-                found = wanted == std::string(reinterpret_cast<const char*>(name.value), name.nitems);
-                XFree(name.value);
-            }
-        }
-        if (children) XFree(children);
-    }
-    XCloseDisplay(connection);
-    XSetErrorHandler(before);
-    return found;
 }
 
 // A process as /proc tells it: its parent, its start (so that a later
@@ -204,7 +150,7 @@ TEST(NoProcessLeft, NoneOutlivesTheGameEndedWhileABoxIsUp) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        OwnDisplay display;
+        PrivateDisplay display;
         ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
         const fs::path user = fs::absolute(std::string("user_") + c.name);
         fs::remove_all(user);
