@@ -197,42 +197,55 @@ std::u16string FormatTime(float seconds) {
 
 // ---- wide text ---------------------------------------------------------------------
 
+std::size_t Utf8SequenceAt(const std::string& text, std::size_t at, uint32_t& cp) {
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(text.data()) + at;
+    const std::size_t n = text.size() - at;
+    const unsigned char lead = p[0];
+    if (lead < 0x80) {
+        cp = lead;
+        return 1;
+    }
+    std::size_t length = 0;
+    unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0) low = 0xA0;   // overlong below U+0800
+        if (lead == 0xED) high = 0x9F;  // surrogates U+D800..U+DFFF
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0) low = 0x90;   // overlong below U+10000
+        if (lead == 0xF4) high = 0x8F;  // above U+10FFFF
+    } else {
+        return 0;
+    }
+    if (n < length || p[1] < low || p[1] > high) return 0;
+    cp = lead & (0x7F >> length);
+    for (std::size_t k = 1; k < length; ++k) {
+        if ((p[k] & 0xC0) != 0x80) return 0;
+        cp = (cp << 6) | (p[k] & 0x3F);
+    }
+    return length;
+}
+
+std::size_t Utf8CharacterAt(const std::string& text, std::size_t at) {
+    uint32_t cp = 0;
+    return std::max<std::size_t>(1, Utf8SequenceAt(text, at, cp));
+}
+
 std::u16string Utf8ToWide(const std::string& text) {
     std::u16string out;
     out.reserve(text.size());
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(text.data());
-    const std::size_t n = text.size();
-    std::size_t i = 0;
-    while (i < n) {
-        uint32_t c = p[i];
-        int extra = 0;
-        uint32_t minimum = 0;
-        if (c < 0x80) {
-            extra = 0;
-        } else if ((c & 0xE0) == 0xC0) {
-            extra = 1; c &= 0x1F; minimum = 0x80;
-        } else if ((c & 0xF0) == 0xE0) {
-            extra = 2; c &= 0x0F; minimum = 0x800;
-        } else if ((c & 0xF8) == 0xF0) {
-            extra = 3; c &= 0x07; minimum = 0x10000;
-        } else {
+    for (std::size_t i = 0; i < text.size();) {
+        uint32_t c = 0;
+        const std::size_t length = Utf8SequenceAt(text, i, c);
+        if (length == 0) {
             out.push_back(u'\uFFFD');
             ++i;
             continue;
         }
-        // A sequence cut off by the end of the text is malformed.
-        bool ok = i + static_cast<std::size_t>(extra) < n;
-        for (int k = 1; ok && k <= extra; ++k) {
-            const unsigned char b = p[i + k];
-            if ((b & 0xC0) != 0x80) ok = false;
-            else c = (c << 6) | (b & 0x3F);
-        }
-        if (!ok || c < minimum || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
-            out.push_back(u'\uFFFD');
-            ++i;
-            continue;
-        }
-        i += extra + 1;
+        i += length;
         if (c >= 0x10000) {
             c -= 0x10000;
             out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
@@ -285,39 +298,6 @@ std::size_t WideLength(const char16_t* text) {
 
 namespace {
 
-// The length of the valid UTF-8 sequence at p (n bytes left), with its code
-// point in cp; 0 when the bytes there are no valid sequence (a stray or
-// overlong lead, a surrogate, above U+10FFFF, cut short). ASCII is 1.
-std::size_t Utf8Sequence(const unsigned char* p, std::size_t n, uint32_t& cp) {
-    const unsigned char lead = p[0];
-    if (lead < 0x80) {
-        cp = lead;
-        return 1;
-    }
-    std::size_t length = 0;
-    unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        if (lead == 0xE0) low = 0xA0;   // overlong below U+0800
-        if (lead == 0xED) high = 0x9F;  // surrogates U+D800..U+DFFF
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        if (lead == 0xF0) low = 0x90;   // overlong below U+10000
-        if (lead == 0xF4) high = 0x8F;  // above U+10FFFF
-    } else {
-        return 0;
-    }
-    if (n < length || p[1] < low || p[1] > high) return 0;
-    cp = lead & (0x7F >> length);
-    for (std::size_t k = 1; k < length; ++k) {
-        if ((p[k] & 0xC0) != 0x80) return 0;
-        cp = (cp << 6) | (p[k] & 0x3F);
-    }
-    return length;
-}
-
 // Valid characters above U+009F that a reader cannot see and that change
 // how a line reads: separators that break it, marks and overrides that turn
 // its direction.
@@ -340,13 +320,11 @@ struct KSEscapeRules {
 std::string Escaped(const std::string& text, KSEscapeRules rules) {
     std::string out;
     out.reserve(text.size());
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(text.data());
-    const std::size_t n = text.size();
-    for (std::size_t i = 0; i < n;) {
+    for (std::size_t i = 0; i < text.size();) {
         uint32_t cp = 0;
-        const std::size_t length = Utf8Sequence(p + i, n - i, cp);
+        const std::size_t length = Utf8SequenceAt(text, i, cp);
         if (length == 0) {
-            AppendHex(out, "\\x", p[i], 2);  // one byte, and the next is looked at afresh
+            AppendHex(out, "\\x", static_cast<unsigned char>(text[i]), 2);  // one byte, and the next is looked at afresh
             ++i;
             continue;
         }
@@ -365,8 +343,16 @@ std::string Escaped(const std::string& text, KSEscapeRules rules) {
     return out;
 }
 
+}  // namespace
+
+std::string GuardedForTerminal(const std::string& text, bool keepLineBreaks) {
+    return Escaped(text, {false, keepLineBreaks});
+}
+
+namespace {
+
 void WriteGuarded(const std::string& text, bool keepLineBreaks) {
-    const std::string line = Escaped(text, {false, keepLineBreaks}) + '\n';
+    const std::string line = GuardedForTerminal(text, keepLineBreaks) + '\n';
     std::fwrite(line.data(), 1, line.size(), stderr);
     std::fflush(stderr);
 }
@@ -375,19 +361,13 @@ void WriteGuarded(const std::string& text, bool keepLineBreaks) {
 
 std::string EscapedForLine(const std::string& text) { return Escaped(text, {true, false}); }
 
-std::string GuardedForTerminal(const std::string& text, bool keepLineBreaks) {
-    return Escaped(text, {false, keepLineBreaks});
-}
-
 std::string ShownInLine(const std::string& text, std::size_t most) {
     if (text.size() <= most) return EscapedForLine(text);
     // The cut falls between two characters (a byte of no valid sequence is
     // a character of its own), the last whole one before most bytes.
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(text.data());
     std::size_t end = 0;
     for (;;) {
-        uint32_t cp = 0;
-        const std::size_t length = std::max<std::size_t>(1, Utf8Sequence(p + end, text.size() - end, cp));
+        const std::size_t length = Utf8CharacterAt(text, end);
         if (end + length > most) break;
         end += length;
     }

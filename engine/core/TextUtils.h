@@ -62,6 +62,14 @@ std::u16string FormatTime(float seconds);
 // end of the input.
 std::u16string Utf8ToWide(const std::string& text);
 std::string WideToUtf8(const std::u16string& text);
+// The valid UTF-8 sequence that begins at text[at]: its length in bytes,
+// with its code point in cp; 0 when the bytes there begin none (a stray or
+// overlong lead, a surrogate, above U+10FFFF, cut short by the end).
+std::size_t Utf8SequenceAt(const std::string& text, std::size_t at, uint32_t& cp);
+// The bytes of the character at text[at] (at < text.size()) as the text
+// utilities count characters: a valid sequence, or one byte that begins
+// none (each such byte is a character of its own).
+std::size_t Utf8CharacterAt(const std::string& text, std::size_t at);
 std::u16string WideFromAscii(const char* text);
 // Length of a zero-terminated UTF-16 text.
 std::size_t WideLength(const char16_t* text);

@@ -7,6 +7,7 @@
 
 #include <pugixml.hpp>
 
+#include "engine/core/TextUtils.h"
 #include "engine/platform/MessageBox.h"
 #include "engine/resources/UserFile.h"
 
@@ -19,21 +20,10 @@ constexpr KSWriteOptions kWaitingWrite {KCUserFile::Links::kRefuse, false};
 constexpr const char* kLeftOut = "...";
 constexpr std::size_t kLeftOutBytes = 3;
 
-// The bytes of the UTF-8 character that begins at text[at]; a byte that
-// begins none (or whose sequence is cut short) is one character of its own.
-std::size_t CharacterAt(const std::string& text, std::size_t at) {
-    const unsigned char lead = static_cast<unsigned char>(text[at]);
-    const std::size_t length = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : lead < 0xF8 ? 4 : 1;
-    if (length == 1 || at + length > text.size()) return 1;
-    for (std::size_t i = 1; i < length; ++i)
-        if ((static_cast<unsigned char>(text[at + i]) & 0xC0) != 0x80) return 1;
-    return length;
-}
-
 // Where each character of text begins, and text.size() last.
 std::vector<std::size_t> CharacterStarts(const std::string& text) {
     std::vector<std::size_t> starts;
-    for (std::size_t at = 0; at < text.size(); at += CharacterAt(text, at)) starts.push_back(at);
+    for (std::size_t at = 0; at < text.size(); at += Utf8CharacterAt(text, at)) starts.push_back(at);
     starts.push_back(text.size());
     return starts;
 }
@@ -129,7 +119,7 @@ std::string gcFileNotices::Wrap(const std::string& text, std::size_t width) {
             std::size_t cut = from, slashCut = 0, taken = 0, takenAtSlash = 0;
             while (taken < width) {
                 const bool slash = text[cut] == '/';
-                cut += CharacterAt(text, cut);
+                cut += Utf8CharacterAt(text, cut);
                 ++taken;
                 if (slash && taken >= 2) {
                     slashCut = cut;
@@ -156,7 +146,7 @@ std::string gcFileNotices::Wrap(const std::string& text, std::size_t width) {
         lineCharacters += characters;
     };
     std::size_t word = 0, characters = 0;
-    for (std::size_t i = 0; i < text.size(); i += CharacterAt(text, i)) {
+    for (std::size_t i = 0; i < text.size(); i += Utf8CharacterAt(text, i)) {
         if (text[i] != ' ' && text[i] != '\n') {
             ++characters;
             continue;
