@@ -130,6 +130,12 @@ struct HeldFile {
     }
 };
 
+// What a save finds where it lands and leaves as it is: anything but a
+// regular file or nothing (a link there is one to the game's own file).
+bool IsNotToBeReplaced(const KCUserFile::Opened& found) {
+    return found.outcome == KCUserFile::Outcome::kLink || found.outcome == KCUserFile::Outcome::kNotAFile;
+}
+
 // Writes every byte, retrying short writes and interruptions.
 bool WriteFully(int fd, const char* data, std::size_t size) {
     while (size > 0) {
@@ -317,8 +323,7 @@ bool KCSafeFile::Write(const std::string& path, const void* data, std::size_t si
     // the user's and stays as it is. Looked at again as the new file takes
     // its place (PutInPlace).
     const KCUserFile::Opened found = KCUserFile::Look(target, KCUserFile::Links::kRefuse);
-    if (found.outcome == KCUserFile::Outcome::kLink || found.outcome == KCUserFile::Outcome::kNotAFile)
-        return Fail(error, target, KCUserFile::Describe(found) + ", left as it is", 0);
+    if (IsNotToBeReplaced(found)) return Fail(error, target, KCUserFile::Describe(found) + ", left as it is", 0);
     const std::vector<std::string> onTheWay = NamesOnTheWay(path, target);
     struct stat old {};
     const bool replacing = ::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
@@ -422,8 +427,7 @@ KCSafeFile::Placed KCSafeFile::PutInPlace(const std::string& temporary, const st
         break;
     }
     found = KCUserFile::Look(target, KCUserFile::Links::kRefuse);
-    const bool refused =
-        found.outcome == KCUserFile::Outcome::kLink || found.outcome == KCUserFile::Outcome::kNotAFile;
+    const bool refused = IsNotToBeReplaced(found);
     if (!refused && ::rename(from, to) == 0) return Placed::kDone;
     err = errno;
     ::unlink(from);

@@ -488,5 +488,6 @@ void gcGameplayAmbient::OnCommand(std::deque<std::string> parts) {
 void gcGameplayAmbient::ResetLevel() {
     m_errorPanel.Clear();
     m_errorPanel.marked = 0;
-    m_moneyCounter.value = 0;    m_highlight.SetVisible(false);
+    m_moneyCounter.value = 0;
+    m_highlight.SetVisible(false);
 }
