@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 
@@ -153,6 +154,63 @@ TEST(LevelChecker, RefusesTutorialStepsThatDoNotGetTheirTurn) {
             EXPECT_EQ(RowOf(run.output, std::string("tutorial01.") + other).find("refused"), std::string::npos)
                 << run.output;
         }
+    }
+}
+
+// The cells of a level file: its "gElements" element, as written.
+std::string CellsOf(const std::filesystem::path& level) {
+    std::ifstream in(level, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::size_t from = text.find("<gElements>");
+    const std::size_t to = text.find("</gElements>");
+    if (from == std::string::npos || to == std::string::npos) return std::string();
+    return text.substr(from, to - from);
+}
+
+// A copy of two packs where one level is given another's cells, settings
+// kept: the later one in the game's order is refused, whichever packs the
+// two belong to, and no other level is. A pack level is checked against its
+// picture source too, so the pair of pack levels is given as files.
+TEST(LevelChecker, RefusesALevelWithTheCellsOfAnother) {
+    namespace fs = std::filesystem;
+    const struct {
+        const char* from;  // the level whose cells are copied
+        const char* to;    // the level given them
+        const char* label;
+        const char* problem;
+        bool files;        // the two files given instead of the folder
+    } cases[] = {
+        {"pack01/01.xml", "tutorial01/04.xml", "tutorial01.04", "the same cells as pack01.01", false},
+        {"tutorial01/01.xml", "tutorial01/03.xml", "tutorial01.03", "the same cells as tutorial01.01", false},
+        {"pack01/01.xml", "pack01/15.xml", "15.xml", "the same cells as 01.xml", true},
+    };
+    const fs::path source = fs::path(VANTOR_SOURCE_DIR) / "Resources";
+    const fs::path copy = fs::current_path() / "twice" / "Resources";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.to);
+        fs::remove_all(copy);
+        fs::create_directories(copy);
+        for (const char* pack : {"pack01", "tutorial01"}) fs::copy(source / pack, copy / pack, fs::copy_options::recursive);
+        const std::string from = CellsOf(copy / c.from), to = CellsOf(copy / c.to);
+        ASSERT_FALSE(from.empty());
+        ASSERT_FALSE(to.empty());
+        std::ifstream in(copy / c.to, std::ios::binary);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        in.close();
+        text.replace(text.find(to), to.size(), from);
+        std::ofstream(copy / c.to, std::ios::binary) << text;
+        const RunResult run = RunTool("check_levels.py", c.files ? "\"" + (copy / c.from).string() + "\" \"" +
+                                                                     (copy / c.to).string() + "\""
+                                                               : "\"" + copy.string() + "\"");
+        EXPECT_EQ(run.status, 1) << run.output;
+        // The picture itself is still a good one: only the repeat is refused.
+        const std::string row = RowOf(run.output, c.label);
+        EXPECT_NE(row.find("yes      yes     " + std::string(c.problem)), std::string::npos) << run.output;
+        std::istringstream lines(run.output);
+        std::string line;
+        int refused = 0;
+        while (std::getline(lines, line)) refused += line.find("same cells") != std::string::npos;
+        EXPECT_EQ(refused, 1) << run.output;
     }
 }
 

@@ -41,6 +41,8 @@ PANEL_POS = (484, 686)
 # part. Every step before a level's last leaves the picture unfinished, so
 # each one has its turn while the level is in play; the last one is where
 # the level is won (tools/levels/check_levels.py holds the steps to that).
+# Each lesson has a picture of its own: the checker refuses a level whose
+# cells another level has, so a new player never solves one picture twice.
 LEVELS = [
     ("01", ["..#..", ".###.", "#####", ".###.", "..#.."], [
         ("tut_01_1", "Welcome! Each number by a row or a column is\na run of that many filled cells in that line.",
@@ -70,12 +72,12 @@ LEVELS = [
         ("tut_03_4", "Row 5's 2 2 needs a gap: it fits one way only.\nFill it and the rest to finish the picture.",
          '<action value="level_did_complete"/>', ""),
     ]),
-    ("04", [".#.#.", "#####", "#####", ".###.", "..#.."], [
+    ("04", ["..#..", "#####", ".###.", ".#.#.", "#...#"], [
         ("tut_04_1", "Stuck? Press the bulb: a hint fills\none cell of the picture for you.",
          '<action value="use_hint"/>', ""),
         ("tut_04_2", "Drag from a cell onto the X button and let go:\nthe selection is dropped and nothing opens.",
          '<action value="use_reset"/>', ""),
-        ("tut_04_3", "Finish the heart, or leave the\ntutorial and start the game.",
+        ("tut_04_3", "Finish the star, or leave the\ntutorial and start the game.",
          '<action value="level_did_complete"/>', "start"),
     ]),
 ]

@@ -27,6 +27,10 @@ were opened by an earlier step (they can never be opened again, so the
 step would never end), or come after a hint (which may have opened them),
 and when a step waits for the win before the last.
 
+No two levels (of any pack, the tutorial's included) have the same cells:
+a level whose cells an earlier one in the game's order has is refused, so a
+player never solves one picture twice.
+
 Prints one table row per level; exits 1 when any level is refused.
 
     python3 tools/levels/check_levels.py [Resources-folder | files...]
@@ -225,7 +229,9 @@ def check_steps(grid, files):
             raise Refused("the last step, %s, neither waits for the win nor finishes the picture" % step)
 
 
-def check_one(label, path, resources=None, source=None, steps=()):
+def check_one(label, path, resources=None, source=None, steps=(), seen=None):
+    """Checks one level and prints its row; seen maps the cells of the
+    levels checked before to their labels."""
     steps_problem = ""
     try:
         grid = read_source(path) if path.endswith(".txt") else read_level(path, resources)
@@ -236,12 +242,19 @@ def check_one(label, path, resources=None, source=None, steps=()):
     except Refused as e:
         status, detail, size = "refused", str(e), "?"
     ok = status == "ok"
-    if ok and steps:
+    if ok and seen is not None:
+        cells = tuple(map(tuple, grid))
+        if cells in seen:
+            steps_problem = "the same cells as %s" % seen[cells]
+        else:
+            seen[cells] = label
+    if ok and steps and not steps_problem:
         try:
             check_steps(grid, steps)
         except Refused as e:
             steps_problem = "tutorial steps refused: %s" % e
-    # The two verdicts are the picture's; a refused step is a problem of its own.
+    # The two verdicts are the picture's; a refused step or a repeated
+    # picture is a problem of its own.
     print("%-16s %-6s %-8s %-7s %s" % (label, size, "yes" if ok else "no",
                                        "yes" if ok else ("no" if status == "not unique" else "?"),
                                        steps_problem if ok else status + (": " + detail if detail else "")))
@@ -261,7 +274,7 @@ def levels_of(resources):
 
 def main(args):
     print("%-16s %-6s %-8s %-7s %s" % ("level", "size", "reasoned", "unique", "problem"))
-    ok, count = True, 0
+    ok, count, seen = True, 0, {}
     if not args or (len(args) == 1 and os.path.isdir(args[0])):
         resources = args[0] if args else os.path.join(ROOT, "Resources")
         for folder, name in levels_of(resources):
@@ -269,14 +282,14 @@ def main(args):
             source = os.path.join(HERE, "src", folder, stem + ".txt")
             steps = step_files(os.path.join(resources, folder, "tutorial", stem))
             ok &= check_one("%s.%s" % (folder, stem), os.path.join(resources, folder, name), resources, source,
-                            steps)
+                            steps, seen)
             count += 1
         if count == 0:
             print("no levels in %s" % resources)
             ok = False
     else:
         for path in args:
-            ok &= check_one(os.path.basename(path), path)
+            ok &= check_one(os.path.basename(path), path, seen=seen)
             count += 1
     print("%d levels, %s" % (count, "all solvable by reasoning with one solution" if ok else "some refused"))
     return 0 if ok else 1
