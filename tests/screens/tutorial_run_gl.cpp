@@ -151,8 +151,8 @@ const LevelPlay kLevels[] = {
      {{"Tutorial_04_01", {{Do::Hint}}},
       {"Tutorial_04_02", {{Do::Reset, {2, 2}, {2, 2}}}},
       {"Tutorial_04_03",
-       {{Do::Fill, {1, 0}, {1, 0}}, {Do::Fill, {3, 0}, {3, 0}}, {Do::Fill, {0, 1}, {4, 1}}, {Do::Fill, {0, 2}, {4, 2}},
-        {Do::Fill, {1, 3}, {3, 3}}, {Do::Fill, {2, 4}, {2, 4}}}}}},
+       {{Do::Fill, {2, 0}, {2, 0}}, {Do::Fill, {0, 1}, {4, 1}}, {Do::Fill, {1, 2}, {3, 2}}, {Do::Fill, {1, 3}, {1, 3}},
+        {Do::Fill, {3, 3}, {3, 3}}, {Do::Fill, {0, 4}, {0, 4}}, {Do::Fill, {4, 4}, {4, 4}}}}}},
 };
 
 // What the play saw.

@@ -4,14 +4,26 @@ their step windows (Resources/tutorial01/tutorial/<level>/NN.xml), the step
 pictures (panel, arrow, error frame) and the level pictures, and the English
 texts in tools/strings/en/tutorial.tsv (run tools/strings/make_strings.py
 afterwards). Every level must pass the level checker: one solution, reached
-line by line, and every step with its turn while the level is in play.
-Re-running writes the same bytes.
+line by line, every step with its turn while the level is in play, and each
+step's arrow on what its text names. The arrows are aimed from the places
+of the in-level controls in the Resources folder's gameplay files and of
+the boards the level files give, so moving a control and re-running moves
+its arrow. Re-running writes the same bytes; with --check nothing is
+written and the run fails when a committed file differs from what it makes.
 
-    python3 tools/art/tutorial_art.py
+    python3 tools/art/tutorial_art.py [--check] [--resources DIR] [--strings FILE]
+
+--resources is the Resources folder whose controls are read and into which
+the pack is written (Resources/ by default); --strings the texts' file.
 """
+import argparse
+import filecmp
+import math
 import os
 import re
 import sys
+import tempfile
+import xml.etree.ElementTree as ET
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
@@ -20,9 +32,10 @@ sys.path.insert(0, os.path.join(ROOT, "tools", "levels"))
 from frame_art import write_png  # noqa: E402
 import make_levels  # noqa: E402
 import nonogram  # noqa: E402
+import tutorial_layout as layout  # noqa: E402
 
 PACK = "tutorial01"
-OUT = os.path.join(ROOT, "Resources", PACK)
+RESOURCES = os.path.join(ROOT, "Resources")
 STRINGS = os.path.join(ROOT, "tools", "strings", "en", "tutorial.tsv")
 
 # The game's palette: warm light paper, deep teal, coral accents.
@@ -35,48 +48,59 @@ CORAL = (206, 86, 68)
 PANEL_W, PANEL_H = 560, 132
 PANEL_POS = (484, 686)
 
+# The arrow picture points up, its tip at the middle of its top edge; each
+# step turns it towards what it points at and leaves this much room between
+# the tip and that.
+ARROW_W, ARROW_H = 28, 40
+ARROW_GAP = 4
+
 # Each level: picture rows ("#" filled) and its steps. A step is (text key,
 # English text, finish element content or None, kind: "next" or "start" for
-# a step with that button, else ""). A "\n" in a text is where its two lines
-# part. Every step before a level's last leaves the picture unfinished, so
-# each one has its turn while the level is in play; the last one is where
+# a step with that button, else "", aim). A "\n" in a text is where its two
+# lines part. Every step before a level's last leaves the picture unfinished,
+# so each one has its turn while the level is in play; the last one is where
 # the level is won (tools/levels/check_levels.py holds the steps to that).
+# The aim is what the step's arrow points at: a control the text names
+# ("switch", "hint" for the bulb, "reset" for the X button), cells ("column
+# row|..."), or None for the cells the step asks for, else the board.
+# Each lesson has a picture of its own: the checker refuses a level whose
+# cells another level has, so a new player never solves one picture twice.
 LEVELS = [
     ("01", ["..#..", ".###.", "#####", ".###.", "..#.."], [
         ("tut_01_1", "Welcome! Each number by a row or a column is\na run of that many filled cells in that line.",
-         None, "next"),
+         None, "next", None),
         ("tut_01_2", "The fill tool is on. The middle row says 5:\nall five are filled. Drag along the whole row.",
-         '<elements value="0 2|1 2|2 2|3 2|4 2"/>', ""),
+         '<elements value="0 2|1 2|2 2|3 2|4 2"/>', "", None),
         ("tut_01_3", "The middle column's 5 is full too:\ndrag along it to fill the rest of it.",
-         '<elements value="2 0|2 1|2 3|2 4"/>', ""),
+         '<elements value="2 0|2 1|2 3|2 4"/>', "", None),
         ("tut_01_4", "The 1s are met, so each 3 sits in the middle.\nFill the four cells left to finish the diamond.",
-         '<action value="level_did_complete"/>', ""),
+         '<action value="level_did_complete"/>', "", None),
     ]),
     ("02", ["#####", "#...#", "#.#.#", "#...#", "#####"], [
         ("tut_02_1", "Each 5 is a full line:\nfill the four sides of the border.",
-         '<elements value="0 0|1 0|2 0|3 0|4 0|0 4|1 4|2 4|3 4|4 4|0 1|0 2|0 3|4 1|4 2|4 3"/>', ""),
+         '<elements value="0 0|1 0|2 0|3 0|4 0|0 4|1 4|2 4|3 4|4 4|0 1|0 2|0 3|4 1|4 2|4 3"/>', "", None),
         ("tut_02_2", "Row 2 says 1 1: its two ends, so its middle is\nempty. Flip the switch to the cross, cross it.",
-         '<elements value="1 1|2 1|3 1"/>', ""),
+         '<elements value="1 1|2 1|3 1"/>', "", "switch"),
         ("tut_02_3", "Flip the switch back to fill. Row 3's 1 1 1 is\nits ends and its centre: fill the centre.",
-         '<action value="level_did_complete"/>', ""),
+         '<action value="level_did_complete"/>', "", "switch"),
     ]),
     ("03", ["#####", "..#..", "..#..", ".###.", "##.##"], [
         ("tut_03_1", "Read the clues: 5 over five cells means\nthe top row is full. Fill it.",
-         '<elements value="0 0|1 0|2 0|3 0|4 0"/>', ""),
+         '<elements value="0 0|1 0|2 0|3 0|4 0"/>', "", None),
         ("tut_03_2", "In the game, a cell opened with the wrong tool\nis an error; too many errors lose the level.",
-         None, "next"),
+         None, "next", None),
         ("tut_03_3", "Column 3's 4 covers its middle three either way.\nFill them. Here a wrong move is taken back.",
-         '<elements value="2 1|2 2|2 3"/>', ""),
+         '<elements value="2 1|2 2|2 3"/>', "", None),
         ("tut_03_4", "Row 5's 2 2 needs a gap: it fits one way only.\nFill it and the rest to finish the picture.",
-         '<action value="level_did_complete"/>', ""),
+         '<action value="level_did_complete"/>', "", "0 4|1 4|3 4|4 4"),
     ]),
-    ("04", [".#.#.", "#####", "#####", ".###.", "..#.."], [
+    ("04", ["..#..", "#####", ".###.", ".#.#.", "#...#"], [
         ("tut_04_1", "Stuck? Press the bulb: a hint fills\none cell of the picture for you.",
-         '<action value="use_hint"/>', ""),
+         '<action value="use_hint"/>', "", "hint"),
         ("tut_04_2", "Drag from a cell onto the X button and let go:\nthe selection is dropped and nothing opens.",
-         '<action value="use_reset"/>', ""),
-        ("tut_04_3", "Finish the heart, or leave the\ntutorial and start the game.",
-         '<action value="level_did_complete"/>', "start"),
+         '<action value="use_reset"/>', "", "reset"),
+        ("tut_04_3", "Finish the star, or leave the\ntutorial and start the game.",
+         '<action value="level_did_complete"/>', "start", None),
     ]),
 ]
 
@@ -144,7 +168,45 @@ def arrow(w, h, colour):
     return pixel
 
 
-def step_xml(level, index, key, finish, kind, two_lines):
+def parse_cells(text):
+    return [tuple(int(v) for v in pair.split()) for pair in text.split("|") if pair.strip()]
+
+
+def arrow_place(aim, finish, board, controls):
+    """(x, y, angle): where the step's arrow sits, its centre from the
+    panel's centre, and how far it is turned (radians, clockwise). A control
+    is pointed at from the panel's side; a row of cells from the right of the
+    board, along the row; a column, or the board, from below."""
+    if aim in controls:
+        box = controls[aim]
+        cx, cy = (box[0] + box[2]) / 2.0, (box[1] + box[3]) / 2.0
+        length = math.hypot(cx - PANEL_POS[0], cy - PANEL_POS[1])
+        dx, dy = (cx - PANEL_POS[0]) / length, (cy - PANEL_POS[1]) / length
+        # From the control's centre back along the way in to its edge.
+        reach = min((box[2] - box[0]) / 2.0 / abs(dx) if dx else float("inf"),
+                    (box[3] - box[1]) / 2.0 / abs(dy) if dy else float("inf"))
+        tip = (cx - dx * (reach + ARROW_GAP), cy - dy * (reach + ARROW_GAP))
+    else:
+        if aim:
+            cells = parse_cells(aim)
+        else:
+            found = re.search(r'<elements value="([^"]*)"', finish or "")
+            cells = parse_cells(found.group(1)) if found else []
+        left, top, right, bottom = board.box
+        if cells and len({c for c, _ in cells}) == 1:
+            box = board.cell(*cells[0])
+            dx, dy, tip = 0.0, -1.0, ((box[0] + box[2]) / 2.0, bottom + ARROW_GAP)
+        elif cells and len({r for _, r in cells}) == 1:
+            box = board.cell(*cells[0])
+            dx, dy, tip = -1.0, 0.0, (right + ARROW_GAP, (box[1] + box[3]) / 2.0)
+        else:
+            dx, dy, tip = 0.0, -1.0, ((left + right) / 2.0, bottom + ARROW_GAP)
+    x = tip[0] - dx * ARROW_H / 2.0 - PANEL_POS[0]
+    y = tip[1] - dy * ARROW_H / 2.0 - PANEL_POS[1]
+    return int(round(x)), int(round(y)), round(layout.angle_of(dx, dy), 4)
+
+
+def step_xml(level, index, key, finish, kind, two_lines, arrow):
     img = PACK + "/image "
     lines = ['<?xml version="1.0" encoding="utf-8"?>',
              "<!-- Tutorial step %d of level %s. Made by tools/art/tutorial_art.py. -->" % (index + 1, level),
@@ -156,7 +218,8 @@ def step_xml(level, index, key, finish, kind, two_lines):
              "\t\t\t<CONTEXT>",
              '\t\t\t\t<WLABEL ID="2" FONT="font_main.xml" FONT_TEXTURE="font_main.png" TEXT="%s" '
              'FONT_COLOR="FF0A4E56"><POSITION>0 %d</POSITION></WLABEL>' % (key, -42 if two_lines else -30),
-             '\t\t\t\t<IMAGE ID="7" TEXTURE="%sarrow.png"><POSITION>0 -92</POSITION></IMAGE>' % img]
+             '\t\t\t\t<IMAGE ID="7" TEXTURE="%sarrow.png"><TRANSFORM>%d %d 0 0 0 0 0 0 %s 1 1 1</TRANSFORM></IMAGE>'
+             % ((img,) + arrow[:2] + ("%g" % arrow[2],))]
     if two_lines:
         lines.append('\t\t\t\t<WLABEL ID="4" FONT="font_main.xml" FONT_TEXTURE="font_main.png" TEXT="%s_2" '
                      'FONT_COLOR="FF0A4E56"><POSITION>0 -16</POSITION></WLABEL>' % key)
@@ -213,7 +276,15 @@ def split_text(key, text, width=46):
     return [(key, first), (key + "_2", second)]
 
 
-def main():
+def build(resources, strings, into=None):
+    """Writes the pack into the Resources folder (or the folder into), its
+    arrows aimed at the Resources folder's controls, and the texts into the
+    strings file."""
+    out = os.path.join(into or resources, PACK)
+    try:
+        controls = layout.control_boxes(resources)
+    except layout.LayoutError as e:
+        raise SystemExit("the controls' places: %s" % e)
     texts = []
     grids = []
     for stem, rows, steps in LEVELS:
@@ -228,35 +299,75 @@ def main():
     # Lift the boards so the step panel below stays clear of them.
     centre = (centre[0], min(centre[1], 400))
     for (stem, rows, steps), (_, grid) in zip(LEVELS, grids):
-        make_levels.write_text(os.path.join(OUT, stem + ".xml"),
-                               make_levels.level_xml(PACK, "Tutorial " + stem, grid, cell, gap, centre, 0)
-                               .replace("tools/levels/make_levels.py from tools/levels/src/" + PACK +
-                                        "; edit the picture there", "tools/art/tutorial_art.py"))
-        folder = os.path.join(OUT, "tutorial", stem)
-        for i, (key, text, finish, kind) in enumerate(steps):
+        level = (make_levels.level_xml(PACK, "Tutorial " + stem, grid, cell, gap, centre, 0)
+                 .replace("tools/levels/make_levels.py from tools/levels/src/" + PACK +
+                          "; edit the picture there", "tools/art/tutorial_art.py"))
+        make_levels.write_text(os.path.join(out, stem + ".xml"), level)
+        # The board as the game places it from the level file just made.
+        board = layout.Board(ET.fromstring(level.split("\n", 1)[1]).find("settings"))
+        folder = os.path.join(out, "tutorial", stem)
+        for i, (key, text, finish, kind, aim) in enumerate(steps):
             lines = split_text(key, text)
             make_levels.write_text(os.path.join(folder, "%02d.xml" % (i + 1)),
-                                   step_xml(stem, i, key, finish, kind, len(lines) == 2))
+                                   step_xml(stem, i, key, finish, kind, len(lines) == 2,
+                                            arrow_place(aim, finish, board, controls)))
             texts += lines
     rules = dict(title="Tutorial", price=0, condition=0, lock=False, bonuses=0)
-    make_levels.write_text(os.path.join(OUT, "main", "pack.xml"), make_levels.pack_xml(PACK, rules)
+    make_levels.write_text(os.path.join(out, "main", "pack.xml"), make_levels.pack_xml(PACK, rules)
                            .replace("tools/levels/make_levels.py", "tools/art/tutorial_art.py"))
-    make_levels.write_text(os.path.join(OUT, "main", "pages.xml"),
+    make_levels.write_text(os.path.join(out, "main", "pages.xml"),
                            make_levels.pages_xml(["level_%s_%s" % (PACK, s) for s, _, _ in LEVELS])
                            .replace("tools/levels/make_levels.py", "tools/art/tutorial_art.py"))
-    image = os.path.join(OUT, "image")
+    image = os.path.join(out, "image")
     os.makedirs(image, exist_ok=True)
     size, pixel = make_levels.block_picture(cell, gap)
     write_png(os.path.join(image, "block.png"), size, size, pixel)
     write_png(os.path.join(image, "selection_yes.png"), cell, cell, make_levels.selection_picture(cell, (90, 190, 90)))
     write_png(os.path.join(image, "selection_no.png"), cell, cell, make_levels.selection_picture(cell, CORAL))
     write_png(os.path.join(image, "panel.png"), PANEL_W, PANEL_H, rounded_panel(PANEL_W, PANEL_H, 18, PAPER, TEAL))
-    write_png(os.path.join(image, "arrow.png"), 28, 40, arrow(28, 40, CORAL))
+    write_png(os.path.join(image, "arrow.png"), ARROW_W, ARROW_H, arrow(ARROW_W, ARROW_H, CORAL))
     write_png(os.path.join(image, "error.png"), PANEL_W - 8, PANEL_H - 8, frame(PANEL_W - 8, PANEL_H - 8, 6, CORAL))
-    make_levels.write_text(STRINGS, "# The tutorial's texts. Made by tools/art/tutorial_art.py; edit them there.\n"
+    make_levels.write_text(strings, "# The tutorial's texts. Made by tools/art/tutorial_art.py; edit them there.\n"
                            + "".join("%s\t%s\n" % kt for kt in texts + EXTRA))
+
+
+def check(resources, strings):
+    """Builds from the controls of the Resources folder into a scratch
+    folder and compares with its committed pack and texts: a file that
+    differs, is missing, or is left over from an older build fails."""
+    with tempfile.TemporaryDirectory() as scratch:
+        made_strings = os.path.join(scratch, "tutorial.tsv")
+        build(resources, made_strings, scratch)
+        pairs = [(made_strings, strings)]
+        made = set()
+        for folder, _, files in os.walk(os.path.join(scratch, PACK)):
+            for name in files:
+                rel = os.path.relpath(os.path.join(folder, name), scratch)
+                made.add(rel)
+                pairs.append((os.path.join(scratch, rel), os.path.join(resources, rel)))
+        stale = [ours for new, ours in pairs
+                 if not os.path.isfile(ours) or not filecmp.cmp(new, ours, shallow=False)]
+        for folder, _, files in os.walk(os.path.join(resources, PACK)):
+            for name in files:
+                rel = os.path.relpath(os.path.join(folder, name), resources)
+                if rel not in made:
+                    stale.append(os.path.join(resources, rel))
+    for path in sorted(stale):
+        print("differs from what tools/art/tutorial_art.py makes: %s" % path)
+    return 1 if stale else 0
+
+
+def main(args):
+    parser = argparse.ArgumentParser(description="Makes the tutorial pack.")
+    parser.add_argument("--check", action="store_true", help="write nothing; fail when a committed file differs")
+    parser.add_argument("--resources", default=RESOURCES, help="the Resources folder (controls in, pack out)")
+    parser.add_argument("--strings", default=STRINGS, help="the English texts' file")
+    options = parser.parse_args(args)
+    if options.check:
+        return check(options.resources, options.strings)
+    build(options.resources, options.strings)
     return 0
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(main(sys.argv[1:]))

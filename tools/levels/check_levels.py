@@ -27,12 +27,26 @@ were opened by an earlier step (they can never be opened again, so the
 step would never end), or come after a hint (which may have opened them),
 and when a step waits for the win before the last.
 
+Each step's arrow (the picture "arrow.png" of its window, which points up
+with its tip at the middle of its top edge, placed and turned by its widget
+transforms) points at what the step's English text (data/en/strings.xml)
+names first: the switch, the bulb (the hint button) or the X button (the
+reset button), at their places in the gameplay files; a step that names
+none of them points at the cells it asks for, or at the board. Its tip lies
+at that thing (within ARROW_REACH pixels; for cells, at the board's edge),
+its body off it, and it points into its middle (for cells, the middle of
+one of them).
+
+No two levels (of any pack, the tutorial's included) have the same cells:
+a level whose cells an earlier one in the game's order has is refused, so a
+player never solves one picture twice.
+
 Prints one table row per level; exits 1 when any level is refused.
 
     python3 tools/levels/check_levels.py [Resources-folder | files...]
 """
+import math
 import os
-import struct
 import sys
 import xml.etree.ElementTree as ET
 
@@ -40,6 +54,14 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, HERE)
 import nonogram  # noqa: E402
+import tutorial_layout as layout  # noqa: E402
+from tutorial_layout import png_size, resource_path  # noqa: E402
+
+# The words by which a step's text names a control (in any case), and the
+# control.
+CONTROL_NAMES = (("switch", "switch"), ("bulb", "hint"), ("x button", "reset"))
+# How far from what it points at an arrow's tip may lie.
+ARROW_REACH = 8.0
 
 
 class Refused(Exception):
@@ -57,20 +79,6 @@ def pair(settings, name):
         return int(parts[0]), int(parts[1])
     except ValueError:
         raise Refused('settings "%s" is not two integers' % name)
-
-
-def png_size(path):
-    with open(path, "rb") as f:
-        head = f.read(24)
-    if len(head) < 24 or head[:8] != b"\x89PNG\r\n\x1a\n":
-        raise Refused("%s is no PNG" % path)
-    return struct.unpack(">II", head[16:24])
-
-
-def resource_path(resources, name):
-    """"repository file" -> the file under the Resources folder."""
-    repo, _, file = name.rpartition(" ")
-    return os.path.join(resources, repo, file) if repo else os.path.join(resources, file)
 
 
 def read_level(path, resources):
@@ -225,7 +233,114 @@ def check_steps(grid, files):
             raise Refused("the last step, %s, neither waits for the win nor finishes the picture" % step)
 
 
-def check_one(label, path, resources=None, source=None, steps=()):
+def read_texts(resources):
+    """Key -> English text, from the strings workbook."""
+    path = os.path.join(resources, "data", "en", "strings.xml")
+    space = "{urn:schemas-microsoft-com:office:spreadsheet}"
+    texts = {}
+    for row in layout.read_xml(path).iter(space + "Row"):
+        cells = [d.text or "" for d in row.iter(space + "Data")]
+        if len(cells) >= 2:
+            texts[cells[0]] = cells[1]
+    return texts
+
+
+def widget_transform(widget):
+    """(x, y, angle, x scale, y scale) of a widget: its TRANSFORM, then its
+    POSITION over that, as the game reads them."""
+    x = y = angle = 0.0
+    sx = sy = 1.0
+    transform = widget.find("TRANSFORM")
+    if transform is not None:
+        values = layout.numbers(transform.text, 12, "a TRANSFORM")
+        x, y, angle, sx, sy = values[0], values[1], values[8], values[9], values[10]
+    position = widget.find("POSITION")
+    if position is not None:
+        x, y = layout.numbers(position.text, 2, "a POSITION")[:2]
+    return x, y, angle, sx, sy
+
+
+def read_arrow(path, resources):
+    """(tip x, tip y, direction x, direction y, centre x, centre y, keys) of
+    a step window: where its arrow's tip and centre lie on screen, the way
+    it points, and the text keys of its labels in order."""
+    root = ET.parse(path).getroot()
+    if root.get("_typePos") != "POS_IN_PIX":
+        raise Refused("its window is not placed in pixels")
+    wx, wy = layout.numbers(root.get("_position"), 2, "its _position")[:2]
+    keys, arrows = [], []
+
+    # A child's place is followed through its parents' places only: the
+    # arrow is refused inside a turned or scaled widget.
+    def walk(widget, x, y, plain):
+        dx, dy, angle, sx, sy = widget_transform(widget)
+        if widget.tag == "IMAGE" and (widget.get("TEXTURE") or "").endswith("arrow.png"):
+            if not plain:
+                raise Refused("its arrow lies in a turned or scaled widget")
+            # It points along its own y axis.
+            arrows.append((x + dx, y + dy, angle, sy, widget.get("TEXTURE")))
+        if widget.tag == "WLABEL" and widget.get("TEXT"):
+            keys.append(widget.get("TEXT"))
+        context = widget.find("CONTEXT")
+        for child in (context if context is not None else []):
+            walk(child, x + dx, y + dy, plain and angle == 0.0 and sx == sy == 1.0)
+
+    gui = root.find("GUI")
+    for widget in (gui if gui is not None else []):
+        walk(widget, wx, wy, True)
+    if len(arrows) != 1:
+        raise Refused("it has %d arrows" % len(arrows))
+    x, y, angle, scale, texture = arrows[0]
+    half = png_size(resource_path(resources, texture))[1] / 2.0 * scale
+    dx, dy = layout.direction(angle)
+    return x + dx * half, y + dy * half, dx, dy, x, y, keys
+
+
+def check_arrows(level_path, files, resources, context):
+    """Raises Refused at the first step whose arrow does not point at what
+    its text names. context caches the controls' places and the texts."""
+    if "controls" not in context:
+        context["controls"] = layout.control_boxes(resources)
+        context["texts"] = read_texts(resources)
+    controls, texts = context["controls"], context["texts"]
+    board = layout.Board(ET.parse(level_path).getroot().find("settings"))
+    for index, path in enumerate(files, 1):
+        step = "step %d of %d" % (index, len(files))
+        try:
+            tx, ty, dx, dy, cx, cy, keys = read_arrow(path, resources)
+        except (ET.ParseError, OSError) as e:
+            raise Refused("%s cannot be read: %s" % (step, e))
+        except Refused as e:
+            raise Refused("%s: %s" % (step, e))
+        text = " ".join(texts.get(k, "") for k in keys).lower()
+        named = sorted((text.find(word), control) for word, control in CONTROL_NAMES if word in text)
+        if named:
+            what = {"switch": "the switch", "hint": "the bulb", "reset": "the X button"}[named[0][1]]
+            at, aims = controls[named[0][1]], [controls[named[0][1]]]
+        else:
+            cells = read_step(path)[0]
+            what = "its cells" if cells else "the board"
+            if not cells:
+                cells = [(c, r) for r in range(board.rows) for c in range(board.columns)]
+            at, aims = board.box, [board.cell(c, r) for c, r in cells]
+        where = "(%d, %d)" % (round(tx), round(ty))
+        if layout.distance_to_box(tx, ty, at) > ARROW_REACH:
+            raise Refused("%s's arrow tip at %s is not at %s" % (step, where, what))
+        if layout.distance_to_box(cx, cy, at) == 0.0:
+            raise Refused("%s's arrow lies over %s" % (step, what))
+        if not any(layout.ray_hits(tx, ty, dx, dy, layout.middle(box)) for box in aims):
+            raise Refused("%s's arrow at %s points %s, past %s" % (step, where, compass(dx, dy), what))
+
+
+def compass(dx, dy):
+    names = ["up", "up and right", "right", "down and right", "down", "down and left", "left", "up and left"]
+    return names[int(round(math.degrees(math.atan2(dx, -dy)) / 45.0)) % 8]
+
+
+def check_one(label, path, resources=None, source=None, steps=(), seen=None, context=None):
+    """Checks one level and prints its row; seen maps the cells of the
+    levels checked before to their labels, context caches what the arrows
+    are checked against."""
     steps_problem = ""
     try:
         grid = read_source(path) if path.endswith(".txt") else read_level(path, resources)
@@ -233,15 +348,23 @@ def check_one(label, path, resources=None, source=None, steps=()):
             raise Refused("cells differ from the picture %s" % os.path.relpath(source, ROOT))
         status, detail = nonogram.check(grid)
         size = "%dx%d" % (len(grid[0]), len(grid))
-    except Refused as e:
+    except (Refused, layout.LayoutError) as e:
         status, detail, size = "refused", str(e), "?"
     ok = status == "ok"
-    if ok and steps:
+    if ok and seen is not None:
+        cells = tuple(map(tuple, grid))
+        if cells in seen:
+            steps_problem = "the same cells as %s" % seen[cells]
+        else:
+            seen[cells] = label
+    if ok and steps and not steps_problem:
         try:
             check_steps(grid, steps)
-        except Refused as e:
+            check_arrows(path, steps, resources, {} if context is None else context)
+        except (Refused, layout.LayoutError) as e:
             steps_problem = "tutorial steps refused: %s" % e
-    # The two verdicts are the picture's; a refused step is a problem of its own.
+    # The two verdicts are the picture's; a refused step or a repeated
+    # picture is a problem of its own.
     print("%-16s %-6s %-8s %-7s %s" % (label, size, "yes" if ok else "no",
                                        "yes" if ok else ("no" if status == "not unique" else "?"),
                                        steps_problem if ok else status + (": " + detail if detail else "")))
@@ -261,7 +384,7 @@ def levels_of(resources):
 
 def main(args):
     print("%-16s %-6s %-8s %-7s %s" % ("level", "size", "reasoned", "unique", "problem"))
-    ok, count = True, 0
+    ok, count, seen, context = True, 0, {}, {}
     if not args or (len(args) == 1 and os.path.isdir(args[0])):
         resources = args[0] if args else os.path.join(ROOT, "Resources")
         for folder, name in levels_of(resources):
@@ -269,14 +392,14 @@ def main(args):
             source = os.path.join(HERE, "src", folder, stem + ".txt")
             steps = step_files(os.path.join(resources, folder, "tutorial", stem))
             ok &= check_one("%s.%s" % (folder, stem), os.path.join(resources, folder, name), resources, source,
-                            steps)
+                            steps, seen, context)
             count += 1
         if count == 0:
             print("no levels in %s" % resources)
             ok = False
     else:
         for path in args:
-            ok &= check_one(os.path.basename(path), path)
+            ok &= check_one(os.path.basename(path), path, seen=seen)
             count += 1
     print("%d levels, %s" % (count, "all solvable by reasoning with one solution" if ok else "some refused"))
     return 0 if ok else 1
