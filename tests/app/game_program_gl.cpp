@@ -519,7 +519,11 @@ pid_t ChildOf(pid_t parent) {
 // steps are taken per call.
 TEST(GameProgram, AKillAtAnyStepOfASetAsideLosesNoNotice) {
     ASSERT_EQ(access(kProgram.c_str(), X_OK), 0) << kProgram << " is not built";
-    if (std::system("strace -f -o /dev/null true") != 0) GTEST_SKIP() << "strace cannot trace here (scripts/setup installs it)";
+    const pid_t probe = SpawnProgram({"strace", "-f", "-o", "/dev/null", "true"}, GameEnvironment({}));
+    int probed = -1;
+    if (probe > 0) waitpid(probe, &probed, 0);
+    if (probe <= 0 || !WIFEXITED(probed) || WEXITSTATUS(probed) != 0)
+        GTEST_SKIP() << "strace cannot trace here (scripts/setup installs it)";
     CopyTheGamesData();
     PrivateDisplay display;
     ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
