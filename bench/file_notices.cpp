@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 
+#include "engine/core/TextUtils.h"
 #include "game/app/FileNotices.h"
 
 namespace fs = std::filesystem;
@@ -50,14 +51,14 @@ void BM_StartWith50MBOfShortNotices(benchmark::State& state) { Start(state, Shor
 
 void BM_WrapOneWord(benchmark::State& state) {
     const std::string text(gcFileNotices::kMostBytes, 'w');
-    for (auto _ : state) benchmark::DoNotOptimize(gcFileNotices::Wrap(text));
+    for (auto _ : state) benchmark::DoNotOptimize(Utf8Wrapped(text, gcFileNotices::kBoxWidth));
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
 }
 
 void BM_WrapShortWords(benchmark::State& state) {
     std::string text;
     while (text.size() < gcFileNotices::kMostBytes) text += "word ";
-    for (auto _ : state) benchmark::DoNotOptimize(gcFileNotices::Wrap(text));
+    for (auto _ : state) benchmark::DoNotOptimize(Utf8Wrapped(text, gcFileNotices::kBoxWidth));
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
 }
 

@@ -234,6 +234,73 @@ std::size_t Utf8CharacterAt(const std::string& text, std::size_t at) {
     return std::max<std::size_t>(1, Utf8SequenceAt(text, at, cp));
 }
 
+namespace {
+
+// Where each line of Utf8WrappedLines ends: one past its last byte.
+std::vector<std::size_t> WrappedLineEnds(const std::string& text, std::size_t width) {
+    if (width == 0) width = 1;
+    std::vector<std::size_t> ends;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        // afterBlank: the last place after a blank in the line; afterSlash:
+        // the last place after a "/" that is not the line's first character.
+        std::size_t at = start, characters = 0, afterBlank = 0, afterSlash = 0;
+        for (;;) {
+            if (at == text.size()) {
+                ends.push_back(at);
+                return ends;
+            }
+            if (text[at] == '\n') {
+                start = at + 1;
+                break;
+            }
+            if (at > start && text[at - 1] == ' ') afterBlank = at;
+            if (characters == width) {
+                // Without a blank in the line, it is all one word, cut after a
+                // "/" when it is longer than the line; a blank next to a word
+                // that fills the line begins the next one.
+                if (afterBlank != 0)
+                    start = afterBlank;
+                else if (text[at] != ' ' && afterSlash != 0)
+                    start = afterSlash;
+                else
+                    start = at;
+                break;
+            }
+            if (text[at] == '/' && at > start) afterSlash = at + 1;
+            at += Utf8CharacterAt(text, at);
+            ++characters;
+        }
+        ends.push_back(start);
+    }
+    return ends;
+}
+
+}  // namespace
+
+std::vector<std::string> Utf8WrappedLines(const std::string& text, std::size_t width) {
+    std::vector<std::string> lines;
+    std::size_t from = 0;
+    for (const std::size_t end : WrappedLineEnds(text, width)) {
+        lines.push_back(text.substr(from, end - from));
+        from = end;
+    }
+    return lines;
+}
+
+std::string Utf8Wrapped(const std::string& text, std::size_t width) {
+    const std::vector<std::size_t> ends = WrappedLineEnds(text, width);
+    std::string out;
+    out.reserve(text.size() + ends.size());
+    std::size_t from = 0;
+    for (const std::size_t end : ends) {
+        out.append(text, from, end - from);
+        if (end < text.size() && text[end - 1] != '\n') out += '\n';
+        from = end;
+    }
+    return out;
+}
+
 std::u16string Utf8ToWide(const std::string& text) {
     std::u16string out;
     out.reserve(text.size());

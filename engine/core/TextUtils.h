@@ -70,6 +70,21 @@ std::size_t Utf8SequenceAt(const std::string& text, std::size_t at, uint32_t& cp
 // utilities count characters: a valid sequence, or one byte that begins
 // none (each such byte is a character of its own).
 std::size_t Utf8CharacterAt(const std::string& text, std::size_t at);
+// The text broken into lines of at most width characters (as
+// Utf8CharacterAt counts them; a width of 0 counts as 1), for a box that
+// does not break lines itself. Nothing is lost or added: the lines, put
+// together, are the text byte for byte, so a path or a name keeps every
+// blank it has. A line break of the text ends its line and stays at its end
+// (the width does not count it). A line is broken at a blank where one
+// fits, the blanks staying at the end of their line (a blank that does not
+// fit after a word that fills a line begins the next one); a word longer
+// than a line is cut after its last "/" that fits (a path: after a
+// folder's name), else after width characters; never inside a character.
+// Linear in the text.
+std::vector<std::string> Utf8WrappedLines(const std::string& text, std::size_t width);
+// The text with a line break put in after each of those lines that does
+// not end with one.
+std::string Utf8Wrapped(const std::string& text, std::size_t width);
 std::u16string WideFromAscii(const char* text);
 // Length of a zero-terminated UTF-16 text.
 std::size_t WideLength(const char16_t* text);

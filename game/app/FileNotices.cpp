@@ -95,69 +95,9 @@ std::string gcFileNotices::Bounded(const std::string& text) {
     std::size_t most = kMostNoticeBytes;
     for (;;) {
         const std::string cut = CutInTheMiddle(text, most, kAny, (most - kLeftOutBytes) / 2, kAny);
-        if (LineCount(Wrap(cut)) <= kMostNoticeLines) return cut;
+        if (LineCount(Utf8Wrapped(cut, kBoxWidth)) <= kMostNoticeLines) return cut;
         most = std::max<std::size_t>(most * 3 / 4, kLeftOutBytes + 2);
     }
-}
-
-std::string gcFileNotices::Wrap(const std::string& text, std::size_t width) {
-    if (width == 0) width = 1;
-    std::string out, line;
-    std::size_t lineCharacters = 0;
-    out.reserve(text.size() + text.size() / width + 1);
-    const auto endLine = [&] {
-        out += line;
-        out += '\n';
-        line.clear();
-        lineCharacters = 0;
-    };
-    // The word text[from, to) of characters characters.
-    const auto putWord = [&](std::size_t from, std::size_t to, std::size_t characters) {
-        while (characters > width) {
-            // After the last "/" of the line's width, not at its very start;
-            // else after width characters.
-            std::size_t cut = from, slashCut = 0, taken = 0, takenAtSlash = 0;
-            while (taken < width) {
-                const bool slash = text[cut] == '/';
-                cut += Utf8CharacterAt(text, cut);
-                ++taken;
-                if (slash && taken >= 2) {
-                    slashCut = cut;
-                    takenAtSlash = taken;
-                }
-            }
-            if (slashCut != 0) {
-                cut = slashCut;
-                taken = takenAtSlash;
-            }
-            if (!line.empty()) endLine();
-            out.append(text, from, cut - from);
-            out += '\n';
-            from = cut;
-            characters -= taken;
-        }
-        if (from == to) return;
-        if (!line.empty() && lineCharacters + 1 + characters > width) endLine();
-        if (!line.empty()) {
-            line += ' ';
-            ++lineCharacters;
-        }
-        line.append(text, from, to - from);
-        lineCharacters += characters;
-    };
-    std::size_t word = 0, characters = 0;
-    for (std::size_t i = 0; i < text.size(); i += Utf8CharacterAt(text, i)) {
-        if (text[i] != ' ' && text[i] != '\n') {
-            ++characters;
-            continue;
-        }
-        putWord(word, i, characters);
-        if (text[i] == '\n') endLine();
-        word = i + 1;
-        characters = 0;
-    }
-    putWord(word, text.size(), characters);
-    return out + line;
 }
 
 gcFileNotices& gcFileNotices::Instance() {
@@ -368,7 +308,7 @@ namespace {
 // The text as a box shows it: broken into lines and, should it still be
 // longer than a box holds, its middle lines given up for one "...".
 std::string ForTheBox(const std::string& text) {
-    const std::string wrapped = gcFileNotices::Wrap(text);
+    const std::string wrapped = Utf8Wrapped(text, gcFileNotices::kBoxWidth);
     if (LineCount(wrapped) <= gcFileNotices::kMostBoxLines) return wrapped;
     std::vector<std::string> lines;
     for (std::size_t at = 0;;) {
@@ -395,7 +335,7 @@ void gcFileNotices::ShowReadNotices() {
             // As many as one box holds, the oldest first (each fits alone).
             std::size_t lines = 0, taken = 0;
             for (; taken < m_reads.size(); ++taken) {
-                const std::string wrapped = Wrap(m_reads[taken].text);
+                const std::string wrapped = Utf8Wrapped(m_reads[taken].text, kBoxWidth);
                 const std::size_t more = taken + 1 < m_reads.size() ? 2 : 0;  // a blank and kMoreFollow
                 const std::size_t need = LineCount(wrapped) + (taken > 0 ? 1 : 0);
                 if (taken > 0 && lines + need + more > kMostBoxLines) break;

@@ -127,12 +127,6 @@ public:
     // The bytes text takes in the file once written (escaped).
     static std::size_t WrittenSize(const std::string& text);
 
-    // The text broken into lines of at most width characters (UTF-8; a
-    // byte of no valid sequence counts as one), at blanks, and words longer
-    // than a line after a "/" (paths), never inside a character. Linear in
-    // the text.
-    static std::string Wrap(const std::string& text, std::size_t width = kBoxWidth);
-
 private:
     struct Notice {
         std::string text;

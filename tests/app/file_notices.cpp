@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/TextUtils.h"
 #include "engine/platform/MessageBox.h"
 #include "game/app/FileNotices.h"
 #include "game/app/PlayerManager.h"
@@ -233,19 +234,6 @@ TEST_F(FileNotices, TheNewestAreKeptEachOnce) {
     EXPECT_EQ(onDisk, pending);
 }
 
-// Whether text is well-formed UTF-8 (no sequence cut short or split).
-bool IsUtf8(const std::string& text) {
-    for (std::size_t i = 0; i < text.size();) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        const std::size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-        if (n == 0 || i + n > text.size()) return false;
-        for (std::size_t k = 1; k < n; ++k)
-            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
-        i += n;
-    }
-    return true;
-}
-
 // Characters of a UTF-8 text (each byte that begins a character).
 std::size_t Characters(const std::string& text) {
     std::size_t n = 0;
@@ -261,42 +249,6 @@ std::vector<std::string> Lines(const std::string& text) {
         if (next == std::string::npos) return lines;
         at = next + 1;
     }
-}
-
-// A box breaks lines only at blanks and, in words longer than a line,
-// after a "/" (or at the width where there is none), never inside a
-// character; nothing is lost.
-TEST_F(FileNotices, WrapKeepsEveryCharacterInLinesOfTheWidth) {
-    std::string cyrillic;  // "Пользователь" 20 times, no blank: 2 bytes a letter
-    for (int i = 0; i < 20; ++i) cyrillic += "\xD0\x9F\xD0\xBE\xD0\xBB\xD1\x8C\xD0\xB7\xD0\xBE\xD0\xB2\xD0\xB0\xD1\x82\xD0\xB5\xD0\xBB\xD1\x8C";
-    std::string odd;  // "a" then U+009B, whose second byte a byte count would part from its first
-    for (int i = 0; i < 90; ++i) odd += "a\xC2\x9B";
-    const std::string cases[] = {
-        "Your saved profiles in \"/home/a/.local/share/Torvane/Lattix/players.xml\" could not be read.",
-        std::string(200'000, 'w'),
-        "short " + std::string(130, 'a') + "/" + std::string(10, 'b') + "\n\nnext paragraph",
-        "\"/home/" + cyrillic + "/Torvane/Lattix/players.xml\"",
-        odd,
-        "x" + odd,
-        "\xF0\x9F\x99\x82" + std::string(63, 'z') + "\xF0\x9F\x99\x82\xF0\x9F\x99\x82",
-    };
-    for (const std::string& text : cases) {
-        SCOPED_TRACE(text.substr(0, 40));
-        const std::string wrapped = gcFileNotices::Wrap(text, 64);
-        std::size_t longest = 0;
-        for (const std::string& line : Lines(wrapped)) {
-            longest = std::max(longest, Characters(line));
-            EXPECT_TRUE(IsUtf8(line)) << line;
-        }
-        std::string joined, plain;
-        for (char c : wrapped)
-            if (c != '\n' && c != ' ') joined += c;
-        for (char c : text)
-            if (c != '\n' && c != ' ') plain += c;
-        EXPECT_LE(longest, 64u);
-        EXPECT_EQ(joined, plain);
-    }
-    EXPECT_EQ(gcFileNotices::Wrap("a/b/c " + std::string(70, 'x'), 8).substr(0, 6), "a/b/c\n");
 }
 
 // Every byte a notice may hold takes in the file what WrittenSize counts,
@@ -397,7 +349,7 @@ TEST_F(FileNotices, TheReaderAndTheWriterAgree) {
         ASSERT_TRUE(gcFileNotices::ParseWaiting(written, again));
         EXPECT_EQ(again, read);
         for (const std::string& text : read)
-            EXPECT_LE(Lines(gcFileNotices::Wrap(text)).size(), gcFileNotices::kMostNoticeLines);
+            EXPECT_LE(Lines(Utf8Wrapped(text, gcFileNotices::kBoxWidth)).size(), gcFileNotices::kMostNoticeLines);
     }
 }
 
@@ -467,7 +419,7 @@ TEST_F(FileNotices, EachBoxStaysWithinTheScreenAndTheRestComeNext) {
         if (body.size() >= more.size() && body.compare(body.size() - more.size(), more.size(), more) == 0)
             body.erase(body.size() - more.size());
         for (std::size_t n = shown.size(); n < all.size(); ++n) {
-            const std::string wrapped = gcFileNotices::Wrap(all[n]);
+            const std::string wrapped = Utf8Wrapped(all[n], gcFileNotices::kBoxWidth);
             if (body.compare(0, wrapped.size(), wrapped) != 0) break;
             shown.push_back(all[n]);
             body.erase(0, std::min(body.size(), wrapped.size() + 2));

@@ -15,11 +15,13 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/TextUtils.h"
 #include "engine/platform/MessageBox.h"
 #include "game/app/FileNotices.h"
 #include "game/app/Game.h"
 #include "game/app/GameHooks.h"
 #include "game/screens/AppEntry.h"
+#include "tests/app/notices_support.h"
 #include "tests/driver/GameDriver.h"
 #include "tests/driver/GameFixture.h"
 
@@ -44,9 +46,10 @@ bool Record(const std::string& caption, const std::string& text, void*) {
 }
 
 // A box's text as one line: the box breaks long lines, and where it breaks
-// them depends on how long the checkout's path is.
+// them depends on how long the checkout's path is. It keeps every blank,
+// so taking its breaks out gives the words back.
 std::string Flat(std::string text) {
-    std::replace(text.begin(), text.end(), '\n', ' ');
+    text.erase(std::remove(text.begin(), text.end(), '\n'), text.end());
     return text;
 }
 
@@ -119,19 +122,12 @@ TEST_F(FileNoticesRun, FilesSetAsideAreToldOnceAtTheFirstScreen) {
     EXPECT_TRUE(told[0].titleOpen);
     const std::vector<std::string> kept = Kept();
     ASSERT_EQ(kept.size(), 3u);  // both profile copies and the settings
-    // The box breaks long lines (paths after a "/"): the paths read whole
-    // once the breaks are taken out.
-    std::string joined;
-    for (char c : told[0].text)
-        if (c != '\n') joined += c;
-    for (const std::string& k : kept)
-        EXPECT_NE(joined.find(gcFileNotices::ShortenedPath(k)), std::string::npos) << k << "\n" << told[0].text;
-    for (std::size_t at = 0, next; at < told[0].text.size(); at = next + 1) {
-        next = std::min(told[0].text.find('\n', at), told[0].text.size());
-        EXPECT_LE(next - at, 64u) << told[0].text.substr(at, next - at);
-    }
-    EXPECT_NE(told[0].text.find("saved profiles"), std::string::npos);
-    EXPECT_NE(told[0].text.find("settings"), std::string::npos);
+    // Each path once, whole, in a notice whose lines are what the wrapper
+    // makes of it.
+    for (const std::string& k : kept) EXPECT_EQ(TimesNamed({told[0].text}, k), 1) << k << "\n" << told[0].text;
+    ExpectLinesOfTheBoxWidth(told[0].text);
+    EXPECT_NE(Flat(told[0].text).find("saved profiles"), std::string::npos) << told[0].text;
+    EXPECT_NE(Flat(told[0].text).find("settings"), std::string::npos) << told[0].text;
     EXPECT_TRUE(Boxes(gcFileNotices::kSaveCaption).empty());
     // The game saved fresh files beside the kept ones.
     EXPECT_NE(SavedText("players.xml").find("<Players"), std::string::npos);
@@ -156,6 +152,9 @@ TEST_F(FileNoticesRun, ANoticeTheRunEndedBeforeIsShownAtTheNextStart) {
     ASSERT_EQ(kept.size(), 1u);
     EXPECT_NE(SavedText("players.xml").find("<Players current=\"player\">"), std::string::npos);
     EXPECT_TRUE(fs::exists(waiting));
+    std::vector<std::string> waited;
+    ASSERT_TRUE(gcFileNotices::ParseWaiting(SavedText(gcFileNotices::kWaitingFile), waited));
+    ASSERT_EQ(waited.size(), 1u);
 
     for (int start = 0; start < 2; ++start) {
         bool atTitle = false;
@@ -170,11 +169,10 @@ TEST_F(FileNoticesRun, ANoticeTheRunEndedBeforeIsShownAtTheNextStart) {
     const std::vector<Box> told = Boxes(gcFileNotices::kReadCaption);
     ASSERT_EQ(told.size(), 1u);
     EXPECT_TRUE(told[0].titleOpen);
-    EXPECT_NE(Flat(told[0].text).find("saved profiles"), std::string::npos) << told[0].text;
-    std::string joined;
-    for (char c : told[0].text)
-        if (c != '\n') joined += c;
-    EXPECT_NE(joined.find(gcFileNotices::ShortenedPath(kept[0])), std::string::npos) << told[0].text;
+    // The box shows the notice that waited, as the wrapper breaks it.
+    EXPECT_EQ(told[0].text, Utf8Wrapped(waited[0], gcFileNotices::kBoxWidth));
+    EXPECT_NE(waited[0].find("saved profiles"), std::string::npos) << waited[0];
+    EXPECT_EQ(TimesNamed({told[0].text}, kept[0]), 1) << told[0].text;
 }
 
 // A folder that cannot be written keeps no notice for later: the run shows

@@ -27,7 +27,6 @@
 #include <map>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "engine/core/Results.h"
@@ -42,6 +41,7 @@
 #include "game/app/Player.h"
 #include "game/app/PlayerManager.h"
 #include "game/screens/AppEntry.h"
+#include "tests/app/notices_support.h"
 #include "tests/app/program_support.h"
 #include "tests/app/x_display_support.h"
 #include "tests/driver/GameDriver.h"
@@ -51,31 +51,15 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
-extern char** environ;
-
 namespace fs = std::filesystem;
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 std::string Slurp(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream bytes;
     bytes << in.rdbuf();
     return bytes.str();
-}
-
-// Polls until done answers true; false after the limit (a bound for a
-// broken run only: the outcome never depends on how soon it comes).
-template <class F>
-bool WaitFor(F done, std::chrono::seconds limit = std::chrono::seconds(90)) {
-    const auto end = Clock::now() + limit;
-    while (!done()) {
-        if (Clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
 }
 
 // The title of the game's window (its X class is the engine's) on the
@@ -97,24 +81,6 @@ bool GameWindowTitle(const std::string& displayName, std::string& title) {
         }
         return found;
     });
-}
-
-// The environment of the test without the variables a case sets itself. An
-// entry of set without "=" names a variable the game does not get at all.
-std::vector<std::string> GameEnvironment(const std::vector<std::string>& set) {
-    std::vector<std::string> dropped = {"DISPLAY=", "VANTOR_HEADLESS=", "ALSOFT_DRIVERS=", "XDG_DATA_HOME="};
-    for (const std::string& entry : set)
-        if (entry.find('=') == std::string::npos) dropped.push_back(entry + "=");
-    std::vector<std::string> env;
-    for (char** v = environ; *v; ++v) {
-        const std::string entry = *v;
-        bool replaced = false;
-        for (const std::string& name : dropped) replaced = replaced || entry.rfind(name, 0) == 0;
-        if (!replaced) env.push_back(entry);
-    }
-    for (const std::string& entry : set)
-        if (entry.find('=') != std::string::npos) env.push_back(entry);
-    return env;
 }
 
 // The process's blocked-signal mask holds both signals: the watcher is in
@@ -139,23 +105,10 @@ bool HasChildProcess(pid_t pid) {
     return false;
 }
 
-const std::string kProgram = std::string(VANTOR_BINARY_DIR) + "/nonogram";
-
-void CopyTheGamesData() {
-    fs::remove_all("Resources");
-    fs::copy(fs::path(VANTOR_SOURCE_DIR) / "Resources", "Resources", fs::copy_options::recursive);
-}
-
 // The game in this folder (or in folder) with the environment's variables
 // set, its standard error into the file; the process id, or -1.
 pid_t StartGame(const std::vector<std::string>& set, const std::string& errPath, const std::string& folder = "") {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (!folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-    const pid_t pid = SpawnProgram({kProgram}, GameEnvironment(set), &actions);
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
+    return SpawnProgramWritingTo(errPath, {kProgram}, GameEnvironment(set), folder);
 }
 
 // Waits for the game to end (killing it after the limit); false when it
@@ -179,13 +132,9 @@ struct HeadlessRun {
 };
 HeadlessRun RunHeadless(const std::string& tag) {
     HeadlessRun run;
-    run.user = fs::absolute("user_" + tag);
-    fs::remove_all(run.user);
-    const char* display = std::getenv("DISPLAY");
+    run.user = FreshUser(tag, false);
     const std::string errPath = "stderr_" + tag + ".txt";
-    const pid_t pid = StartGame({std::string("DISPLAY=") + (display ? display : ""), "VANTOR_HEADLESS=1",
-                                 "ALSOFT_DRIVERS=none", "XDG_DATA_HOME=" + run.user.string()},
-                                errPath);
+    const pid_t pid = StartGame(HeadlessOn(TestDisplay(), run.user), errPath);
     int status = 0;
     run.exited = pid > 0 && WaitForEnd(pid, status) && WIFEXITED(status);
     if (run.exited) run.code = WEXITSTATUS(status);
@@ -221,10 +170,9 @@ TEST(GameProgram, SigtermAndSigintEndItWithASavedProfileAndTheNormalResult) {
         SCOPED_TRACE(c.name);
         PrivateDisplay display;
         ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
-        const fs::path user = fs::absolute(std::string("user_") + c.name);
-        fs::remove_all(user);
-        std::vector<std::string> set = {"DISPLAY=" + display.name, "ALSOFT_DRIVERS=none", "XDG_DATA_HOME=" + user.string()};
-        if (!c.realBox) set.push_back("VANTOR_HEADLESS=1");
+        const fs::path user = FreshUser(c.name, false);
+        std::vector<std::string> set = HeadlessOn(display.name, user);
+        if (c.realBox) set.erase(std::find(set.begin(), set.end(), "VANTOR_HEADLESS=1"));
         const std::string errPath = std::string("stderr_") + c.name + ".txt";
         const pid_t pid = StartGame(set, errPath);
         ASSERT_GT(pid, 0);
@@ -239,7 +187,7 @@ TEST(GameProgram, SigtermAndSigintEndItWithASavedProfileAndTheNormalResult) {
         ASSERT_TRUE(WaitForEnd(pid, status)) << "the game went on after the signal\n" << Slurp(errPath);
         ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
         EXPECT_EQ(WEXITSTATUS(status), static_cast<uint8_t>(KEL::kRunEnded));
-        const std::string players = Slurp(user / "Torvane" / "Lattix" / "players.xml");
+        const std::string players = Slurp(GameFolderIn(user) / "players.xml");
         EXPECT_NE(players.find("<Players current=\"player\">"), std::string::npos) << players;
         // The box's text still reaches standard error when the box is ended.
         if (c.realBox) {
@@ -319,21 +267,6 @@ bool HoldTheLoadingScreen(const std::string& shipped) {
     return true;
 }
 
-// The game's standard error (in errPath) holds one "Saved files" box, and
-// the box names kept once (as a notice names a path: a long one shortened).
-void ExpectOneBoxNamingOnce(const std::string& errPath, const std::string& path) {
-    const std::string kept = gcFileNotices::ShortenedPath(path);
-    std::string err = Slurp(errPath);
-    err.erase(std::remove(err.begin(), err.end(), '\n'), err.end());  // the box breaks its lines
-    const std::string caption = std::string(gcFileNotices::kReadCaption) + ": ";
-    const std::size_t box = err.find(caption);
-    ASSERT_NE(box, std::string::npos) << err;
-    EXPECT_EQ(err.find(caption, box + 1), std::string::npos) << err;
-    const std::string told = err.substr(box);
-    EXPECT_NE(told.find(kept), std::string::npos) << err;
-    EXPECT_EQ(told.find(kept), told.rfind(kept)) << "told twice: " << err;
-}
-
 // A notice of a file set aside waits in the user's folder from the moment it
 // is noted: a run killed while a long splash still holds the loading screen
 // (no screen could have shown it) leaves it to the next start, which shows
@@ -345,15 +278,11 @@ TEST(GameProgram, ANoticeOutlivesAKillBeforeItIsShown) {
     const std::string shipped = Slurp(loading);
     ASSERT_TRUE(HoldTheLoadingScreen(shipped)) << "the shipped loading screen lists its splashes otherwise now";
 
-    const fs::path user = fs::absolute("user_killed");
-    fs::remove_all(user);
-    const fs::path folder = user / "Torvane" / "Lattix";
-    fs::create_directories(folder);
+    const fs::path user = FreshUser("killed");
+    const fs::path folder = GameFolderIn(user);
     std::ofstream(folder / "players.xml", std::ios::binary) << "<Players current=\"Anna\"><player name=\"Anna\"";
     const fs::path waiting = folder / gcFileNotices::kWaitingFile;
-    const char* display = std::getenv("DISPLAY");
-    const std::vector<std::string> env = {std::string("DISPLAY=") + (display ? display : ""), "VANTOR_HEADLESS=1",
-                                          "ALSOFT_DRIVERS=none", "XDG_DATA_HOME=" + user.string()};
+    const std::vector<std::string> env = HeadlessOn(TestDisplay(), user);
 
     pid_t pid = StartGame(env, "stderr_killed.txt");
     ASSERT_GT(pid, 0);
@@ -450,12 +379,10 @@ TEST(GameProgram, OddFilesInTheUserFolderNeitherHoldTheGameNorReachOutsideIt) {
     ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const fs::path user = fs::absolute(std::string("user_") + c.name);
+        const fs::path user = FreshUser(c.name);
+        const fs::path folder = GameFolderIn(user);
         const fs::path outside = fs::absolute(std::string("outside_") + c.name);
-        fs::remove_all(user);
         fs::remove_all(outside);
-        const fs::path folder = user / "Torvane" / "Lattix";
-        fs::create_directories(folder);
         fs::create_directories(outside);
         std::ofstream(outside / "mine.xml") << "<notices><notice>the player's own</notice></notices>";
         std::ofstream(outside / "save.xml") << "<Players current=\"Anna\"><player name=\"Anna\"/></Players>";
@@ -469,9 +396,7 @@ TEST(GameProgram, OddFilesInTheUserFolderNeitherHoldTheGameNorReachOutsideIt) {
         std::map<std::string, std::string> before = Contents(outside);
 
         const std::string errPath = std::string("stderr_") + c.name + ".txt";
-        const pid_t pid = StartGame(
-            {"DISPLAY=" + display.name, "VANTOR_HEADLESS=1", "ALSOFT_DRIVERS=none", "XDG_DATA_HOME=" + user.string()},
-            errPath);
+        const pid_t pid = StartGame(HeadlessOn(display.name, user), errPath);
         ASSERT_GT(pid, 0);
         int status = 0;
         EXPECT_TRUE(PlayToTheFirstScreenAndClose(pid, display.name, status)) << Slurp(errPath);
@@ -530,10 +455,8 @@ std::string TerminalDriving(const std::string& text) {
 TEST(GameProgram, NoByteOfAFileOrAPathDrivesTheTerminal) {
     ASSERT_EQ(access(kProgram.c_str(), X_OK), 0) << kProgram << " is not built";
     CopyTheGamesData();
-    const fs::path user = fs::absolute("user_latin1_\x9b" "2J");
-    fs::remove_all(user);
-    const fs::path folder = user / "Torvane" / "Lattix";
-    fs::create_directories(folder);
+    const fs::path user = FreshUser("latin1_\x9b" "2J");
+    const fs::path folder = GameFolderIn(user);
     std::ofstream(folder / "players.xml", std::ios::binary)
         << "<Players current=\"Anna\x9b\"><player name=\"Anna\x9b\"><statistic>"
            "<param key=\"money\" value=\"\x9b" "2J\"/></statistic></player></Players>";
@@ -546,9 +469,7 @@ TEST(GameProgram, NoByteOfAFileOrAPathDrivesTheTerminal) {
     PrivateDisplay display;
     ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
     const std::string errPath = "stderr_latin1.txt";
-    const pid_t pid = StartGame(
-        {"DISPLAY=" + display.name, "VANTOR_HEADLESS=1", "ALSOFT_DRIVERS=none", "XDG_DATA_HOME=" + user.string()},
-        errPath);
+    const pid_t pid = StartGame(HeadlessOn(display.name, user), errPath);
     ASSERT_GT(pid, 0);
     int status = 0;
     bool ended = false;
@@ -598,35 +519,29 @@ pid_t ChildOf(pid_t parent) {
 // steps are taken per call.
 TEST(GameProgram, AKillAtAnyStepOfASetAsideLosesNoNotice) {
     ASSERT_EQ(access(kProgram.c_str(), X_OK), 0) << kProgram << " is not built";
-    if (std::system("strace -f -o /dev/null true") != 0) GTEST_SKIP() << "strace cannot trace here (scripts/setup installs it)";
+    const pid_t probe = SpawnProgram({"strace", "-f", "-o", "/dev/null", "true"}, GameEnvironment({}));
+    int probed = -1;
+    if (probe > 0) waitpid(probe, &probed, 0);
+    if (probe <= 0 || !WIFEXITED(probed) || WEXITSTATUS(probed) != 0)
+        GTEST_SKIP() << "strace cannot trace here (scripts/setup installs it)";
     CopyTheGamesData();
     PrivateDisplay display;
     ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
-    const std::vector<std::string> env = GameEnvironment(
-        {"DISPLAY=" + display.name, "VANTOR_HEADLESS=1", "ALSOFT_DRIVERS=none"});
     int killedSteps = 0;
     for (const std::string call : {"rename", "renameat2"})
     for (int when = 1; when < 10; ++when) {
         const std::string step = call + "_" + std::to_string(when);
         SCOPED_TRACE("killed at " + step);
-        const fs::path user = fs::absolute("user_" + step);
-        fs::remove_all(user);
-        const fs::path folder = user / "Torvane" / "Lattix";
-        fs::create_directories(folder);
+        const fs::path user = FreshUser(step);
+        const fs::path folder = GameFolderIn(user);
         std::ofstream(folder / "players.xml") << kDamagedProfiles;
-        std::vector<std::string> set = {"XDG_DATA_HOME=" + user.string()};
-        std::vector<std::string> traced = env;
-        traced.insert(traced.end(), set.begin(), set.end());
 
         const std::string killedErr = "stderr_" + step + ".txt";
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 2, killedErr.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         const std::string inject = "inject=" + call + ":signal=SIGKILL:when=" + std::to_string(when);
-        const pid_t tracer = SpawnProgram({"strace", "-f", "-o", "/dev/null", "-e", "trace=rename,renameat,renameat2", "-e",
-                                    inject, kProgram},
-                                   traced, &actions);
-        posix_spawn_file_actions_destroy(&actions);
+        const pid_t tracer = SpawnProgramWritingTo(
+            killedErr,
+            {"strace", "-f", "-o", "/dev/null", "-e", "trace=rename,renameat,renameat2", "-e", inject, kProgram},
+            GameEnvironment(HeadlessOn(display.name, user)));
         ASSERT_GT(tracer, 0);
         int status = 0;
         // Killed on its way, or up at its first screen when the step lies
@@ -648,9 +563,7 @@ TEST(GameProgram, AKillAtAnyStepOfASetAsideLosesNoNotice) {
 
         // The next start, plain.
         const std::string nextErr = "stderr_after_" + step + ".txt";
-        const pid_t pid = StartGame({"DISPLAY=" + display.name, "VANTOR_HEADLESS=1", "ALSOFT_DRIVERS=none",
-                                     "XDG_DATA_HOME=" + user.string()},
-                                    nextErr);
+        const pid_t pid = StartGame(HeadlessOn(display.name, user), nextErr);
         ASSERT_GT(pid, 0);
         EXPECT_TRUE(PlayToTheFirstScreenAndClose(pid, display.name, status, nextErr, gcFileNotices::kReadCaption))
             << Slurp(nextErr);
@@ -684,10 +597,8 @@ bool WindowPlace(const std::string& displayName, const std::string& title, XWind
 TEST(GameProgram, AFileWhoseNoticeCannotBeWrittenStaysAndIsToldAtTheNextStart) {
     ASSERT_EQ(access(kProgram.c_str(), X_OK), 0) << kProgram << " is not built";
     CopyTheGamesData();
-    const fs::path user = fs::absolute("user_no_notice");
-    fs::remove_all(user);
-    const fs::path folder = user / "Torvane" / "Lattix";
-    fs::create_directories(folder);
+    const fs::path user = FreshUser("no_notice");
+    const fs::path folder = GameFolderIn(user);
     std::ofstream(folder / "players.xml", std::ios::binary) << kDamagedProfiles;
     std::vector<std::string> earlier;
     for (int i = 0; i < 20; ++i) {
@@ -703,14 +614,9 @@ TEST(GameProgram, AFileWhoseNoticeCannotBeWrittenStaysAndIsToldAtTheNextStart) {
 
     // Started with SIGXFSZ at its default: the game itself ignores it, so a
     // write past 1,000 bytes fails with EFBIG rather than ending the game.
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, "stderr_no_notice.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const pid_t pid = SpawnProgram({"prlimit", "--fsize=1000", kProgram},
-                            GameEnvironment({"DISPLAY=" + display.name, "ALSOFT_DRIVERS=null",
-                                             "XDG_DATA_HOME=" + user.string()}),
-                            &actions);
-    posix_spawn_file_actions_destroy(&actions);
+    const pid_t pid = SpawnProgramWritingTo(
+        "stderr_no_notice.txt", {"prlimit", "--fsize=1000", kProgram},
+        GameEnvironment({"DISPLAY=" + display.name, "ALSOFT_DRIVERS=null", "XDG_DATA_HOME=" + user.string()}));
     ASSERT_GT(pid, 0);
     XWindowAttributes box {};
     int screenHeight = 0;
@@ -733,9 +639,7 @@ TEST(GameProgram, AFileWhoseNoticeCannotBeWrittenStaysAndIsToldAtTheNextStart) {
     for (const auto& [name, what] : Contents(folder)) EXPECT_EQ(name.find("unreadable"), std::string::npos) << name;
 
     const std::string nextErr = "stderr_after_no_notice.txt";
-    const pid_t next = StartGame({"DISPLAY=" + display.name, "VANTOR_HEADLESS=1", "ALSOFT_DRIVERS=none",
-                                  "XDG_DATA_HOME=" + user.string()},
-                                 nextErr);
+    const pid_t next = StartGame(HeadlessOn(display.name, user), nextErr);
     ASSERT_GT(next, 0);
     EXPECT_TRUE(PlayToTheFirstScreenAndClose(next, display.name, status, nextErr, "Your saved profiles in"))
         << Slurp(nextErr);
@@ -743,11 +647,7 @@ TEST(GameProgram, AFileWhoseNoticeCannotBeWrittenStaysAndIsToldAtTheNextStart) {
     for (const auto& [name, what] : Contents(folder))
         if (name.rfind("players.xml.unreadable-", 0) == 0 && what == kDamagedProfiles) kept = (folder / name).string();
     ASSERT_FALSE(kept.empty()) << Slurp(nextErr);
-    std::string told = Slurp(nextErr);
-    told.erase(std::remove(told.begin(), told.end(), '\n'), told.end());  // the box breaks its lines
-    const std::string named = gcFileNotices::ShortenedPath(kept);
-    EXPECT_NE(told.find(named), std::string::npos) << told;
-    EXPECT_EQ(told.find(named), told.rfind(named)) << "told twice: " << told;
+    EXPECT_EQ(TimesNamed(ReadBoxes(Slurp(nextErr)), kept), 1) << kept << "\n" << Slurp(nextErr);
 }
 
 // The process that holds the user folder (a lock on its lock file), 0 when
@@ -786,12 +686,9 @@ std::map<std::string, std::string> FolderState(const fs::path& folder) {
 TEST(GameProgram, AKilledGameLeavesTheFolderFreeAtOnce) {
     ASSERT_EQ(access(kProgram.c_str(), X_OK), 0) << kProgram << " is not built";
     CopyTheGamesData();
-    const fs::path user = fs::absolute("user_killed");
-    const fs::path folder = user / "Torvane" / "Lattix";
-    fs::remove_all(user);
-    const char* display = std::getenv("DISPLAY");
-    const std::vector<std::string> set = {std::string("DISPLAY=") + (display ? display : ""), "VANTOR_HEADLESS=1",
-                                          "ALSOFT_DRIVERS=none", "XDG_DATA_HOME=" + user.string()};
+    const fs::path user = FreshUser("killed", false);
+    const fs::path folder = GameFolderIn(user);
+    const std::vector<std::string> set = HeadlessOn(TestDisplay(), user);
     const pid_t first = StartGame(set, "stderr_first.txt");
     ASSERT_GT(first, 0);
     const bool held = WaitFor([&] { return FolderHolder(folder) == first; });
@@ -831,8 +728,8 @@ TEST(GameProgram, NoDisplayReachedEndsTheStartWithTheWindowError) {
     CopyTheGamesData();
     const std::string display = AbsentDisplay();
     ASSERT_FALSE(display.empty());
-    const fs::path user = fs::absolute("user_no_display");
-    fs::remove_all(user);
+    const fs::path user = FreshUser("no_display", false);
+    const fs::path folder = GameFolderIn(user);
     const pid_t pid = StartGame({"DISPLAY=" + display, "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "ALSOFT_DRIVERS=none",
                                  "XDG_DATA_HOME=" + user.string()},
                                 "stderr_no_display.txt");
@@ -843,7 +740,7 @@ TEST(GameProgram, NoDisplayReachedEndsTheStartWithTheWindowError) {
     bool ended = false;
     WaitFor([&] {
         ended = waitpid(pid, &status, WNOHANG) == pid;
-        return ended || FolderHolder(user / "Torvane" / "Lattix") == pid;
+        return ended || FolderHolder(folder) == pid;
     });
     if (!ended) {
         kill(pid, SIGKILL);
@@ -884,13 +781,10 @@ TEST(GameProgram, ALostDisplayEndsItWithTheProgressSavedInPlay) {
         }
         PrivateDisplay display;
         ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
-        const fs::path user = fs::absolute(std::string("user_") + c.name);
-        fs::remove_all(user);
-        const fs::path folder = user / "Torvane" / "Lattix";
+        const fs::path user = FreshUser(c.name, false);
+        const fs::path folder = GameFolderIn(user);
         const std::string errPath = std::string("stderr_") + c.name + ".txt";
-        const pid_t pid = StartGame(
-            {"DISPLAY=" + display.name, "VANTOR_HEADLESS=1", "ALSOFT_DRIVERS=none", "XDG_DATA_HOME=" + user.string()},
-            errPath);
+        const pid_t pid = StartGame(HeadlessOn(display.name, user), errPath);
         ASSERT_GT(pid, 0);
         // In play once the window has the game's name.
         const bool ready = WaitFor([&] {
@@ -950,10 +844,7 @@ TEST_F(GameProgramInPlay, ASecondGameOnTheSameFolderIsRefusedAndTouchesNothing) 
         before = FolderState(SaveFolder());
         // The game stands still while this script waits: nothing of its own
         // is saved until the second one has ended.
-        const char* display = std::getenv("DISPLAY");
-        const pid_t second = StartGame({std::string("DISPLAY=") + (display ? display : ""), "VANTOR_HEADLESS=1",
-                                        "ALSOFT_DRIVERS=none", "XDG_DATA_HOME=" + user.string()},
-                                       errPath, here);
+        const pid_t second = StartGame(HeadlessOn(TestDisplay(), user), errPath, here);
         if (second > 0) WaitForEnd(second, status);
         after = FolderState(SaveFolder());
         d.OnMain([&] { player()->musicVolume = 23.0f; });

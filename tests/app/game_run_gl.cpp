@@ -151,7 +151,8 @@ TEST_F(GameRun, StartsLoadsShowsTheFirstScreenPlaysALevelAndSavesOnClose) {
                 if (d.Until([] { return KCGameDriver::IsShown("Trophy_Get"); }, 120)) {
                     if (i == 0) Shot(d, "level_trophy");
                     d.ClickWidget("Trophy_Get", 1);
-                    d.Until([] { return !KCGameDriver::FindShown("Trophy_Get"); }, 300);
+                    // The click closes it; the next one, if any, follows at once.
+                    d.WaitFor([] { return !KCGameDriver::IsShown("Trophy_Get"); });
                 }
                 finishShown = d.Until([] { return KCGameDriver::IsShown("GP_Finish"); }, 120);
             }

@@ -7,10 +7,8 @@
 // game window on screen.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -23,7 +21,6 @@
 #include <map>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "engine/core/Results.h"
@@ -35,37 +32,9 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
-extern char** environ;
-
 namespace fs = std::filesystem;
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-// Polls until done answers true; false after the limit.
-template <class F>
-bool WaitUntil(F done, std::chrono::seconds limit) {
-    const auto end = Clock::now() + limit;
-    for (; !done(); std::this_thread::sleep_for(std::chrono::milliseconds(10)))
-        if (Clock::now() > end) return false;
-    return true;
-}
-
-// The test's environment without VANTOR_HEADLESS (the boxes are real) and
-// with the "NAME=value" entries of set in place of its own.
-std::vector<std::string> With(const std::vector<std::string>& set) {
-    std::vector<std::string> names = {"VANTOR_HEADLESS="};
-    for (const std::string& entry : set) names.push_back(entry.substr(0, entry.find('=') + 1));
-    std::vector<std::string> env;
-    for (char** v = environ; *v; ++v) {
-        bool replaced = false;
-        for (const std::string& name : names) replaced = replaced || std::string(*v).rfind(name, 0) == 0;
-        if (!replaced) env.push_back(*v);
-    }
-    env.insert(env.end(), set.begin(), set.end());
-    return env;
-}
 
 // A process as /proc tells it: its parent, its start (so that a later
 // process under a reused number is not taken for it) and its state.
@@ -121,11 +90,9 @@ struct Leftovers {
     ~Leftovers() {
         for (const auto& [pid, start] : processes)
             if (Running(pid, start)) kill(pid, SIGKILL);
-        for (const auto& [pid, start] : processes) WaitUntil([&] { return !Running(pid, start); }, std::chrono::seconds(10));
+        for (const auto& [pid, start] : processes) WaitFor([&] { return !Running(pid, start); }, std::chrono::seconds(10));
     }
 };
-
-const std::string kProgram = std::string(VANTOR_BINARY_DIR) + "/nonogram";
 
 TEST(NoProcessLeft, NoneOutlivesTheGameEndedWhileABoxIsUp) {
     ASSERT_EQ(access(kProgram.c_str(), X_OK), 0) << kProgram << " is not built";
@@ -134,8 +101,7 @@ TEST(NoProcessLeft, NoneOutlivesTheGameEndedWhileABoxIsUp) {
     ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
     const rlimit noCore{0, 0};
     setrlimit(RLIMIT_CORE, &noCore);
-    fs::remove_all("Resources");
-    fs::copy(fs::path(VANTOR_SOURCE_DIR) / "Resources", "Resources", fs::copy_options::recursive);
+    CopyTheGamesData();
 
     struct Case {
         const char* name;
@@ -152,23 +118,17 @@ TEST(NoProcessLeft, NoneOutlivesTheGameEndedWhileABoxIsUp) {
         SCOPED_TRACE(c.name);
         PrivateDisplay display;
         ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
-        const fs::path user = fs::absolute(std::string("user_") + c.name);
-        fs::remove_all(user);
-        fs::create_directories(user / "Torvane" / "Lattix");
-        std::ofstream(user / "Torvane" / "Lattix" / "players.xml") << "<Players current=\"Anna\"><player name=\"Anna\"";
+        const fs::path user = FreshUser(c.name);
+        std::ofstream(GameFolderIn(user) / "players.xml") << "<Players current=\"Anna\"><player name=\"Anna\"";
         const std::string errPath = std::string("stderr_") + c.name + ".txt";
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         // A sound device, so that the first box is the notice. A desktop has
         // its session bus: without one, libdbus would start one for the X
         // display (when dbus-launch is installed), the session's and meant
         // to outlive the game.
-        const pid_t game = SpawnProgram({kProgram},
-                                 With({"DISPLAY=" + display.name, "ALSOFT_DRIVERS=null", "XDG_DATA_HOME=" + user.string(),
-                                       "DBUS_SESSION_BUS_ADDRESS=unix:path=" + fs::absolute("no_session_bus").string()}),
-                                 &actions);
-        posix_spawn_file_actions_destroy(&actions);
+        const pid_t game = SpawnProgramWritingTo(
+            errPath, {kProgram},
+            GameEnvironment({"DISPLAY=" + display.name, "ALSOFT_DRIVERS=null", "XDG_DATA_HOME=" + user.string(),
+                             "DBUS_SESSION_BUS_ADDRESS=unix:path=" + fs::absolute("no_session_bus").string()}));
         ASSERT_GT(game, 0);
         // The game, and what it left, are ended here if the test stops early.
         Leftovers left;
@@ -177,7 +137,7 @@ TEST(NoProcessLeft, NoneOutlivesTheGameEndedWhileABoxIsUp) {
         left.processes[game] = gameStart;
 
         // The box is up: its window is on the display and its process below the game.
-        const bool up = WaitUntil(
+        const bool up = WaitFor(
             [&] {
                 for (const auto& found : Descendants(game)) left.processes.insert(found);
                 return left.processes.size() > 1 && WindowNamed(display.name, gcFileNotices::kReadCaption);
@@ -192,7 +152,7 @@ TEST(NoProcessLeft, NoneOutlivesTheGameEndedWhileABoxIsUp) {
         else
             display.Stop();
         int status = 0;
-        ASSERT_TRUE(WaitUntil([&] { return waitpid(game, &status, WNOHANG) == game; }, std::chrono::seconds(90)))
+        ASSERT_TRUE(WaitFor([&] { return waitpid(game, &status, WNOHANG) == game; }, std::chrono::seconds(90)))
             << "the game went on after its end was asked for";
         if (c.closes) {
             EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == static_cast<uint8_t>(KEL::kRunEnded)) << status;
@@ -205,10 +165,10 @@ TEST(NoProcessLeft, NoneOutlivesTheGameEndedWhileABoxIsUp) {
         // on an idle machine (ten allow for a loaded one).
         left.processes.erase(game);
         for (const auto& [pid, start] : left.processes)
-            EXPECT_TRUE(WaitUntil([&] { return !Running(pid, start); }, std::chrono::seconds(10)))
+            EXPECT_TRUE(WaitFor([&] { return !Running(pid, start); }, std::chrono::seconds(10)))
                 << "process " << pid << " outlived the game";
         if (c.signal) {
-            EXPECT_TRUE(WaitUntil([&] { return !WindowNamed(display.name, gcFileNotices::kReadCaption); },
+            EXPECT_TRUE(WaitFor([&] { return !WindowNamed(display.name, gcFileNotices::kReadCaption); },
                                   std::chrono::seconds(10)))
                 << "the box stayed on screen";
         }

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <deque>
 #include <string>
+#include <vector>
 
 #include "engine/core/TextUtils.h"
 
@@ -233,4 +235,130 @@ TEST(TextUtils, ErrorLinesAreGuardedAndWholeLines) {
     ErrorText("Caption: first\nsecond \x9b");
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "players: \"a\\x9bb\": 7 \\x1b[2J\\x0anext\nCaption: first\nsecond \\x9b\n");
+}
+
+namespace {
+
+// Characters as the text utilities count them.
+std::size_t CharacterCount(const std::string& text) {
+    std::size_t n = 0;
+    for (std::size_t at = 0; at < text.size(); at += Utf8CharacterAt(text, at)) ++n;
+    return n;
+}
+
+// The characters of the word (a run of neither blanks nor line breaks)
+// around each place of text, at its start: 0 at a blank.
+std::vector<std::size_t> WordCharacters(const std::string& text) {
+    std::vector<std::size_t> counts(text.size() + 1, 0);
+    for (std::size_t from = 0; from < text.size();) {
+        if (text[from] == ' ' || text[from] == '\n') {
+            ++from;
+            continue;
+        }
+        std::size_t to = from, n = 0;
+        while (to < text.size() && text[to] != ' ' && text[to] != '\n') {
+            to += Utf8CharacterAt(text, to);
+            ++n;
+        }
+        std::fill(counts.begin() + static_cast<std::ptrdiff_t>(from), counts.begin() + static_cast<std::ptrdiff_t>(to), n);
+        from = to;
+    }
+    return counts;
+}
+
+const std::string kUser = "\xD0\x9F\xD0\xBE\xD0\xBB\xD1\x8C\xD0\xB7\xD0\xBE\xD0\xB2\xD0\xB0\xD1\x82\xD0\xB5\xD0\xBB\xD1\x8C";  // "Пользователь"
+
+}  // namespace
+
+// Every character is kept, in lines of at most the width: the lines put
+// together are the text itself (blanks, runs of them, leading and trailing
+// ones, line breaks), and a line is broken inside a word only when the word
+// is longer than a line; else the next word did not fit.
+TEST(TextUtils, WrappingKeepsEveryCharacterInLinesOfTheWidth) {
+    std::string cyrillic;  // 240 letters, no blank: 2 bytes a letter
+    for (int i = 0; i < 20; ++i) cyrillic += kUser;
+    std::string odd;  // "a" then U+009B, whose second byte a byte count would part from its first
+    for (int i = 0; i < 90; ++i) odd += "a\xC2\x9B";
+    const std::string cases[] = {
+        "Your saved profiles in \"/home/a/.local/share/Torvane/Lattix/players.xml\" could not be read.",
+        "Your saved profiles in \"/home/a  b/.local/share/Torvane/Lattix/players.xml\" could not be read.",
+        "   three blanks lead, two trail  ",
+        "a" + std::string(130, ' ') + "b",
+        "\"/tmp/My Games/\xC3\x91" "and\xC3\xBA's $5 `best` puzzles/vantor/build/user/players.xml\"",
+        std::string(200'000, 'w'),
+        "short " + std::string(130, 'a') + "/" + std::string(10, 'b') + "\n\nnext paragraph\n",
+        "\"/home/" + cyrillic + "/Torvane/Lattix/players.xml\"",
+        kUser + " " + kUser + "  " + kUser + "   " + kUser,
+        odd,
+        "x" + odd,
+        "bytes of no character: \xFF\xFE \xC3 \x80\x80 end",
+        "\xF0\x9F\x99\x82" + std::string(63, 'z') + "\xF0\x9F\x99\x82\xF0\x9F\x99\x82",
+        "\n",
+        "",
+    };
+    for (const std::string& text : cases) {
+        for (const std::size_t width : {1u, 2u, 3u, 7u, 12u, 64u}) {
+            SCOPED_TRACE(text.substr(0, 40) + " in " + std::to_string(width));
+            const std::vector<std::string> lines = Utf8WrappedLines(text, width);
+            const std::vector<std::size_t> word = WordCharacters(text);
+            std::string joined, broken;
+            for (std::size_t i = 0; i < lines.size(); ++i) {
+                const std::string& line = lines[i];
+                ASSERT_FALSE(line.empty());
+                joined += line;
+                broken += line;
+                const bool ownBreak = line.back() == '\n';
+                EXPECT_EQ(line.find('\n'), ownBreak ? line.size() - 1 : std::string::npos) << line;
+                EXPECT_LE(CharacterCount(ownBreak ? line.substr(0, line.size() - 1) : line), width) << line;
+                if (ownBreak || i + 1 == lines.size()) continue;
+                broken += '\n';
+                const std::string& next = lines[i + 1];
+                if (line.back() != ' ' && next.front() != ' ') {
+                    // Cut inside a word: the word is longer than a line.
+                    EXPECT_GT(word[joined.size()], width) << line << "|" << next;
+                } else if (line.back() == ' ' && next.front() != ' ') {
+                    // At a blank: the next word, with the blank after it, did not fit.
+                    std::size_t end = joined.size();
+                    while (end < text.size() && text[end] != ' ' && text[end] != '\n') ++end;
+                    const bool blankAfter = end < text.size() && text[end] == ' ';
+                    EXPECT_GT(CharacterCount(line) + word[joined.size()] + (blankAfter ? 1 : 0), width) << line << "|" << next;
+                } else {
+                    // A blank that did not fit begins the next line.
+                    EXPECT_EQ(CharacterCount(line), width) << line << "|" << next;
+                }
+            }
+            EXPECT_EQ(joined, text);
+            EXPECT_EQ(Utf8Wrapped(text, width), broken);
+        }
+    }
+    // A line never ends inside a character.
+    for (const std::string& line : Utf8WrappedLines("\"/home/" + cyrillic + "/x\xF0\x9F\x99\x82\"", 7))
+        EXPECT_EQ(WideToUtf8(Utf8ToWide(line)), line) << line;
+}
+
+// Where the lines break.
+TEST(TextUtils, WrappingBreaksAtBlanksThenAfterSlashes) {
+    using Lines = std::vector<std::string>;
+    const struct {
+        const char* text;
+        std::size_t width;
+        Lines lines;
+    } cases[] = {
+        {"one two three", 8, {"one two ", "three"}},
+        {"/home/a  b/x", 8, {"/home/a ", " b/x"}},  // the second blank did not fit
+        {"a  b", 2, {"a ", " b"}},
+        {"  lead and trail  ", 6, {"  ", "lead ", "and ", "trail "," "}},
+        {"aaa bbbb cc", 8, {"aaa ", "bbbb cc"}},  // a blank stays at the end of its line
+        {"a/b/c xxxxxxxxxxxxxxxxx", 8, {"a/b/c ", "xxxxxxxx", "xxxxxxxx", "x"}},
+        {"ab/cdefgh/ij", 6, {"ab/", "cdefgh", "/ij"}},  // after a "/", but never the line's first
+        {"/abcdefgh", 4, {"/abc", "defg", "h"}},
+        {"one two\n\nthree", 4, {"one ", "two\n", "\n", "thre", "e"}},
+        {"\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD \xD0\x9F", 4, {"\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD", " \xD0\x9F"}},
+        {"", 4, {}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Utf8WrappedLines(c.text, c.width), c.lines) << c.text;
+    }
+    EXPECT_EQ(Utf8Wrapped("one two\n\nthree", 4), "one \ntwo\n\nthre\ne");
+    EXPECT_EQ(Utf8Wrapped("abc", 0), "a\nb\nc");
 }

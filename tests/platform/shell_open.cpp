@@ -38,13 +38,17 @@ protected:
         // A stand-in for xdg-open that records the arguments it was given.
         log = base / "args.log";
         opener = base / "fake-open";
-        Write(opener, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" + log.string() + ".tmp\"\nmv \"" +
-                          log.string() + ".tmp\" \"" + log.string() + "\"\n");
-        fs::permissions(opener, fs::perms::owner_all);
+        WriteOpener(opener, "for a in \"$@\"; do printf '%s\\n' \"$a\"; done");
     }
     void TearDown() override { fs::remove_all(base); }
 
     static void Write(const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
+    // A stand-in opener, beside the log, whose commands write the log: the
+    // script finds it from its own path ($0), so the text holds no path.
+    static void WriteOpener(const fs::path& p, const std::string& commands) {
+        Write(p, "#!/bin/sh\nlog=\"${0%/*}/args.log\"\n{\n" + commands + "\n} > \"$log.tmp\"\nmv \"$log.tmp\" \"$log\"\n");
+        fs::permissions(p, fs::perms::owner_all);
+    }
 
     // The recorded arguments, waiting for the child up to a deadline.
     std::string WaitForLog() {
@@ -90,9 +94,7 @@ TEST_F(ShellOpenTest, RefusesWhatIsNotARegularFileInsideTheFolder) {
 TEST_F(ShellOpenTest, TheGamesOwnEnvironmentStaysWithTheGame) {
     // A stand-in opener that records its whole environment.
     const fs::path envOpener = base / "env-open";
-    Write(envOpener, "#!/bin/sh\nenv > \"" + log.string() + ".tmp\"\nmv \"" + log.string() + ".tmp\" \"" + log.string() +
-                         "\"\n");
-    fs::permissions(envOpener, fs::perms::owner_all);
+    WriteOpener(envOpener, "env");
     const auto childEnvironment = [&] {
         fs::remove(log);
         EXPECT_EQ(ShellOpenResourceFile(folder.string(), "docs/readme.html", envOpener.string()),
@@ -129,10 +131,8 @@ TEST_F(ShellOpenTest, TheOpenerStartsWithTheSignalsAtTheirDefaults) {
     // command: dash blocks every signal while it forks one, and a child
     // reading the shell's status then would see that mask, not the one the
     // shell was started with.
-    Write(statusOpener, "#!/bin/sh\nwhile read -r line; do case $line in SigBlk:*|SigIgn:*) echo \"$line\";; esac; "
-                        "done < /proc/$$/status > \"" + log.string() + ".tmp\"\nmv \"" + log.string() + ".tmp\" \"" +
-                        log.string() + "\"\n");
-    fs::permissions(statusOpener, fs::perms::owner_all);
+    WriteOpener(statusOpener,
+                "while read -r line; do case $line in SigBlk:*|SigIgn:*) echo \"$line\";; esac; done < /proc/$$/status");
     // A test run started in the background of a script ignores SIGINT (the
     // shell's rule for such jobs), and the opener would rightly keep that:
     // only what the game itself does to the signals is in question here.

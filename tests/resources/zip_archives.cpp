@@ -317,7 +317,7 @@ TEST_F(ZipRepository, EncryptedMembersNeedThePassword) {
     ASSERT_EQ(RunProgram({"zip", "-q", "-0", "-P", "secret", restest::ResourcesDir() + "locked.zip", "stored.txt"}, "src"), 0);
     // Python's zipfile cannot encrypt; a stream written through stdin gets
     // the sizes after the data, which changes the password check byte.
-    ASSERT_EQ(RunProgram({"sh", "-c", "printf 'from a pipe' | zip -q -P secret " + restest::ResourcesDir() + "locked.zip -"}, "src"), 0);
+    ASSERT_EQ(RunProgram({"sh", "-c", "printf 'from a pipe' | zip -q -P secret \"$1\" -", "sh", restest::ResourcesDir() + "locked.zip"}, "src"), 0);
 
     struct Case {
         const char* password;

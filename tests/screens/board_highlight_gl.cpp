@@ -70,25 +70,25 @@ bool StartLevel(KCGameDriver& d, const char* level) {
     d.OnMain([&] { started = gcTheGame()->StartLevel(level); });
     if (!started) return false;
     // A tutorial level shows its first step instead of the level start.
-    if (std::string(level).rfind("tutorial", 0) == 0) return d.Until(Running, 900);
+    if (std::string(level).rfind("tutorial", 0) == 0) return d.WaitFor(Running);
     const auto asked = [] { return KCGameDriver::FindShown(gcWindowName::TutorialQuestion) != nullptr; };
-    if (!d.Until([&] { return asked() || KCGameDriver::FindShown(gcWindowName::GameStart); }, 900)) return false;
+    if (!d.WaitFor([&] { return asked() || KCGameDriver::FindShown(gcWindowName::GameStart); })) return false;
     bool question = false;
     d.OnMain([&] { question = asked(); });
-    if (question && d.WaitShown(gcWindowName::TutorialQuestion, 300))
+    if (question && d.WaitShown(gcWindowName::TutorialQuestion))
         d.ClickWidget(gcWindowName::TutorialQuestion, 4);
-    if (!d.WaitShown(gcWindowName::GameStart, 900)) return false;
+    if (!d.WaitShown(gcWindowName::GameStart)) return false;
     d.ClickWidget(gcWindowName::GameStart, 1);
-    return d.Until(Running, 900);
+    return d.WaitFor(Running);
 }
 
 // Three wrong cells of pack01.01's first row lose (the first is the drag);
 // "Yes" restarts the level under the pointer that clicked it.
 bool LoseAndRestart(KCGameDriver& d) {
     for (const KEL::KS_POINT cell : {KEL::KS_POINT{2, 0}, KEL::KS_POINT{4, 0}}) d.DragCells(cell, cell);
-    if (!d.WaitShown(gcWindowName::ConfirmRestartFinish, 900)) return false;
+    if (!d.WaitShown(gcWindowName::ConfirmRestartFinish)) return false;
     d.ClickWidget(gcWindowName::ConfirmRestartFinish, 3);
-    return d.Until([] { return Running() && gcTheGame()->Gameplay().Errors() == 0; }, 900);
+    return d.WaitFor([] { return Running() && gcTheGame()->Gameplay().Errors() == 0; });
 }
 
 // Ways a new board comes while the pointer rests where a drag ended, or
@@ -121,7 +121,7 @@ class BoardHighlight : public KCGameFixture, public ::testing::WithParamInterfac
 
 TEST_P(BoardHighlight, ANewBoardMarksTheCellUnderThePointerOrNone) {
     const Case& c = GetParam();
-    bool started = false, dragged = false, came = false;
+    bool started = false, dragged = false, pointed = true, came = false;
     Look before, after, settled;
     const int32_t result = driver.Run([&](KCGameDriver& d) {
         ToPlay(d);
@@ -136,7 +136,7 @@ TEST_P(BoardHighlight, ANewBoardMarksTheCellUnderThePointerOrNone) {
                 if (c.offBoard) x -= 200;  // left of the row clues
             });
             d.MoveTo(x, y);
-            d.Until([&] { return g_pInput && g_pInput->pointer == KEL::KS_POINT(int(x), int(y)); }, 60);
+            pointed = d.WaitFor([&] { return g_pInput && g_pInput->pointer == KEL::KS_POINT(int(x), int(y)); });
         }
         came = c.next ? StartLevel(d, c.next) : LoseAndRestart(d);
         d.OnMain([&] { after = LookNow(); });
@@ -147,6 +147,7 @@ TEST_P(BoardHighlight, ANewBoardMarksTheCellUnderThePointerOrNone) {
     EXPECT_EQ(result, KEL::kRunEnded);
     EXPECT_TRUE(started);
     EXPECT_TRUE(dragged);
+    EXPECT_TRUE(pointed);
     EXPECT_TRUE(came);
     // The drag's end was marked on the first board.
     EXPECT_TRUE(before.visible && before.Right()) << before.Describe();

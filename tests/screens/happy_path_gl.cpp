@@ -189,8 +189,13 @@ inline bool ClickAway(KCGameDriver& d, const char* window, int id) {
 // The start screen's play button, then the level runs. A player who has not
 // touched the tutorial is first asked whether to take it: no.
 inline bool BeginLevel(KCGameDriver& d) {
-    d.WaitFor([] { return KCGameDriver::FindShown(gcWindowName::GameStart) || KCGameDriver::FindShown(gcWindowName::TutorialQuestion); });
-    if (d.Until([] { return KCGameDriver::IsShown(gcWindowName::TutorialQuestion); }, 60)) {
+    if (!d.WaitFor([] { return KCGameDriver::FindShown(gcWindowName::GameStart) || KCGameDriver::FindShown(gcWindowName::TutorialQuestion); }))
+        return false;
+    // The question comes before the start screen, when it comes.
+    bool asked = false;
+    d.OnMain([&] { asked = KCGameDriver::FindShown(gcWindowName::TutorialQuestion) != nullptr; });
+    if (asked) {
+        if (!d.WaitShown(gcWindowName::TutorialQuestion)) return false;
         d.ClickWidget(gcWindowName::TutorialQuestion, 4);
         d.WaitHidden(gcWindowName::TutorialQuestion);
     }
@@ -219,7 +224,8 @@ inline int CloseTrophiesUntilFinish(KCGameDriver& d, bool& finishShown) {
         d.WaitFor([] { return KCGameDriver::FindShown(gcWindowName::GameFinish) || KCGameDriver::FindShown(gcWindowName::TrophyGet); });
         if (d.Until([] { return KCGameDriver::IsShown(gcWindowName::TrophyGet); }, 60)) {
             d.ClickWidget(gcWindowName::TrophyGet, 1);
-            d.Until([] { return !KCGameDriver::FindShown(gcWindowName::TrophyGet); }, 300);
+            // The click closes it; the next one, if any, follows at once.
+            d.WaitFor([] { return !KCGameDriver::IsShown(gcWindowName::TrophyGet); });
             ++closed;
         }
         finishShown = d.Until([] { return KCGameDriver::IsShown(gcWindowName::GameFinish); }, 60);

@@ -171,7 +171,7 @@ protected:
         d.OnMain([&] { now = Controls().IsFillChecked(); });
         if (now == fill) return true;
         d.ClickObject([] { return Controls().CheckMode().CheckBox(); });
-        return d.Until([fill] { return Controls().IsFillChecked() == fill; }, 300);
+        return d.WaitFor([fill] { return Controls().IsFillChecked() == fill; });
     }
 
     // Carries out one move; false (with the fault) when it did not do what it should.
@@ -183,7 +183,7 @@ protected:
             case Do::Fill:
             case Do::Cross:
                 if (!UseTool(d, m.what == Do::Fill) || !d.DragCells(m.from, m.to)) return false;
-                if (!d.Until([&] { return AllOpened(m.from, m.to); }, 600)) {
+                if (!d.WaitFor([&] { return AllOpened(m.from, m.to); })) {
                     seen.faults.push_back(where + "a drag did not open its cells");
                     return false;
                 }
@@ -200,7 +200,7 @@ protected:
                     auto* w = dynamic_cast<gcWindow_TutorialStep*>(KCGameDriver::FindShown(step.window));
                     return w && w->ErrorPicture() && w->ErrorPicture()->visible;
                 };
-                const bool back = d.Until(flashed, 600) && d.Until([&] { return NoneOpened(m.from, m.to); }, 600);
+                const bool back = d.WaitFor(flashed) && d.WaitFor([&] { return NoneOpened(m.from, m.to); });
                 bool still = false;
                 d.OnMain([&] { still = KCGameDriver::FindShown(step.window) != nullptr; });
                 if (!back || !still) seen.faults.push_back(where + "a wrong move was not taken back with a flash");
@@ -217,7 +217,7 @@ protected:
                 if (!ClickSprite(d, [] { return &Controls().Hint().ButtonSprite(); })) return false;
                 // A new player's first hint earns a trophy, whose window
                 // pauses the level until it is closed.
-                const bool trophy = d.Until([] { return KCGameDriver::FindShown(gcWindowName::TrophyGet) != nullptr; }, 900);
+                const bool trophy = d.WaitFor([] { return KCGameDriver::FindShown(gcWindowName::TrophyGet) != nullptr; });
                 if (trophy && d.WaitShown(gcWindowName::TrophyGet, 300)) {
                     d.ClickWidget(gcWindowName::TrophyGet, 1);
                     d.WaitHidden(gcWindowName::TrophyGet, 300);
@@ -283,11 +283,11 @@ TEST_P(TutorialLevels, EveryStepHasItsTurnWhileTheLevelIsInPlay) {
                     return;
                 }
         }
-        seen.won = d.Until([] {
+        seen.won = d.WaitFor([] {
             return gcTheGame()->Gameplay().Finished() && gcTheGame()->Gameplay().Board().GetProgress() >= 1.0f &&
                    !gcTutorialManager::Instance().CurrentStepWindow() &&
                    KCGameDriver::FindShown(gcWindowName::TutorialFinish) != nullptr;
-        }, 1200);
+        });
     });
     EXPECT_EQ(result, KEL::kRunEnded);
     std::vector<std::string> windows;
@@ -320,26 +320,26 @@ TEST_F(TutorialRun, StartGameLeadsToTheFirstRegularLevel) {
         d.OnMain([] { gcTutorialManager::Instance().ShowStep("tutorial01.04", 2); });
         d.WaitShown("Tutorial_04_03", 300);
         d.ClickWidget("Tutorial_04_03", 3);
-        regular = d.Until([] {
+        regular = d.WaitFor([] {
             KCPropertyMap* level = gcTheGame()->CurrentLevel();
             return level && level->GetString("name") == "pack01.01" && !KCGameDriver::FindShown("Fade_Transition");
-        }, 900);
+        });
         d.OnMain([&] {
             KCWindow* fade = KCGameDriver::Windows()->Find("Fade_Transition");
             fadeFree = fade && !fade->onShown.function && !gcTutorialManager::Instance().CurrentStepWindow();
         });
         // No tutorial level was won, so the first regular level offers the
         // tutorial first: no.
-        d.Until([] { return KCGameDriver::FindShown(gcWindowName::TutorialQuestion) ||
-                            KCGameDriver::FindShown(gcWindowName::GameStart); }, 900);
+        const bool offered = d.WaitFor([] {
+            return KCGameDriver::FindShown(gcWindowName::TutorialQuestion) || KCGameDriver::FindShown(gcWindowName::GameStart);
+        });
         bool asked = false;
         d.OnMain([&] { asked = KCGameDriver::FindShown(gcWindowName::TutorialQuestion) != nullptr; });
         if (asked && d.WaitShown(gcWindowName::TutorialQuestion, 300)) d.ClickWidget(gcWindowName::TutorialQuestion, 4);
-        d.WaitShown(gcWindowName::GameStart, 900);
-        d.ClickWidget(gcWindowName::GameStart, 1);
-        d.Until([] { return gcTheGame()->Gameplay().Running() && !gcTheGame()->Gameplay().Paused(); }, 900);
+        const bool started = d.WaitShown(gcWindowName::GameStart) && d.ClickWidget(gcWindowName::GameStart, 1) &&
+                             d.WaitFor([] { return gcTheGame()->Gameplay().Running() && !gcTheGame()->Gameplay().Paused(); });
         d.DragCells({1, 1}, {1, 1});
-        ordinaryKept = d.Until([] { return AllOpened({1, 1}, {1, 1}); }, 600);
+        ordinaryKept = offered && started && d.WaitFor([] { return AllOpened({1, 1}, {1, 1}); });
         d.Frames(30);
         d.OnMain([&] { ordinaryKept = ordinaryKept && Opened(1, 1); });
     });

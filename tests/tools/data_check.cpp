@@ -33,7 +33,7 @@ std::string WriteCodeNames() {
 }
 
 tooltest::RunResult Check(const fs::path& resources) {
-    return tooltest::RunTool("datacheck/check_data.py", "\"" + resources.string() + "\" --code \"" + WriteCodeNames() + "\"");
+    return tooltest::RunTool("datacheck/check_data.py", {resources.string(), "--code", WriteCodeNames()});
 }
 
 std::string ReadFile(const fs::path& path) {

@@ -9,6 +9,7 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "tests/tools/ToolRun.h"
 
@@ -16,9 +17,11 @@ namespace {
 
 using tooltest::RunResult;
 
-RunResult RunTool(const std::string& tool, const std::string& args) { return tooltest::RunTool("levels/" + tool, args); }
+RunResult RunTool(const std::string& tool, const std::vector<std::string>& args) {
+    return tooltest::RunTool("levels/" + tool, args);
+}
 
-std::string Fixture(const char* name) { return std::string("\"") + VANTOR_SOURCE_DIR + "/tests/tools/fixtures/" + name + "\""; }
+std::string Fixture(const char* name) { return std::string(VANTOR_SOURCE_DIR) + "/tests/tools/fixtures/" + name; }
 
 // The table row of one level: its label is the first word of the line.
 std::string RowOf(const std::string& table, const std::string& label) {
@@ -30,7 +33,7 @@ std::string RowOf(const std::string& table, const std::string& label) {
 }
 
 TEST(LevelChecker, EveryLevelOfTheGameIsUniqueAndSolvedByReasoning) {
-    const RunResult run = RunTool("check_levels.py", std::string("\"") + VANTOR_SOURCE_DIR + "/Resources\"");
+    const RunResult run = RunTool("check_levels.py", {std::string(VANTOR_SOURCE_DIR) + "/Resources"});
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("all solvable by reasoning with one solution"), std::string::npos) << run.output;
     // Four packs growing in size, fifteen levels or more each.
@@ -68,7 +71,7 @@ TEST(LevelChecker, RefusesWhatAPlayerCouldNotSolveAndBrokenFiles) {
         {"truncated.xml", "no       ?", "cannot be read"},
     };
     for (const auto& c : cases) {
-        const RunResult run = RunTool("check_levels.py", Fixture(c.file));
+        const RunResult run = RunTool("check_levels.py", {Fixture(c.file)});
         const bool accepted = c.problem[0] == '\0';
         EXPECT_EQ(run.status, accepted ? 0 : 1) << c.file << "\n" << run.output;
         const std::string row = RowOf(run.output, c.file);
@@ -89,7 +92,7 @@ TEST(LevelChecker, RefusesABlockPictureOfAnotherCellSize) {
     fs::copy(source / "pack01", copy / "pack01", fs::copy_options::recursive);
     fs::copy_file(source / "pack02/image/block.png", copy / "pack01/image/block.png",
                   fs::copy_options::overwrite_existing);
-    const RunResult run = RunTool("check_levels.py", "\"" + copy.string() + "\"");
+    const RunResult run = RunTool("check_levels.py", {copy.string()});
     EXPECT_EQ(run.status, 1) << run.output;
     EXPECT_NE(RowOf(run.output, "pack01.01").find("block picture is 206 x 206, the board needs 240 x 240"),
               std::string::npos)
@@ -100,7 +103,7 @@ TEST(LevelChecker, RefusesABlockPictureOfAnotherCellSize) {
 // shipped pack gets its turn while the level is in play, and its arrow
 // points at what its text names.
 TEST(LevelChecker, EveryShippedTutorialStepHasItsTurn) {
-    const RunResult run = RunTool("check_levels.py", std::string("\"") + VANTOR_SOURCE_DIR + "/Resources\"");
+    const RunResult run = RunTool("check_levels.py", {std::string(VANTOR_SOURCE_DIR) + "/Resources"});
     EXPECT_EQ(run.status, 0) << run.output;
     for (const char* level : {"tutorial01.01", "tutorial01.02", "tutorial01.03", "tutorial01.04"}) {
         const std::string row = RowOf(run.output, level);
@@ -147,7 +150,7 @@ TEST(LevelChecker, RefusesTutorialStepsThatDoNotGetTheirTurn) {
             step << "<window _type=\"TWindow_TutorialStep\" _name=\"Changed\"><finish>" << c.finish
                  << "</finish></window>\n";
         }
-        const RunResult run = RunTool("check_levels.py", "\"" + copy.string() + "\"");
+        const RunResult run = RunTool("check_levels.py", {copy.string()});
         EXPECT_EQ(run.status, 1) << run.output;
         const std::string row = RowOf(run.output, std::string("tutorial01.") + c.level);
         EXPECT_NE(row.find("yes      yes"), std::string::npos) << row;
@@ -237,7 +240,7 @@ TEST(LevelChecker, RefusesALevelWithTheCellsOfAnother) {
 }
 
 TEST(LevelGenerator, CommittedLevelsMatchTheirPictureSources) {
-    const RunResult run = RunTool("make_levels.py", "--check");
+    const RunResult run = RunTool("make_levels.py", {"--check"});
     EXPECT_EQ(run.status, 0) << run.output;
 }
 
