@@ -223,9 +223,8 @@ TEST(LevelChecker, RefusesALevelWithTheCellsOfAnother) {
         ASSERT_FALSE(from.empty());
         ASSERT_FALSE(to.empty());
         Replace(copy / c.to, to, from);
-        const RunResult run = RunTool("check_levels.py", c.files ? "\"" + (copy / c.from).string() + "\" \"" +
-                                                                     (copy / c.to).string() + "\""
-                                                               : "\"" + copy.string() + "\"");
+        const RunResult run = RunTool("check_levels.py", c.files ? std::vector<std::string>{(copy / c.from).string(), (copy / c.to).string()}
+                                                               : std::vector<std::string>{copy.string()});
         EXPECT_EQ(run.status, 1) << run.output;
         // The picture itself is still a good one: only the repeat is refused.
         const std::string row = RowOf(run.output, c.label);
@@ -276,7 +275,7 @@ TEST(LevelChecker, RefusesTutorialArrowsThatMissWhatTheStepNames) {
         SCOPED_TRACE(c.to);
         const std::filesystem::path copy = CopyTutorial("arrows");
         Replace(copy / c.file, c.from, c.to);
-        const RunResult run = RunTool("check_levels.py", "\"" + copy.string() + "\"");
+        const RunResult run = RunTool("check_levels.py", {copy.string()});
         EXPECT_EQ(run.status, 1) << run.output;
         const std::string row = RowOf(run.output, std::string("tutorial01.") + c.level);
         EXPECT_NE(row.find(std::string("tutorial steps refused: ") + c.problem), std::string::npos) << run.output;
@@ -288,10 +287,10 @@ TEST(LevelChecker, RefusesTutorialArrowsThatMissWhatTheStepNames) {
     }
 }
 
-RunResult RunTutorialArt(const std::string& args) { return tooltest::RunTool("art/tutorial_art.py", args); }
+RunResult RunTutorialArt(const std::vector<std::string>& args) { return tooltest::RunTool("art/tutorial_art.py", args); }
 
 TEST(TutorialGenerator, CommittedPackIsWhatItMakes) {
-    const RunResult run = RunTutorialArt("--check");
+    const RunResult run = RunTutorialArt({"--check"});
     EXPECT_EQ(run.status, 0) << run.output;
 }
 
@@ -303,23 +302,28 @@ TEST(TutorialGenerator, MovingAControlMovesItsArrow) {
     Replace(copy / kSwitch, "<POSITION>853 300</POSITION>", "<POSITION>840 180</POSITION>");
     Replace(copy / kBulb, "auto_y=\"0.55\"", "auto_y=\"0.40\"");
     Replace(copy / kCross, "auto_x=\"0.88\"", "auto_x=\"0.80\"");
-    const std::string where = "--resources \"" + copy.string() + "\" --strings \"" + (copy / "tutorial.tsv").string() + "\"";
+    const std::vector<std::string> where = {"--resources", copy.string(), "--strings", (copy / "tutorial.tsv").string()};
+    const auto checking = [&where] {
+        std::vector<std::string> args = {"--check"};
+        args.insert(args.end(), where.begin(), where.end());
+        return args;
+    };
     std::filesystem::copy_file(std::filesystem::path(VANTOR_SOURCE_DIR) / "tools/strings/en/tutorial.tsv",
                                copy / "tutorial.tsv");
-    const RunResult stale = RunTutorialArt("--check " + where);
+    const RunResult stale = RunTutorialArt(checking());
     EXPECT_EQ(stale.status, 1) << stale.output;
     int differ = 0;
     for (char c : stale.output) differ += c == '\n';
     EXPECT_EQ(differ, 4) << stale.output;
     for (const char* step : {"02/02.xml", "02/03.xml", "04/01.xml", "04/02.xml"})
         EXPECT_NE(stale.output.find(std::string("tutorial01/tutorial/") + step), std::string::npos) << stale.output;
-    EXPECT_EQ(RunTool("check_levels.py", "\"" + copy.string() + "\"").status, 1);
+    EXPECT_EQ(RunTool("check_levels.py", {copy.string()}).status, 1);
 
     const RunResult made = RunTutorialArt(where);
     EXPECT_EQ(made.status, 0) << made.output;
-    const RunResult checked = RunTool("check_levels.py", "\"" + copy.string() + "\"");
+    const RunResult checked = RunTool("check_levels.py", {copy.string()});
     EXPECT_EQ(checked.status, 0) << checked.output;
-    EXPECT_EQ(RunTutorialArt("--check " + where).status, 0);
+    EXPECT_EQ(RunTutorialArt(checking()).status, 0);
     // The steps that name no control kept their arrows.
     const std::filesystem::path shipped = std::filesystem::path(VANTOR_SOURCE_DIR) / "Resources";
     for (const char* step : {"01/01.xml", "02/01.xml", "03/04.xml", "04/03.xml"})
