@@ -69,10 +69,14 @@ public:
     // 0644 less the umask.
     // A path that is a symbolic link is written through: the file it leads
     // to is replaced (its temporary file beside it) and the link stays. A
-    // link that leads nowhere is set aside like an unreadable file first.
+    // link that leads nowhere is written through too, as an editor does:
+    // the file is made where the link leads, so the player's layout stays
+    // and nothing is moved; where that cannot be (its folder is missing,
+    // the links go round in a circle) the save fails and the link stays.
     // When the backup's name is on the way to the file (a link to its own
-    // backup, as a player may put a backup back), no backup is kept: making
-    // one would cut the link or replace the file just saved.
+    // backup, as a player may put a backup back), or the backup would land
+    // on the file itself, no backup is kept: making one would cut the link
+    // or replace the file just saved.
     // Only a regular file or nothing is ever replaced: anything else where
     // the save lands (a FIFO or a folder under the name or at the end of
     // its link, a link where none is followed) is left as it is and the
@@ -80,6 +84,10 @@ public:
     // is written and again as the new file takes its place: where the file
     // system swaps two names atomically (renameat2 RENAME_EXCHANGE) nothing
     // can slip in between, elsewhere a few instructions before the rename.
+    // The backup's name obeys the same rule, looked at and put in place the
+    // same way (links followed as the file's own name follows them): where
+    // something else lies there, it stays, and the save keeps no backup and
+    // says so in one line.
     // The temporary file and the backup's staging file are made afresh
     // (O_EXCL) under names no file has (see IsTemporaryName), so a save
     // never replaces or removes a file it did not make; what a killed save
