@@ -343,6 +343,14 @@ std::string Timestamp(std::time_t when) {
     return text;
 }
 
+// The names a file (whose status is st) is set aside under, the first to
+// try first: path + ".unreadable-" + its last change, then "-2", "-3"...
+constexpr int kMostSetAsideNames = 999;
+std::string SetAsideName(const std::string& path, const struct stat& st, int n) {
+    const std::string base = path + ".unreadable-" + Timestamp(st.st_mtime);
+    return n == 1 ? base : base + "-" + std::to_string(n);
+}
+
 // Moves from to to unless to exists. renameat2 refuses atomically; file
 // systems without it get link + unlink, which refuses an existing name too.
 bool MoveWithoutReplacing(const std::string& from, const std::string& to) {
@@ -509,6 +517,17 @@ KCSafeFile::ReadResult KCSafeFile::Read(const std::string& path, const std::func
         if (got.outcome != KCUserFile::Outcome::kMissing) KCUserFile::Report(name, KCUserFile::Describe(got), got.err);
         return false;
     };
+    // Sets name aside with the read's notice first; true when its notice
+    // held it back.
+    const auto setAside = [&](const std::string& name, std::string& setAsidePath) {
+        bool heldBack = false;
+        setAsidePath = SetAside(name, [&](const std::string& planned) {
+            setAsidePath = planned;
+            heldBack = before && !before(result);
+            return !heldBack;
+        });
+        return heldBack;
+    };
     if (Exists(path)) {
         if (usable(path, result.data)) {
             result.source = Source::kMain;
@@ -516,10 +535,7 @@ KCSafeFile::ReadResult KCSafeFile::Read(const std::string& path, const std::func
         }
         result.mainUnreadable = true;
         result.backupPending = true;
-        result.setAsidePath = SetAside(path, [&](const std::string& name) {
-            result.setAsidePath = name;
-            return !before || before(result);
-        });
+        result.mainHeldBack = setAside(path, result.setAsidePath);
         result.backupPending = false;
     }
     const std::string backup = BackupPath(path);
@@ -531,10 +547,7 @@ KCSafeFile::ReadResult KCSafeFile::Read(const std::string& path, const std::func
         }
         // Kept out of the way too: the next save would replace it.
         result.backupUnreadable = true;
-        result.backupSetAsidePath = SetAside(backup, [&](const std::string& name) {
-            result.backupSetAsidePath = name;
-            return !before || before(result);
-        });
+        result.backupHeldBack = setAside(backup, result.backupSetAsidePath);
     }
     result.data.clear();
     return result;
@@ -548,10 +561,9 @@ bool KCSafeFile::Exists(const std::string& path) {
 std::string KCSafeFile::SetAside(const std::string& path, const std::function<bool(const std::string& name)>& beforeMove) {
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0) return {};
-    const std::string base = path + ".unreadable-" + Timestamp(st.st_mtime);
     int err = 0;
-    for (int n = 1; n < 1000; ++n) {
-        const std::string candidate = n == 1 ? base : base + "-" + std::to_string(n);
+    for (int n = 1; n <= kMostSetAsideNames; ++n) {
+        const std::string candidate = SetAsideName(path, st, n);
         if (Exists(candidate)) continue;
         if (beforeMove && !beforeMove(candidate)) {
             Warn(path, "does not read and is left where it is", 0);
@@ -566,4 +578,55 @@ std::string KCSafeFile::SetAside(const std::string& path, const std::function<bo
     }
     Warn(path, "does not read and cannot be set aside", err);
     return {};
+}
+
+std::string KCSafeFile::SetAsideReplacing(const std::string& path,
+                                          const std::function<std::string(const std::string& name)>& replacement,
+                                          std::string* errorText, int* errorCode) {
+    if (errorCode) *errorCode = 0;
+    const auto refuse = [&](const std::string& what, int err) {
+        KCUserFile::Report(path, "does not read and " + what, err);
+        std::string text = "\"" + path + "\" does not read and " + what;
+        if (err != 0) text += std::string(": ") + std::strerror(err);
+        if (errorText) *errorText = text;
+        if (errorCode) *errorCode = err;
+        return std::string();
+    };
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return refuse("cannot be set aside", errno);
+    if (!S_ISREG(st.st_mode)) return refuse("is not a file, left as it is", 0);
+    std::string kept;
+    bool made = false;
+    int err = EEXIST;
+    HeldFile held(-1);
+    for (int n = 1; n <= kMostSetAsideNames && err == EEXIST; ++n) {
+        const std::string candidate = SetAsideName(path, st, n);
+        struct stat there {};
+        if (::lstat(candidate.c_str(), &there) == 0) {
+            if (there.st_dev != st.st_dev || there.st_ino != st.st_ino) continue;
+            kept = candidate;  // the second name a killed try left
+            break;
+        }
+        err = SecondName(path, st, candidate, held);
+        if (err == 0) {
+            kept = candidate;
+            made = true;
+        }
+    }
+    if (kept.empty()) return refuse("cannot be set aside", err);
+    // The second name reaches the disk before the first name is given up.
+    const int dir = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    held.Reset(-1);
+    const KSWriteOptions own {KCUserFile::Links::kRefuse, false};
+    if (!Write(path, replacement(kept), errorText, errorCode, own)) {
+        // The file is untouched under its name: the second name goes.
+        if (made) ::unlink(kept.c_str());
+        return {};
+    }
+    Warn(path, "does not read; kept as \"" + EscapedForLine(kept) + "\"", 0);
+    return kept;
 }

@@ -39,6 +39,11 @@ public:
         // The backup is not tried yet: a plan given to the read's
         // BeforeSetAside while the file itself is being set aside.
         bool backupPending = false;
+        // A copy that did not check stayed because the read's
+        // BeforeSetAside answered false (its notice could not be kept): no
+        // move was tried. Otherwise a copy that stayed could not be moved.
+        bool mainHeldBack = false;
+        bool backupHeldBack = false;
 
         // A copy that did not check is still under its name (it could not
         // be moved, or its notice could not be kept): nothing may be saved
@@ -141,6 +146,21 @@ public:
     // or is left.
     static std::string SetAside(const std::string& path,
                                 const std::function<bool(const std::string& name)>& beforeMove = {});
+
+    // Sets the regular file path (never through a link) aside under the
+    // name SetAside would give it, with what replacement answers for that
+    // name taking its place, for a file whose notice of the set-aside is
+    // kept in the file itself: at no moment is the file gone from both
+    // names or the replacement missing. The file first gets the new name as
+    // a second one (a hard link, or a copy where the file system has none),
+    // then the replacement is written over path through Write (links
+    // refused, no backup). A kill in between leaves the file under both
+    // names, and the next try takes the name it already has. Answers the
+    // new name; empty, with the reason in error and code, when it could not
+    // be done: path is then as it was and no second name is left.
+    static std::string SetAsideReplacing(const std::string& path,
+                                         const std::function<std::string(const std::string& name)>& replacement,
+                                         std::string* error = nullptr, int* code = nullptr);
 
     // True when something (a file, a folder, a link, even one that leads
     // nowhere) has that name.

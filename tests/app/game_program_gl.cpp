@@ -591,11 +591,13 @@ pid_t ChildOf(pid_t parent) {
 }
 
 // A damaged players.xml is set aside, and the notice that tells of it is
-// on disk before it moves. The game is killed at each rename of its start
-// in turn (the notices' file put in place, the set-aside, the notices' file
-// again), and the next start tells the player once, whichever step the
-// kill hit. The tracer counts each system call of each thread apart, so the
-// steps are taken per call.
+// on disk before it moves; so is a damaged notices.xml, whose notice takes
+// its name as its bytes get the set-aside name (a hard link first). The
+// game is killed at each link and rename of its start in turn (the
+// notices' file put in place, the set-aside, the notices' file again), and
+// the next start tells the player once, whichever step the kill hit. The
+// tracer counts each system call of each thread apart, so the steps are
+// taken per call.
 TEST(GameProgram, AKillAtAnyStepOfASetAsideLosesNoNotice) {
     ASSERT_EQ(access(kProgram.c_str(), X_OK), 0) << kProgram << " is not built";
     if (std::system("strace -f -o /dev/null true") != 0) GTEST_SKIP() << "strace cannot trace here (scripts/setup installs it)";
@@ -604,16 +606,22 @@ TEST(GameProgram, AKillAtAnyStepOfASetAsideLosesNoNotice) {
     ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
     const std::vector<std::string> env = GameEnvironment(
         {"DISPLAY=" + display.name, "VANTOR_HEADLESS=1", "ALSOFT_DRIVERS=none"});
+    struct Damaged {
+        const char* file;
+        const char* bytes;
+    };
+    const Damaged damagedFiles[] = {{"players.xml", kDamagedProfiles}, {"notices.xml", "<notices><notice>cut"}};
     int killedSteps = 0;
-    for (const std::string call : {"rename", "renameat2"})
+    for (const Damaged& damaged : damagedFiles)
+    for (const std::string call : {"link", "rename", "renameat2"})
     for (int when = 1; when < 10; ++when) {
-        const std::string step = call + "_" + std::to_string(when);
+        const std::string step = std::string(damaged.file) + "_" + call + "_" + std::to_string(when);
         SCOPED_TRACE("killed at " + step);
         const fs::path user = fs::absolute("user_" + step);
         fs::remove_all(user);
         const fs::path folder = user / "Torvane" / "Lattix";
         fs::create_directories(folder);
-        std::ofstream(folder / "players.xml") << kDamagedProfiles;
+        std::ofstream(folder / damaged.file) << damaged.bytes;
         std::vector<std::string> set = {"XDG_DATA_HOME=" + user.string()};
         std::vector<std::string> traced = env;
         traced.insert(traced.end(), set.begin(), set.end());
@@ -623,7 +631,7 @@ TEST(GameProgram, AKillAtAnyStepOfASetAsideLosesNoNotice) {
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 2, killedErr.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         const std::string inject = "inject=" + call + ":signal=SIGKILL:when=" + std::to_string(when);
-        const pid_t tracer = SpawnProgram({"strace", "-f", "-o", "/dev/null", "-e", "trace=rename,renameat,renameat2", "-e",
+        const pid_t tracer = SpawnProgram({"strace", "-f", "-o", "/dev/null", "-e", "trace=link,linkat,rename,renameat,renameat2", "-e",
                                     inject, kProgram},
                                    traced, &actions);
         posix_spawn_file_actions_destroy(&actions);
@@ -655,14 +663,23 @@ TEST(GameProgram, AKillAtAnyStepOfASetAsideLosesNoNotice) {
         EXPECT_TRUE(PlayToTheFirstScreenAndClose(pid, display.name, status, nextErr, gcFileNotices::kReadCaption))
             << Slurp(nextErr);
         std::string kept;
+        int setAside = 0;
         for (const auto& [name, what] : Contents(folder))
-            if (name.rfind("players.xml.unreadable-", 0) == 0 && what == kDamagedProfiles) kept = (folder / name).string();
+            if (name.rfind(std::string(damaged.file) + ".unreadable-", 0) == 0) {
+                ++setAside;
+                if (what == damaged.bytes) kept = name;
+            }
         ASSERT_FALSE(kept.empty());
-        ExpectOneBoxNamingOnce(nextErr, kept);
-        // Shown: nothing of the notices is left, not even a killed save's.
-        for (const auto& [name, what] : Contents(folder)) EXPECT_EQ(name.find("notices.xml"), std::string::npos) << name;
+        EXPECT_EQ(setAside, 1);
+        ExpectOneBoxNamingOnce(nextErr, (folder / kept).string());
+        // Shown: nothing of the notices is left but the damaged one kept,
+        // not even a killed save's.
+        for (const auto& [name, what] : Contents(folder))
+            if (name != kept) {
+                EXPECT_EQ(name.find("notices.xml"), std::string::npos) << name;
+            }
     }
-    EXPECT_GE(killedSteps, 3);
+    EXPECT_GE(killedSteps, 6);
 }
 
 // Where the top-level window titled title lies on the display, shown, and
