@@ -507,6 +507,21 @@ bool KCSafeFile::ReadAll(const std::string& path, std::string& out) {
     return KCUserFile::ReadWhole(path, out, KCUserFile::Links::kFollow).outcome == KCUserFile::Outcome::kOpened;
 }
 
+namespace {
+
+// What lies under name now, as a read leaves it (nothing when nothing does).
+KCSafeFile::ReadResult::Left LeftUnder(const std::string& name) {
+    KCSafeFile::ReadResult::Left left;
+    struct stat st {};
+    if (::lstat(name.c_str(), &st) != 0) return left;
+    left.there = true;
+    left.device = st.st_dev;
+    left.number = st.st_ino;
+    return left;
+}
+
+}  // namespace
+
 KCSafeFile::ReadResult KCSafeFile::Read(const std::string& path, const std::function<bool(const std::string&)>& check,
                                         const BeforeSetAside& before) {
     ReadResult result;
@@ -528,6 +543,12 @@ KCSafeFile::ReadResult KCSafeFile::Read(const std::string& path, const std::func
         });
         return heldBack;
     };
+    // Whatever did not read and stayed, or came under the file's name
+    // while the backup was read, is left for the next start.
+    const auto done = [&] {
+        if (result.source != Source::kMain && !result.mainLeft.there) result.mainLeft = LeftUnder(path);
+        return result;
+    };
     if (Exists(path)) {
         if (usable(path, result.data)) {
             result.source = Source::kMain;
@@ -537,20 +558,40 @@ KCSafeFile::ReadResult KCSafeFile::Read(const std::string& path, const std::func
         result.backupPending = true;
         result.mainHeldBack = setAside(path, result.setAsidePath);
         result.backupPending = false;
+        if (result.setAsidePath.empty()) result.mainLeft = LeftUnder(path);
     }
     const std::string backup = BackupPath(path);
     if (Exists(backup)) {
         if (usable(backup, result.data)) {
             result.source = Source::kBackup;
             Warn(backup, "used in place of \"" + EscapedForLine(path) + "\"", 0);
-            return result;
+            return done();
         }
         // Kept out of the way too: the next save would replace it.
         result.backupUnreadable = true;
         result.backupHeldBack = setAside(backup, result.backupSetAsidePath);
+        if (result.backupSetAsidePath.empty()) result.backupLeft = LeftUnder(backup);
     }
     result.data.clear();
-    return result;
+    return done();
+}
+
+bool KCSafeFile::MaySaveAfter(const std::string& path, const ReadResult& read) {
+    const auto still = [](const std::string& name, const ReadResult::Left& left) {
+        const ReadResult::Left now = LeftUnder(name);
+        return left.there && now.there && now.device == left.device && now.number == left.number;
+    };
+    if (still(path, read.mainLeft)) {
+        KCUserFile::Report(path, "not saved, what lies there was not read and is left as it is");
+        return false;
+    }
+    const std::string backup = BackupPath(path);
+    if (still(backup, read.backupLeft)) {
+        KCUserFile::Report(path, "not saved, its backup \"" + EscapedForLine(backup) +
+                                     "\" was not read and is left as it is");
+        return false;
+    }
+    return true;
 }
 
 bool KCSafeFile::Exists(const std::string& path) {

@@ -44,14 +44,21 @@ public:
         // move was tried. Otherwise a copy that stayed could not be moved.
         bool mainHeldBack = false;
         bool backupHeldBack = false;
+        // What this read left under the file's and the backup's names
+        // without reading it (file system and number of what lies there;
+        // see LeftInPlace and MaySaveAfter).
+        struct Left {
+            bool there = false;
+            unsigned long long device = 0, number = 0;
+        };
+        Left mainLeft, backupLeft;
 
         // A copy that did not check is still under its name (it could not
-        // be moved, or its notice could not be kept): nothing may be saved
-        // over it in this run, the backup included, so that the next start
-        // finds it again.
-        bool LeftInPlace() const {
-            return (mainUnreadable && setAsidePath.empty()) || (backupUnreadable && backupSetAsidePath.empty());
-        }
+        // be moved, or its notice could not be kept), or something came
+        // under the file's name while it was read: nothing may be saved
+        // over it, the backup included, so that the next start finds it
+        // again (see MaySaveAfter).
+        bool LeftInPlace() const { return mainLeft.there || backupLeft.there; }
     };
 
     // Called just before a file that does not check is moved aside, with
@@ -135,6 +142,14 @@ public:
     // not read, with one line saying what it is.
     static ReadResult Read(const std::string& path, const std::function<bool(const std::string&)>& check = {},
                            const BeforeSetAside& before = {});
+
+    // The one rule for what a read left in place (ReadResult::LeftInPlace),
+    // for every save of path after that read: false, with one line, while
+    // the very thing it left (not only a thing of that name) is still under
+    // the file's or the backup's name; a save would replace the one or make
+    // the other its backup. Once the player has moved it, or a save of
+    // this run has taken the name, saves go on.
+    static bool MaySaveAfter(const std::string& path, const ReadResult& read);
 
     // Moves an existing file out of the way under a new name,
     // path + ".unreadable-YYYYMMDD-HHMMSS" (with "-2", "-3"... when that is

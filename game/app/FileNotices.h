@@ -81,8 +81,8 @@ public:
     // NoteRead does) before the file is moved, and lets the move go on only
     // when the notice is on disk. Otherwise (no folder kept, a write that
     // failed, a notices file left as it is) the file stays where it is, and
-    // the reader must write nothing over it in this run: the next start
-    // finds it again and tells it.
+    // the reader writes nothing over it while it is there
+    // (KCSafeFile::MaySaveAfter): the next start finds it again and tells it.
     KCSafeFile::BeforeSetAside NoteBeforeSetAside(const std::string& what, const std::string& path);
     // Notes a file that was not read and so will not be saved over.
     void NoteKept(const std::string& what, const std::string& path);

@@ -251,6 +251,78 @@ TEST_F(SafeFile, BrokenBackupIsSetAsideTooAndNothingIsRead) {
     EXPECT_FALSE(KCSafeFile::ReadAll(path, bytes));
 }
 
+// The one rule for what a read leaves in place: a copy whose set-aside its
+// notice held back, or a file that came under the name while the backup
+// was read, keeps every later save off the file's names (one line) for as
+// long as that very thing is there. Once the player has moved it, saves
+// go on, and the file a save of this run put there is no reason to stop.
+TEST_F(SafeFile, WhatAReadLeftInPlaceIsNeverSavedOver) {
+    struct Case {
+        const char* what;
+        const char* main;    // players.xml before the read; null: none
+        const char* backup;  // players.xml.bak before the read; null: none
+        bool putDuringRead;  // a file put at players.xml as the backup is read
+        const char* left;    // the name held; null: nothing is
+        KCSafeFile::Source source;
+    };
+    const Case cases[] = {
+        {"the file", "broken", nullptr, false, "players.xml", KCSafeFile::Source::kNone},
+        {"the file, with a good backup played", "broken", "ok backup", false, "players.xml",
+         KCSafeFile::Source::kBackup},
+        {"the backup", nullptr, "broken backup", false, "players.xml.bak", KCSafeFile::Source::kNone},
+        {"a file come while the backup was read", nullptr, "ok backup", true, "players.xml",
+         KCSafeFile::Source::kBackup},
+        {"nothing: the file was read", "ok file", nullptr, false, nullptr, KCSafeFile::Source::kMain},
+    };
+    for (std::size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.what);
+        const std::string at = folder + "/case" + std::to_string(i);
+        fs::create_directories(at);
+        const std::string saved = at + "/players.xml";
+        if (c.main) Put(saved, c.main);
+        if (c.backup) Put(saved + ".bak", c.backup);
+        testing::internal::CaptureStderr();
+        const KCSafeFile::ReadResult read = KCSafeFile::Read(
+            saved,
+            [&](const std::string& bytes) {
+                if (c.putDuringRead && !KCSafeFile::Exists(saved)) Put(saved, "somebody's");
+                return StartsWithOk(bytes);
+            },
+            [](const KCSafeFile::ReadResult&) { return false; });  // no notice can be kept
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(read.source, c.source);
+        EXPECT_EQ(read.LeftInPlace(), c.left != nullptr);
+        EXPECT_TRUE(SetAsideFiles(at).empty());
+        if (!c.left) {
+            EXPECT_TRUE(KCSafeFile::MaySaveAfter(saved, read));
+            continue;
+        }
+        const std::string left = at + "/" + c.left;
+        const std::string line = left == saved ? "not saved, what lies there was not read and is left as it is"
+                                               : "not saved, its backup \"" + left + "\" was not read and is left as it is";
+        for (int time = 0; time < 2; ++time) {
+            testing::internal::CaptureStderr();
+            EXPECT_FALSE(KCSafeFile::MaySaveAfter(saved, read));
+            EXPECT_EQ(testing::internal::GetCapturedStderr(), "files: \"" + saved + "\": " + line + "\n");
+        }
+        // Moved away by the player and put back: the same file, held again.
+        fs::rename(left, at + "/moved");
+        EXPECT_TRUE(KCSafeFile::MaySaveAfter(saved, read));
+        fs::rename(at + "/moved", left);
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(KCSafeFile::MaySaveAfter(saved, read));
+        testing::internal::GetCapturedStderr();
+        // Moved for good: this run's saves go on, one after the other.
+        fs::rename(left, at + "/moved");
+        for (const char* content : {"ok one", "ok two"}) {
+            ASSERT_TRUE(KCSafeFile::MaySaveAfter(saved, read));
+            ASSERT_TRUE(KCSafeFile::Write(saved, std::string(content)));
+        }
+        EXPECT_EQ(Slurp(at + "/moved"), c.putDuringRead ? "somebody's" : left == saved ? c.main : c.backup);
+    }
+}
+
 // A file the user put elsewhere and linked: saves go to it and the link
 // stays; the backup is a copy of the old content beside the link. A link
 // that leads nowhere is kept aside like a file that does not read at a
