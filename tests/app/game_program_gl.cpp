@@ -24,6 +24,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -404,9 +405,10 @@ std::map<std::string, std::string> Contents(const fs::path& folder) {
 
 // The game on display until its first screen is up (its window has the
 // game's name) and, when awaited is given, its standard error (in errPath)
-// says that; then a close. False when that never came.
+// says that; then atFirstScreen, when given, and a close. False when that
+// never came.
 bool PlayToTheFirstScreenAndClose(pid_t pid, const std::string& display, int& status, const std::string& errPath = "",
-                                  const std::string& awaited = "") {
+                                  const std::string& awaited = "", const std::function<void()>& atFirstScreen = {}) {
     bool ended = false;
     const bool up = WaitFor([&] {
         std::string title;
@@ -415,8 +417,24 @@ bool PlayToTheFirstScreenAndClose(pid_t pid, const std::string& display, int& st
                          (awaited.empty() || Slurp(errPath).find(awaited) != std::string::npos));
     });
     if (ended) return false;
+    if (up && atFirstScreen) atFirstScreen();
     kill(pid, SIGTERM);
     return WaitForEnd(pid, status) && up;
+}
+
+// A case's own user folder (user_<tag>, the game's folder in it made) and
+// a folder outside it (outside_<tag>), both fresh.
+struct CaseFolders {
+    fs::path user, outside, folder;
+};
+CaseFolders FreshCaseFolders(const std::string& tag) {
+    CaseFolders made {fs::absolute("user_" + tag), fs::absolute("outside_" + tag), {}};
+    fs::remove_all(made.user);
+    fs::remove_all(made.outside);
+    made.folder = made.user / "Torvane" / "Lattix";
+    fs::create_directories(made.folder);
+    fs::create_directories(made.outside);
+    return made;
 }
 
 const char kDamagedProfiles[] = "<Players current=\"Anna\"><player name=\"Anna\"";
@@ -450,13 +468,8 @@ TEST(GameProgram, OddFilesInTheUserFolderNeitherHoldTheGameNorReachOutsideIt) {
     ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const fs::path user = fs::absolute(std::string("user_") + c.name);
-        const fs::path outside = fs::absolute(std::string("outside_") + c.name);
-        fs::remove_all(user);
-        fs::remove_all(outside);
-        const fs::path folder = user / "Torvane" / "Lattix";
-        fs::create_directories(folder);
-        fs::create_directories(outside);
+        const CaseFolders made = FreshCaseFolders(c.name);
+        const fs::path &user = made.user, &outside = made.outside, &folder = made.folder;
         std::ofstream(outside / "mine.xml") << "<notices><notice>the player's own</notice></notices>";
         std::ofstream(outside / "save.xml") << "<Players current=\"Anna\"><player name=\"Anna\"/></Players>";
         std::ofstream(outside / "save.xml.tmp") << "the player's own, beside the save";
@@ -765,6 +778,124 @@ TEST(GameProgram, AFileWhoseNoticeCannotBeWrittenStaysAndIsToldAtTheNextStart) {
     const std::string named = gcFileNotices::ShortenedPath(kept);
     EXPECT_NE(told.find(named), std::string::npos) << told;
     EXPECT_EQ(told.find(named), told.rfind(named)) << "told twice: " << told;
+}
+
+// What lies beside the saves, as a player may leave it, under one rule in
+// the real game, closed from its first screen (a close saves): a FIFO or
+// the player's link at players.xml.bak stays as it is (the link's file
+// takes the backup); a linked save removed while the game runs is made
+// again where the link leads, and the next start reads it; a folder at
+// notices.xml keeps a damaged players.xml where it is, and every start's
+// box names notices.xml and what to do, until the player has done it.
+TEST(GameProgram, WhatLiesBesideTheSavesIsLeftAsItIsAndTold) {
+    ASSERT_EQ(access(kProgram.c_str(), X_OK), 0) << kProgram << " is not built";
+    CopyTheGamesData();
+    const std::string profiles = "<Players current=\"Anna\"><player name=\"Anna\"/></Players>";
+    const std::string mended = std::string("notices.xml\", where the notices are kept, is a folder, not a file. Move it "
+                                           "out of the way and start the game again.");
+    struct Case {
+        const char* name;
+        bool damaged;         // players.xml damaged, else a good one (or the link's file)
+        const char* fifo;     // a FIFO under this name
+        const char* link;     // a link under this name to outside/<linkTo>
+        const char* linkTo;
+        const char* folder;   // a folder under this name
+        bool removeLinked;    // outside/<linkTo> removed at the first screen
+        std::string said;     // in a line of standard error, or in the box (line ends as blanks)
+    };
+    const Case cases[] = {
+        {"fifo_backup", false, "players.xml.bak", nullptr, nullptr, nullptr, false,
+         "players.xml.bak\": is a FIFO, not a file, left as it is; no backup kept"},
+        {"linked_backup", false, nullptr, "players.xml.bak", "mine.xml", nullptr, false, ""},
+        {"dangling_save", false, nullptr, "players.xml", "save.xml", nullptr, true, ""},
+        {"folder_notices", true, nullptr, nullptr, nullptr, "notices.xml", false, mended},
+    };
+    PrivateDisplay display;
+    ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CaseFolders made = FreshCaseFolders(std::string("beside_") + c.name);
+        const fs::path &user = made.user, &outside = made.outside, &folder = made.folder;
+        std::ofstream(outside / "mine.xml") << "the player's own";
+        std::ofstream(outside / "save.xml") << profiles;
+        if (!c.link || std::string(c.link) != "players.xml")
+            std::ofstream(folder / "players.xml", std::ios::binary) << (c.damaged ? kDamagedProfiles : profiles);
+        if (c.fifo) {
+            ASSERT_EQ(mkfifo((folder / c.fifo).c_str(), 0644), 0);
+        }
+        if (c.link) fs::create_symlink(outside / c.linkTo, folder / c.link);
+        if (c.folder) fs::create_directories(folder / c.folder / "inside");
+        const std::vector<std::string> env = {"DISPLAY=" + display.name, "VANTOR_HEADLESS=1", "ALSOFT_DRIVERS=none",
+                                              "XDG_DATA_HOME=" + user.string()};
+        // A start, closed once its first screen is up and (for a box) the
+        // box was told; its standard error, line ends as blanks.
+        const auto start = [&](const std::string& errPath, bool removeLinked) {
+            const pid_t pid = StartGame(env, errPath);
+            EXPECT_GT(pid, 0);
+            int status = 0;
+            EXPECT_TRUE(PlayToTheFirstScreenAndClose(pid, display.name, status, errPath,
+                                                     c.damaged ? gcFileNotices::kReadCaption : "", [&] {
+                                                         if (removeLinked) fs::remove(outside / c.linkTo);
+                                                     }));
+            std::string err = Slurp(errPath);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == static_cast<uint8_t>(KEL::kRunEnded)) << err;
+            std::replace(err.begin(), err.end(), '\n', ' ');
+            return err;
+        };
+        const std::string err = start(std::string("stderr_beside_") + c.name + ".txt", c.removeLinked);
+        if (!c.said.empty()) {
+            EXPECT_NE(err.find(c.said), std::string::npos) << err;
+        }
+        EXPECT_EQ(err.find("could not be moved aside"), std::string::npos) << err;
+
+        // Nothing was set aside, nothing of a save's own is left, and each
+        // odd thing is what it was.
+        const std::map<std::string, std::string> inside = Contents(folder);
+        for (const auto& [name, what] : inside) {
+            EXPECT_EQ(name.find("unreadable"), std::string::npos) << name;
+            EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
+        }
+        const auto what = [&](const char* name) { return name ? inside.at(name) : std::string(); };
+        EXPECT_EQ(what(c.fifo), c.fifo ? "FIFO" : "");
+        EXPECT_EQ(what(c.link), c.link ? "link to " + (outside / c.linkTo).string() : "");
+        EXPECT_EQ(what(c.folder), c.folder ? "folder" : "");
+        const fs::path saved = c.link && std::string(c.link) == "players.xml" ? outside / c.linkTo : folder / "players.xml";
+        if (c.damaged) {
+            EXPECT_EQ(Slurp(saved), kDamagedProfiles);
+        } else {
+            EXPECT_NE(Slurp(saved).find("<player name=\"Anna\""), std::string::npos) << Slurp(saved);
+        }
+        // The linked backup's file took the old profiles; nothing else
+        // outside changed.
+        std::map<std::string, std::string> outsideNow = Contents(outside);
+        if (c.link && std::string(c.link) == "players.xml.bak") {
+            EXPECT_NE(outsideNow["mine.xml"].find("<player name=\"Anna\""), std::string::npos) << outsideNow["mine.xml"];
+        } else {
+            EXPECT_EQ(outsideNow["mine.xml"], "the player's own");
+        }
+
+        if (c.removeLinked) {
+            // The next start reads the save made where the link leads: nothing to tell.
+            const std::string next = start(std::string("stderr_beside_next_") + c.name + ".txt", false);
+            EXPECT_EQ(next.find(gcFileNotices::kReadCaption), std::string::npos) << next;
+            EXPECT_EQ(Contents(folder).at("players.xml"), "link to " + (outside / c.linkTo).string());
+        }
+        if (c.folder) {
+            // Every start tells it, until the player moves the folder away;
+            // then the damaged file is set aside and told.
+            const std::string again = start(std::string("stderr_beside_again_") + c.name + ".txt", false);
+            EXPECT_NE(again.find(c.said), std::string::npos) << again;
+            EXPECT_EQ(Slurp(folder / "players.xml"), kDamagedProfiles);
+            fs::rename(folder / c.folder, user / "moved");
+            const std::string mendedRun = start(std::string("stderr_beside_mended_") + c.name + ".txt", false);
+            EXPECT_EQ(mendedRun.find(c.said), std::string::npos) << mendedRun;
+            bool kept = false;
+            for (const auto& [name, what] : Contents(folder))
+                kept = kept || (name.rfind("players.xml.unreadable-", 0) == 0 && what == kDamagedProfiles);
+            EXPECT_TRUE(kept);
+            EXPECT_NE(mendedRun.find("The file is kept as it was"), std::string::npos) << mendedRun;
+        }
+    }
 }
 
 // The process that holds the user folder (a lock on its lock file), 0 when
