@@ -155,26 +155,58 @@ bool IsLink(const std::string& path) {
     return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
-// The file a save of path replaces: path itself, or the file a link leads
-// to (through every link of the chain). Empty for a link that leads nowhere.
-std::string SaveTarget(const std::string& path) {
-    if (!IsLink(path)) return path;
-    char* real = ::realpath(path.c_str(), nullptr);
-    if (!real) return {};
-    std::string target = real;
+// One spelling for every name of a file: its folder's real path and its
+// own name (the name itself may be a link, which is not followed). False,
+// with errno, when the folder cannot be reached.
+bool InRealFolder(const std::string& path, std::string& spelt) {
+    char* real = ::realpath(FolderOf(path).c_str(), nullptr);
+    if (!real) return false;
+    const std::string folder = real;
     std::free(real);
-    return target;
+    spelt = (folder == "/" ? "" : folder) + "/" + NameOf(path);
+    return true;
 }
 
-// One spelling for every name of a file: its folder's real path and its
-// own name (the name itself may be a link, which is not followed).
 std::string NameInRealFolder(const std::string& path) {
-    const std::string own = NameOf(path);
-    char* real = ::realpath(FolderOf(path).c_str(), nullptr);
-    if (!real) return path;
-    std::string folder = real;
-    std::free(real);
-    return (folder == "/" ? "" : folder) + "/" + own;
+    std::string spelt;
+    return InRealFolder(path, spelt) ? spelt : path;
+}
+
+// The longest chain of links the system follows.
+constexpr int kMostHops = 40;
+
+// The name the link at leads to, relative to its folder when it is
+// written so; false when at is no link (any more).
+bool NextInChain(std::string& at) {
+    char to[PATH_MAX];
+    const ssize_t n = ::readlink(at.c_str(), to, sizeof to);
+    if (n <= 0 || std::size_t(n) >= sizeof to) return false;
+    const std::string next(to, std::size_t(n));
+    at = next[0] == '/' ? next : FolderOf(at) + "/" + next;
+    return true;
+}
+
+// Where a save of path lands: path itself, or, where links are followed,
+// the end of its chain of links spelt in its folder's real path, whether
+// a file is there yet or not (a link that leads nowhere is written
+// through). Empty target, with the words and the system's error for the
+// line, where no file can be made (a circle of links, a folder that
+// cannot be reached).
+struct Landing {
+    std::string target;
+    std::string why;
+    int err = 0;
+};
+Landing LandingOf(const std::string& path, KCUserFile::Links links) {
+    if (links == KCUserFile::Links::kRefuse || !IsLink(path)) return {path, {}, 0};
+    std::string at = path;
+    for (int hop = 0; hop < kMostHops && IsLink(at); ++hop)
+        if (!NextInChain(at)) break;
+    if (IsLink(at)) return {{}, "its links go round in a circle", ELOOP};
+    Landing landing;
+    if (!InRealFolder(at, landing.target))
+        return {{}, "is a link to \"" + EscapedForLine(at) + "\", where no file can be made", errno};
+    return landing;
 }
 
 // Every name a save of path goes through to reach the file it replaces:
@@ -185,13 +217,9 @@ std::vector<std::string> NamesOnTheWay(const std::string& path, const std::strin
     std::vector<std::string> names;
     std::string at = path;
     // A chain longer than the system follows ended in no target.
-    for (int hop = 0; hop < 40 && IsLink(at); ++hop) {
+    for (int hop = 0; hop < kMostHops && IsLink(at); ++hop) {
         names.push_back(NameInRealFolder(at));
-        char to[PATH_MAX];
-        const ssize_t n = ::readlink(at.c_str(), to, sizeof to);
-        if (n <= 0 || std::size_t(n) >= sizeof to) break;
-        const std::string next(to, std::size_t(n));
-        at = next[0] == '/' ? next : FolderOf(at) + "/" + next;
+        if (!NextInChain(at)) break;
     }
     names.push_back(NameInRealFolder(target));
     return names;
@@ -235,50 +263,76 @@ int CreateFresh(const std::string& name, const struct stat* old) {
     return fd;
 }
 
+// Gives the regular file at path (whose status is old) the new name name,
+// made afresh: a hard link, which costs no copy and keeps the owner and
+// mode; where the file system has none, a copy given them that has
+// reached the disk (held then holds its descriptor, and with it the lock
+// on it). 0, or the system's error number (EEXIST: the name is taken).
+int SecondName(const std::string& path, const struct stat& old, const std::string& name, HeldFile& held) {
+    if (::link(path.c_str(), name.c_str()) == 0) return 0;
+    if (errno == EEXIST) return EEXIST;
+    std::string content;
+    errno = 0;
+    if (!KCSafeFile::ReadAll(path, content)) return errno != 0 ? errno : EIO;
+    const int fd = CreateFresh(name, &old);
+    if (fd < 0) return errno;
+    if (!WriteFully(fd, content.data(), content.size()) || ::fsync(fd) != 0) {
+        const int err = errno;
+        ::close(fd);
+        ::unlink(name.c_str());
+        return err;
+    }
+    held.Reset(fd);
+    return 0;
+}
+
 // The previous content of path (the file itself, never a link to it, whose
-// status is old) as backup, through a staging file of a name of its own. A
-// hard link costs no copy and keeps the old file's owner and mode; where
-// links are not supported the bytes are copied and the copy is given them.
-// The backup is replaced in one rename, so an interrupted save leaves either
-// the old or the new backup. The staging file is held by a lock until then,
-// as the new file is (a hard link through the old file's lock, unless
-// another save holds that one too; its sweep then leaves the staging file).
-void KeepBackup(const std::string& path, const struct stat& old, const std::string& backup) {
+// status is old) as backup, whose name obeys the rule of the file's own: a
+// link there is followed (or refused) as links at the file's name are, and
+// only a regular file or nothing where it lands is replaced, through
+// PutInPlace; anything else stays, with one line, and no backup is kept,
+// nor where the backup would land on a name the save of the file goes
+// through (onTheWay). It is made under a staging name of its own beside
+// where it lands (SecondName), so an interrupted save leaves either the old
+// or the new backup. The staging file is held by a lock until it is in
+// place, as the new file is (a hard link through the old file's lock,
+// unless another save holds that one too; its sweep then leaves the staging
+// file). Answers where the backup landed, empty when none was kept.
+std::string KeepBackup(const std::string& path, const struct stat& old, const std::string& backup,
+                       KCUserFile::Links links, const std::vector<std::string>& onTheWay) {
+    const Landing landing = LandingOf(backup, links);
+    if (landing.target.empty()) {
+        Warn(backup, landing.why + "; no backup kept", landing.err);
+        return {};
+    }
+    if (IsOneOf(onTheWay, landing.target)) {
+        Warn(backup, "leads to the file itself; no backup kept", 0);
+        return {};
+    }
+    const KCUserFile::Opened found = KCUserFile::Look(landing.target, KCUserFile::Links::kRefuse);
+    if (IsNotToBeReplaced(found)) {
+        Warn(landing.target, KCUserFile::Describe(found) + ", left as it is; no backup kept", 0);
+        return {};
+    }
     HeldFile held(KCUserFile::Open(path, O_RDONLY, KCUserFile::Links::kRefuse).fd);
     if (held.fd >= 0 && ::flock(held.fd, LOCK_EX | LOCK_NB) != 0) held.Reset(-1);
-    std::string staging = MakeUnderNewName(backup, [&](const std::string& name) {
-        return ::link(path.c_str(), name.c_str()) == 0 ? 0 : errno;
-    });
-    if (staging.empty() && errno == EEXIST) {
-        Warn(backup, "no backup made", errno);
-        return;
-    }
+    const std::string staging = MakeUnderNewName(
+        landing.target, [&](const std::string& name) { return SecondName(path, old, name, held); });
     if (staging.empty()) {
-        // No hard links here: a copy.
-        std::string content;
-        if (!KCSafeFile::ReadAll(path, content)) {
-            Warn(path, "no backup made, the old file does not read", errno);
-            return;
-        }
-        int fd = -1;
-        staging = MakeUnderNewName(backup, [&](const std::string& name) {
-            fd = CreateFresh(name, &old);
-            return fd >= 0 ? 0 : errno;
-        });
-        const bool written = fd >= 0 && WriteFully(fd, content.data(), content.size()) && ::fsync(fd) == 0;
-        const int err = errno;
-        held.Reset(fd);  // the copy's own lock, until it is renamed
-        if (!written) {
-            if (!staging.empty()) ::unlink(staging.c_str());
-            Warn(backup, "no backup made", err);
-            return;
-        }
+        Warn(landing.target, "no backup made", errno);
+        return {};
     }
-    if (::rename(staging.c_str(), backup.c_str()) != 0) Warn(backup, "no backup made", errno);
-    // A rename between two links of one file does nothing (the backup was
-    // already this file, as two games saving at once can leave it): the
-    // staging name, which is this save's own, must not stay behind.
-    ::unlink(staging.c_str());
+    KCUserFile::Opened there;
+    int err = 0;
+    switch (KCSafeFile::PutInPlace(staging, landing.target, there, err)) {
+        case KCSafeFile::Placed::kDone: return landing.target;
+        case KCSafeFile::Placed::kRefused:
+            Warn(landing.target, KCUserFile::Describe(there) + ", left as it is; no backup kept", 0);
+            return {};
+        case KCSafeFile::Placed::kFailed: break;
+    }
+    Warn(landing.target, "no backup made", err);
+    return {};
 }
 
 std::string Timestamp(std::time_t when) {
@@ -287,6 +341,14 @@ std::string Timestamp(std::time_t when) {
     char text[32];
     std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &parts);
     return text;
+}
+
+// The names a file (whose status is st) is set aside under, the first to
+// try first: path + ".unreadable-" + its last change, then "-2", "-3"...
+constexpr int kMostSetAsideNames = 999;
+std::string SetAsideName(const std::string& path, const struct stat& st, int n) {
+    const std::string base = path + ".unreadable-" + Timestamp(st.st_mtime);
+    return n == 1 ? base : base + "-" + std::to_string(n);
 }
 
 // Moves from to to unless to exists. renameat2 refuses atomically; file
@@ -307,17 +369,11 @@ bool KCSafeFile::Write(const std::string& path, const void* data, std::size_t si
     if (errorCode) *errorCode = 0;
     if (path.empty()) return Fail(error, path, "no file name", 0);
     if (!data && size > 0) return Fail(error, path, "no data", 0);
-    std::string target = path;
-    if (options.links == KCUserFile::Links::kFollow) {
-        // A link is the user's choice of where the file lives: the file it
-        // leads to is replaced and the link kept. One that leads nowhere is
-        // kept aside as it is and a file of our own takes its name.
-        target = SaveTarget(path);
-        if (target.empty()) {
-            if (SetAside(path).empty()) return Fail(error, path, "a link that leads nowhere is in its place", ENOENT);
-            target = path;
-        }
-    }
+    // A link is the user's choice of where the file lives: the file it
+    // leads to is replaced, or made there when it is gone, and the link kept.
+    const Landing landing = LandingOf(path, options.links);
+    if (landing.target.empty()) return Fail(error, path, landing.why, landing.err);
+    const std::string& target = landing.target;
     // Only a regular file, or nothing, is replaced: whatever else lies where
     // the save lands (a FIFO, a folder, a link to the game's own file) is
     // the user's and stays as it is. Looked at again as the new file takes
@@ -360,8 +416,9 @@ bool KCSafeFile::Write(const std::string& path, const void* data, std::size_t si
     // without one: the backup's name is the file being replaced, or a link
     // on the way to it.
     const std::string backup = BackupPath(path);
-    const bool keepBackup = options.backup && replacing && !IsOneOf(onTheWay, backup);
-    if (keepBackup) KeepBackup(target, old, backup);
+    const std::string backupAt = options.backup && replacing && !IsOneOf(onTheWay, backup)
+                                     ? KeepBackup(target, old, backup, options.links, onTheWay)
+                                     : std::string();
 
     KCUserFile::Opened there;
     int err = 0;
@@ -382,10 +439,10 @@ bool KCSafeFile::Write(const std::string& path, const void* data, std::size_t si
     // What saves killed half way left under this file's own temporary
     // names goes now; nothing of another name is touched.
     std::vector<std::string> leftBeside {target};
-    if (keepBackup && FolderOf(backup) == folder)
-        leftBeside.push_back(backup);
-    else if (keepBackup)
-        RemoveLeftoversIn(FolderOf(backup), {backup});
+    if (!backupAt.empty() && FolderOf(backupAt) == folder)
+        leftBeside.push_back(backupAt);
+    else if (!backupAt.empty())
+        RemoveLeftoversIn(FolderOf(backupAt), {backupAt});
     RemoveLeftoversIn(folder, leftBeside);
     return true;
 }
@@ -450,6 +507,21 @@ bool KCSafeFile::ReadAll(const std::string& path, std::string& out) {
     return KCUserFile::ReadWhole(path, out, KCUserFile::Links::kFollow).outcome == KCUserFile::Outcome::kOpened;
 }
 
+namespace {
+
+// What lies under name now, as a read leaves it (nothing when nothing does).
+KCSafeFile::ReadResult::Left LeftUnder(const std::string& name) {
+    KCSafeFile::ReadResult::Left left;
+    struct stat st {};
+    if (::lstat(name.c_str(), &st) != 0) return left;
+    left.there = true;
+    left.device = st.st_dev;
+    left.number = st.st_ino;
+    return left;
+}
+
+}  // namespace
+
 KCSafeFile::ReadResult KCSafeFile::Read(const std::string& path, const std::function<bool(const std::string&)>& check,
                                         const BeforeSetAside& before) {
     ReadResult result;
@@ -460,6 +532,23 @@ KCSafeFile::ReadResult KCSafeFile::Read(const std::string& path, const std::func
         if (got.outcome != KCUserFile::Outcome::kMissing) KCUserFile::Report(name, KCUserFile::Describe(got), got.err);
         return false;
     };
+    // Sets name aside with the read's notice first; true when its notice
+    // held it back.
+    const auto setAside = [&](const std::string& name, std::string& setAsidePath) {
+        bool heldBack = false;
+        setAsidePath = SetAside(name, [&](const std::string& planned) {
+            setAsidePath = planned;
+            heldBack = before && !before(result);
+            return !heldBack;
+        });
+        return heldBack;
+    };
+    // Whatever did not read and stayed, or came under the file's name
+    // while the backup was read, is left for the next start.
+    const auto done = [&] {
+        if (result.source != Source::kMain && !result.mainLeft.there) result.mainLeft = LeftUnder(path);
+        return result;
+    };
     if (Exists(path)) {
         if (usable(path, result.data)) {
             result.source = Source::kMain;
@@ -467,28 +556,42 @@ KCSafeFile::ReadResult KCSafeFile::Read(const std::string& path, const std::func
         }
         result.mainUnreadable = true;
         result.backupPending = true;
-        result.setAsidePath = SetAside(path, [&](const std::string& name) {
-            result.setAsidePath = name;
-            return !before || before(result);
-        });
+        result.mainHeldBack = setAside(path, result.setAsidePath);
         result.backupPending = false;
+        if (result.setAsidePath.empty()) result.mainLeft = LeftUnder(path);
     }
     const std::string backup = BackupPath(path);
     if (Exists(backup)) {
         if (usable(backup, result.data)) {
             result.source = Source::kBackup;
             Warn(backup, "used in place of \"" + EscapedForLine(path) + "\"", 0);
-            return result;
+            return done();
         }
         // Kept out of the way too: the next save would replace it.
         result.backupUnreadable = true;
-        result.backupSetAsidePath = SetAside(backup, [&](const std::string& name) {
-            result.backupSetAsidePath = name;
-            return !before || before(result);
-        });
+        result.backupHeldBack = setAside(backup, result.backupSetAsidePath);
+        if (result.backupSetAsidePath.empty()) result.backupLeft = LeftUnder(backup);
     }
     result.data.clear();
-    return result;
+    return done();
+}
+
+bool KCSafeFile::MaySaveAfter(const std::string& path, const ReadResult& read) {
+    const auto still = [](const std::string& name, const ReadResult::Left& left) {
+        const ReadResult::Left now = LeftUnder(name);
+        return left.there && now.there && now.device == left.device && now.number == left.number;
+    };
+    if (still(path, read.mainLeft)) {
+        KCUserFile::Report(path, "not saved, what lies there was not read and is left as it is");
+        return false;
+    }
+    const std::string backup = BackupPath(path);
+    if (still(backup, read.backupLeft)) {
+        KCUserFile::Report(path, "not saved, its backup \"" + EscapedForLine(backup) +
+                                     "\" was not read and is left as it is");
+        return false;
+    }
+    return true;
 }
 
 bool KCSafeFile::Exists(const std::string& path) {
@@ -499,10 +602,9 @@ bool KCSafeFile::Exists(const std::string& path) {
 std::string KCSafeFile::SetAside(const std::string& path, const std::function<bool(const std::string& name)>& beforeMove) {
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0) return {};
-    const std::string base = path + ".unreadable-" + Timestamp(st.st_mtime);
     int err = 0;
-    for (int n = 1; n < 1000; ++n) {
-        const std::string candidate = n == 1 ? base : base + "-" + std::to_string(n);
+    for (int n = 1; n <= kMostSetAsideNames; ++n) {
+        const std::string candidate = SetAsideName(path, st, n);
         if (Exists(candidate)) continue;
         if (beforeMove && !beforeMove(candidate)) {
             Warn(path, "does not read and is left where it is", 0);
@@ -517,4 +619,55 @@ std::string KCSafeFile::SetAside(const std::string& path, const std::function<bo
     }
     Warn(path, "does not read and cannot be set aside", err);
     return {};
+}
+
+std::string KCSafeFile::SetAsideReplacing(const std::string& path,
+                                          const std::function<std::string(const std::string& name)>& replacement,
+                                          std::string* errorText, int* errorCode) {
+    if (errorCode) *errorCode = 0;
+    const auto refuse = [&](const std::string& what, int err) {
+        KCUserFile::Report(path, "does not read and " + what, err);
+        std::string text = "\"" + path + "\" does not read and " + what;
+        if (err != 0) text += std::string(": ") + std::strerror(err);
+        if (errorText) *errorText = text;
+        if (errorCode) *errorCode = err;
+        return std::string();
+    };
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return refuse("cannot be set aside", errno);
+    if (!S_ISREG(st.st_mode)) return refuse("is not a file, left as it is", 0);
+    std::string kept;
+    bool made = false;
+    int err = EEXIST;
+    HeldFile held(-1);
+    for (int n = 1; n <= kMostSetAsideNames && err == EEXIST; ++n) {
+        const std::string candidate = SetAsideName(path, st, n);
+        struct stat there {};
+        if (::lstat(candidate.c_str(), &there) == 0) {
+            if (there.st_dev != st.st_dev || there.st_ino != st.st_ino) continue;
+            kept = candidate;  // the second name a killed try left
+            break;
+        }
+        err = SecondName(path, st, candidate, held);
+        if (err == 0) {
+            kept = candidate;
+            made = true;
+        }
+    }
+    if (kept.empty()) return refuse("cannot be set aside", err);
+    // The second name reaches the disk before the first name is given up.
+    const int dir = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    held.Reset(-1);
+    const KSWriteOptions own {KCUserFile::Links::kRefuse, false};
+    if (!Write(path, replacement(kept), errorText, errorCode, own)) {
+        // The file is untouched under its name: the second name goes.
+        if (made) ::unlink(kept.c_str());
+        return {};
+    }
+    Warn(path, "does not read; kept as \"" + EscapedForLine(kept) + "\"", 0);
+    return kept;
 }

@@ -39,14 +39,26 @@ public:
         // The backup is not tried yet: a plan given to the read's
         // BeforeSetAside while the file itself is being set aside.
         bool backupPending = false;
+        // A copy that did not check stayed because the read's
+        // BeforeSetAside answered false (its notice could not be kept): no
+        // move was tried. Otherwise a copy that stayed could not be moved.
+        bool mainHeldBack = false;
+        bool backupHeldBack = false;
+        // What this read left under the file's and the backup's names
+        // without reading it (file system and number of what lies there;
+        // see LeftInPlace and MaySaveAfter).
+        struct Left {
+            bool there = false;
+            unsigned long long device = 0, number = 0;
+        };
+        Left mainLeft, backupLeft;
 
         // A copy that did not check is still under its name (it could not
-        // be moved, or its notice could not be kept): nothing may be saved
-        // over it in this run, the backup included, so that the next start
-        // finds it again.
-        bool LeftInPlace() const {
-            return (mainUnreadable && setAsidePath.empty()) || (backupUnreadable && backupSetAsidePath.empty());
-        }
+        // be moved, or its notice could not be kept), or something came
+        // under the file's name while it was read: nothing may be saved
+        // over it, the backup included, so that the next start finds it
+        // again (see MaySaveAfter).
+        bool LeftInPlace() const { return mainLeft.there || backupLeft.there; }
     };
 
     // Called just before a file that does not check is moved aside, with
@@ -69,10 +81,14 @@ public:
     // 0644 less the umask.
     // A path that is a symbolic link is written through: the file it leads
     // to is replaced (its temporary file beside it) and the link stays. A
-    // link that leads nowhere is set aside like an unreadable file first.
+    // link that leads nowhere is written through too, as an editor does:
+    // the file is made where the link leads, so the player's layout stays
+    // and nothing is moved; where that cannot be (its folder is missing,
+    // the links go round in a circle) the save fails and the link stays.
     // When the backup's name is on the way to the file (a link to its own
-    // backup, as a player may put a backup back), no backup is kept: making
-    // one would cut the link or replace the file just saved.
+    // backup, as a player may put a backup back), or the backup would land
+    // on the file itself, no backup is kept: making one would cut the link
+    // or replace the file just saved.
     // Only a regular file or nothing is ever replaced: anything else where
     // the save lands (a FIFO or a folder under the name or at the end of
     // its link, a link where none is followed) is left as it is and the
@@ -80,6 +96,10 @@ public:
     // is written and again as the new file takes its place: where the file
     // system swaps two names atomically (renameat2 RENAME_EXCHANGE) nothing
     // can slip in between, elsewhere a few instructions before the rename.
+    // The backup's name obeys the same rule, looked at and put in place the
+    // same way (links followed as the file's own name follows them): where
+    // something else lies there, it stays, and the save keeps no backup and
+    // says so in one line.
     // The temporary file and the backup's staging file are made afresh
     // (O_EXCL) under names no file has (see IsTemporaryName), so a save
     // never replaces or removes a file it did not make; what a killed save
@@ -123,6 +143,14 @@ public:
     static ReadResult Read(const std::string& path, const std::function<bool(const std::string&)>& check = {},
                            const BeforeSetAside& before = {});
 
+    // The one rule for what a read left in place (ReadResult::LeftInPlace),
+    // for every save of path after that read: false, with one line, while
+    // the very thing it left (not only a thing of that name) is still under
+    // the file's or the backup's name; a save would replace the one or make
+    // the other its backup. Once the player has moved it, or a save of
+    // this run has taken the name, saves go on.
+    static bool MaySaveAfter(const std::string& path, const ReadResult& read);
+
     // Moves an existing file out of the way under a new name,
     // path + ".unreadable-YYYYMMDD-HHMMSS" (with "-2", "-3"... when that is
     // taken), never over another file. The time is the file's last change
@@ -133,6 +161,21 @@ public:
     // or is left.
     static std::string SetAside(const std::string& path,
                                 const std::function<bool(const std::string& name)>& beforeMove = {});
+
+    // Sets the regular file path (never through a link) aside under the
+    // name SetAside would give it, with what replacement answers for that
+    // name taking its place, for a file whose notice of the set-aside is
+    // kept in the file itself: at no moment is the file gone from both
+    // names or the replacement missing. The file first gets the new name as
+    // a second one (a hard link, or a copy where the file system has none),
+    // then the replacement is written over path through Write (links
+    // refused, no backup). A kill in between leaves the file under both
+    // names, and the next try takes the name it already has. Answers the
+    // new name; empty, with the reason in error and code, when it could not
+    // be done: path is then as it was and no second name is left.
+    static std::string SetAsideReplacing(const std::string& path,
+                                         const std::function<std::string(const std::string& name)>& replacement,
+                                         std::string* error = nullptr, int* code = nullptr);
 
     // True when something (a file, a folder, a link, even one that leads
     // nowhere) has that name.

@@ -235,6 +235,7 @@ bool gcApplication::SaveUserSettings() {
         KCUserFile::Report(path, "not saved, the file there was never read");
         return false;
     }
+    if (!KCSafeFile::MaySaveAfter(path, m_userFileRead)) return false;
     if (!std::filesystem::exists(folder, ec)) CreateDirectoryPath(folder);
 
     std::string why;
@@ -255,15 +256,17 @@ bool gcApplication::LoadUserSettings() {
     // is set aside like a file that does not read.
     if (!KCSafeFile::Exists(path) && !KCSafeFile::Exists(KCSafeFile::BackupPath(path))) {
         m_userFileUnread = false;
+        m_userFileRead = {};
         return false;
     }
     KCSafeFile::ReadResult read =
         KCSafeFile::Read(path, ParsesAsXml, gcFileNotices::Instance().NoteBeforeSetAside(kUserSettingsWhat, path));
     gcFileNotices::Instance().NoteRead(kUserSettingsWhat, path, read);
-    // A file set aside is out of the way; one that could not be opened or
-    // moved stays and is not overwritten, nor is a backup left in place
-    // (a save would make the file its backup).
-    m_userFileUnread = (KCSafeFile::Exists(path) && read.source != KCSafeFile::Source::kMain) || read.LeftInPlace();
+    // A file set aside is out of the way; what the read left in place is
+    // kept from the saves (MaySaveAfter).
+    m_userFileUnread = false;
+    m_userFileRead = read;
+    m_userFileRead.data = std::string();
     if (read.source == KCSafeFile::Source::kNone) return false;
     return ReadUserSettings(read.data, gameSettings, path);
 }

@@ -11,6 +11,7 @@
 
 #include "engine/core/Property.h"
 #include "engine/resources/FolderLock.h"
+#include "engine/resources/SafeFile.h"
 
 class KCGameContext;
 
@@ -114,8 +115,10 @@ private:
     std::vector<std::string> m_shareFolders;
     int32_t m_canvasWidth = 1024;
     int32_t m_canvasHeight = 768;
-    // An existing user file that was not read yet (or could not be read).
+    // The user file was not read yet: one that exists is not saved over.
     bool m_userFileUnread = true;
+    // What its read left in place (KCSafeFile::MaySaveAfter).
+    KCSafeFile::ReadResult m_userFileRead;
     // Held from Start to Shutdown: no second game uses the folder meanwhile.
     KCFolderLock m_userFolderHold;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <sstream>
 #include <unordered_set>
 
@@ -73,6 +74,13 @@ bool IsBlank(const std::string& text) { return text.find_first_not_of(" \t\r\n")
 
 std::string Quoted(const std::string& path) { return "\"" + gcFileNotices::ShortenedPath(path) + "\""; }
 
+template <class Notices>
+std::vector<std::string> Texts(const Notices& notices) {
+    std::vector<std::string> texts;
+    for (const auto& n : notices) texts.push_back(n.text);
+    return texts;
+}
+
 }  // namespace
 
 std::size_t gcFileNotices::WrittenSize(const std::string& text) {
@@ -106,14 +114,21 @@ gcFileNotices& gcFileNotices::Instance() {
 }
 
 std::string gcFileNotices::DescribeRead(const std::string& what, const std::string& path,
-                                        const KCSafeFile::ReadResult& read) {
+                                        const KCSafeFile::ReadResult& read, const std::string& whyNoNotice) {
     if (read.source == KCSafeFile::Source::kMain) return {};
     const std::string backup = KCSafeFile::BackupPath(path);
+    // A copy held back by its notice was never tried: the player is told
+    // what keeps the notices from being kept, and what to do about it.
+    const std::string because = " A file is moved aside only once its notice is kept, and " +
+                                (whyNoNotice.empty() ? std::string("the game has no folder to keep notices in.")
+                                                     : whyNoNotice);
     std::string text;
     if (read.mainUnreadable) {
         text = "Your " + what + " in " + Quoted(path) + " could not be read.";
         if (!read.setAsidePath.empty())
             text += " The file is kept as it was, as " + Quoted(read.setAsidePath) + ".";
+        else if (read.mainHeldBack)
+            text += " It stays where it is, and nothing is saved over it in this run.";
         else
             text += " It could not be moved aside either, so it stays where it is and nothing is saved over it in this run.";
         // Told before the file is moved: what the backup holds is not known yet.
@@ -133,7 +148,9 @@ std::string gcFileNotices::DescribeRead(const std::string& what, const std::stri
     } else {
         text += " There is no backup: the game goes on without them.";
     }
-    return text;
+    const bool heldBack = (read.mainUnreadable && read.setAsidePath.empty() && read.mainHeldBack) ||
+                          (read.backupUnreadable && read.backupSetAsidePath.empty() && read.backupHeldBack);
+    return heldBack ? text + because : text;
 }
 
 std::vector<std::string> gcFileNotices::Kept(const std::vector<std::string>& texts) {
@@ -180,6 +197,7 @@ std::string gcFileNotices::SerialiseWaiting(const std::vector<std::string>& noti
 void gcFileNotices::KeepIn(const std::string& folder) {
     std::lock_guard<std::mutex> hold(m_lock);
     m_waitingPath = folder.empty() ? std::string() : folder + kWaitingFile;
+    m_noNotices.clear();
     m_writeFailed = false;
     m_removeFailTold = false;
     if (m_waitingPath.empty()) return;
@@ -195,6 +213,7 @@ bool gcFileNotices::ReadWaitingLocked() {
     std::string bytes;
     const KCUserFile::Opened got = KCUserFile::ReadWhole(path, bytes, KCUserFile::Links::kRefuse, kMostBytes);
     std::vector<std::string> notices;
+    const std::string where = Quoted(path) + ", where the notices are kept, ";
     switch (got.outcome) {
         case KCUserFile::Outcome::kMissing: return false;
         case KCUserFile::Outcome::kOpened:
@@ -209,26 +228,42 @@ bool gcFileNotices::ReadWaitingLocked() {
             KCUserFile::Report(path, "cannot be read, so the notices it holds wait for a later start; this run's are "
                                      "shown in this run only",
                                got.err);
-            m_waitingPath.clear();
+            KeepNoMoreLocked(where + "cannot be read: " + std::strerror(got.err) +
+                             ". Let the game read it, or move it out of the way, and start the game again.");
             return false;
         case KCUserFile::Outcome::kLink:
         case KCUserFile::Outcome::kNotAFile:
             KCUserFile::Report(path, KCUserFile::Describe(got) + ", left as it is; this run's notices are shown in this "
                                                                  "run only");
-            m_waitingPath.clear();
+            KeepNoMoreLocked(where + KCUserFile::Describe(got) + ". Move it out of the way and start the game again.");
             return false;
     }
-    // Only this game writes it, whole: what is there now is damaged. Its
-    // bytes are kept under the set-aside name and it is not read again; one
-    // that cannot be moved is left and not written over. Told from the file
-    // written next (a kill before that loses the words, not the bytes).
-    const std::string kept = KCSafeFile::SetAside(path);
+    // Only this game writes it, whole: what is there now is damaged. It is
+    // set aside as every file is, its notice on disk first: here the
+    // notice's place is the file's own name, so the file keeps its bytes
+    // under the set-aside name while a file holding the notice takes its
+    // name. One that cannot be set aside is left and not written over.
+    int code = 0;
+    const std::string kept = KCSafeFile::SetAsideReplacing(
+        path,
+        [&](const std::string& name) {
+            AddLocked("Notices from an earlier start in " + Quoted(path) +
+                      " could not be read. The file is kept as it was, as " + Quoted(name) + ".");
+            return SerialiseWaiting(Texts(m_reads));
+        },
+        nullptr, &code);
     if (kept.empty()) {
-        m_waitingPath.clear();
-        return false;
+        m_reads.clear();
+        KeepNoMoreLocked(where + "does not read and cannot be set aside" +
+                         (code != 0 ? std::string(": ") + std::strerror(code) : std::string()) +
+                         ". Move it out of the way and start the game again.");
     }
-    return AddLocked("Notices from an earlier start in " + Quoted(path) +
-                     " could not be read. The file is kept as it was, as " + Quoted(kept) + ".");
+    return false;
+}
+
+void gcFileNotices::KeepNoMoreLocked(const std::string& why) {
+    m_waitingPath.clear();
+    m_noNotices = why;
 }
 
 bool gcFileNotices::AddLocked(std::string text, const std::string& about) {
@@ -278,12 +313,18 @@ void gcFileNotices::WriteWaitingLocked() {
     for (const Notice& n : m_reads) all.push_back(n.text);
     // A folder that cannot be written keeps them for this run only (the
     // writer says why, once).
-    if (!KCSafeFile::Write(m_waitingPath, SerialiseWaiting(all), nullptr, nullptr, kWaitingWrite)) m_writeFailed = true;
+    std::string why;
+    if (KCSafeFile::Write(m_waitingPath, SerialiseWaiting(all), &why, nullptr, kWaitingWrite)) return;
+    m_writeFailed = true;
+    const std::string start = "cannot save \"" + m_waitingPath + "\": ";
+    if (why.compare(0, start.size(), start) == 0) why.erase(0, start.size());
+    m_noNotices = Quoted(m_waitingPath) + ", where the notices are kept, cannot be written: " + why +
+                  ". Once it can be (room on the disk, leave to write in its folder), start the game again.";
 }
 
 void gcFileNotices::NoteRead(const std::string& what, const std::string& path, const KCSafeFile::ReadResult& read) {
-    std::string text = DescribeRead(what, path, read);
     std::lock_guard<std::mutex> hold(m_lock);
+    std::string text = DescribeRead(what, path, read, m_noNotices);
     if (AddLocked(std::move(text), path)) WriteWaitingLocked();
 }
 
@@ -377,6 +418,7 @@ void gcFileNotices::Reset() {
     m_showing.clear();
     m_toldKinds.clear();
     m_waitingPath.clear();
+    m_noNotices.clear();
     m_writeFailed = false;
     m_removeFailTold = false;
 }

@@ -7,16 +7,20 @@
 //
 // A read's notice waits in the per-user folder ("notices.xml", written
 // through the safe writer as it is noted) until its box has been shown, so a
-// run that ends first, even by a kill, leaves it to the next start. A file
-// about to be set aside is noted before it is moved (NoteBeforeSetAside).
-// A folder that cannot be written keeps it only for this run.
+// run that ends first, even by a kill, leaves it to the next start. Every
+// file is set aside only once its notice is on disk: a file about to be set
+// aside is noted before it is moved (NoteBeforeSetAside). A folder that
+// cannot be written keeps the notices only for this run; a file that is
+// then left where it is is told with what keeps the notices from being
+// kept and what the player can do about it.
 //
 // notices.xml is the game's own: it is never read, written or removed
-// through a link, and a link, a FIFO or a file that cannot be read under its
-// name is left as it is (the notices then last this run only). One that
-// does not read as a notices file, or is larger than kMostBytes, is set
-// aside once (and told in this run's box). At most kMostNotices notices are
-// kept, the newest.
+// through a link, and a link, a FIFO, a folder or a file that cannot be
+// read under its name is left as it is (the notices then last this run
+// only). One that does not read as a notices file, or is larger than
+// kMostBytes, is set aside once with its notice in its place
+// (KCSafeFile::SetAsideReplacing), told in this run's box. At most
+// kMostNotices notices are kept, the newest.
 //
 // Every notice is bounded when it is made or read (Bounded): a long path in
 // it is shortened in its middle, keeping its start and its file name, and
@@ -77,8 +81,8 @@ public:
     // NoteRead does) before the file is moved, and lets the move go on only
     // when the notice is on disk. Otherwise (no folder kept, a write that
     // failed, a notices file left as it is) the file stays where it is, and
-    // the reader must write nothing over it in this run: the next start
-    // finds it again and tells it.
+    // the reader writes nothing over it while it is there
+    // (KCSafeFile::MaySaveAfter): the next start finds it again and tells it.
     KCSafeFile::BeforeSetAside NoteBeforeSetAside(const std::string& what, const std::string& path);
     // Notes a file that was not read and so will not be saved over.
     void NoteKept(const std::string& what, const std::string& path);
@@ -103,7 +107,10 @@ public:
     std::vector<std::string> PendingReadNotices() const;
 
     // The text of one read's notice; empty when there is nothing to tell.
-    static std::string DescribeRead(const std::string& what, const std::string& path, const KCSafeFile::ReadResult& read);
+    // whyNoNotice: what keeps the notices from being kept and what the
+    // player can do about it, told for a copy its notice held back.
+    static std::string DescribeRead(const std::string& what, const std::string& path, const KCSafeFile::ReadResult& read,
+                                    const std::string& whyNoNotice = {});
 
     // The waiting file's form: false when bytes are larger than kMostBytes
     // or are no notices file; else its notices as Kept gives them.
@@ -139,9 +146,13 @@ private:
     // The waiting file holds what is noted and what the box shows now (no
     // file when neither holds anything); under m_lock.
     void WriteWaitingLocked();
-    // Takes in the file's notices (or sets a damaged file aside and notes
-    // that); true when that notice is new, so the file must be written.
+    // Takes in the file's notices, or sets a damaged file aside with the
+    // notice that tells of it put in its place; true when the file must be
+    // written.
     bool ReadWaitingLocked();
+    // The notices are kept for this run only from now on, for the reason
+    // why (a sentence on the notices' file and what the player can do).
+    void KeepNoMoreLocked(const std::string& why);
 
     mutable std::mutex m_lock;
     std::vector<Notice> m_reads;
@@ -149,6 +160,9 @@ private:
     std::set<int> m_toldKinds;
     std::string m_waitingPath;  // empty: no folder to keep them in, or none this run
     bool m_writeFailed = false;  // said once by the writer; the rest of the run keeps them in memory
+    // Why they are not kept on disk, for the notices of the files that
+    // stay because of it (DescribeRead); empty while they are.
+    std::string m_noNotices;
     // Whether what is noted is on disk now: a folder to keep it in and no
     // write that failed (every change is written at once).
     bool OnDiskLocked() const { return !m_waitingPath.empty() && !m_writeFailed; }

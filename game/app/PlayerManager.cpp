@@ -45,11 +45,11 @@ std::string KCPlayerManager::Serialise() const {
 bool KCPlayerManager::ReadDocument(const std::string& bytes) {
     pugi::xml_document doc;
     if (!Parse(doc, bytes)) return false;
-    ReadParsed(doc, true);
+    ReadParsed(doc);
     return true;
 }
 
-void KCPlayerManager::ReadParsed(const pugi::xml_document& doc, bool saveAllowed) {
+void KCPlayerManager::ReadParsed(const pugi::xml_document& doc) {
     const pugi::xml_node root = doc.document_element();
     const std::string current = root.attribute("current").as_string();
     std::vector<gcReadProfile> read;
@@ -69,7 +69,7 @@ void KCPlayerManager::ReadParsed(const pugi::xml_document& doc, bool saveAllowed
         players.push_back(std::move(p.player));
         if (players.size() == 1) SelectPlayer(players.front().get());
     }
-    m_loaded = saveAllowed;
+    m_loaded = true;
     if (delegate) delegate->OnPlayersLoaded(this);
     if (!currentName.empty()) SelectByName(currentName);
 }
@@ -78,22 +78,20 @@ bool KCPlayerManager::Load(const std::string& folder) {
     const std::string path = folder + kFileName;
     m_source = path;
     pugi::xml_document probe;
-    const KCSafeFile::ReadResult read =
+    KCSafeFile::ReadResult read =
         KCSafeFile::Read(path, [&probe](const std::string& bytes) { return Parse(probe, bytes); },
                          gcFileNotices::Instance().NoteBeforeSetAside(kWhat, path));
-    // A broken copy that could not be moved stays where it is, so nothing
-    // may be saved over it this run (a good backup may still be played).
-    const bool stuck = read.LeftInPlace();
-    if (stuck) {
-        KCUserFile::Report(path, "does not read and stays; the profiles are not saved this run");
-    }
     gcFileNotices::Instance().NoteRead(kWhat, path, read);
+    // What the read left in place is kept from the saves (MaySaveAfter);
+    // its bytes are in the parsed document.
+    read.data = std::string();
+    m_read = read;
     if (read.source == KCSafeFile::Source::kNone) {
-        m_loaded = !stuck;  // first run, or the broken file is out of the way
+        m_loaded = true;
         if (delegate) delegate->OnPlayersLoaded(this);
         return false;
     }
-    ReadParsed(probe, !stuck);
+    ReadParsed(probe);
     return true;
 }
 
@@ -104,6 +102,7 @@ bool KCPlayerManager::Save(const std::string& folder) {
                                  "as it is");
         return false;
     }
+    if (!KCSafeFile::MaySaveAfter(path, m_read)) return false;
     if (!folder.empty()) CreateDirectoryPath(folder);
     std::string why;
     int code = 0;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/resources/SafeFile.h"
 #include "game/app/Player.h"
 
 class KCGameContext;
@@ -51,7 +52,9 @@ public:
     bool Load(const std::string& folder);
     // Writes every profile through the safe writer. Refused (false, reported)
     // while the profiles have not been read, so that a failed or unfinished
-    // start never replaces the file; false too when the write fails.
+    // start never replaces the file, and while what the read left in place
+    // is still there (KCSafeFile::MaySaveAfter); false too when the write
+    // fails.
     bool Save(const std::string& folder);
     // The document Save writes, as bytes (byte-order mark, declaration, tabs).
     std::string Serialise() const;
@@ -59,9 +62,10 @@ public:
     // delegate call for loading); false when it does not parse.
     bool ReadDocument(const std::string& bytes);
 
-    // True once Load has finished: the file was read, was missing (first
-    // run) or has been set aside, so a save cannot lose anything.
-    bool IsLoaded() const { return m_loaded; }
+    // True once Load has finished and left nothing in place: the file was
+    // read, was missing (first run) or has been set aside, so a save cannot
+    // lose anything.
+    bool IsLoaded() const { return m_loaded && !m_read.LeftInPlace(); }
     // For a manager filled without a file (tests, tools).
     void MarkLoaded() { m_loaded = true; }
 
@@ -77,8 +81,11 @@ public:
     void Clear();
 
 private:
-    void ReadParsed(const pugi::xml_document& doc, bool saveAllowed);
+    void ReadParsed(const pugi::xml_document& doc);
 
+    // Set by Load (the loader thread) before m_loaded, which a save reads
+    // first.
+    KCSafeFile::ReadResult m_read;
     std::atomic<bool> m_loaded {false};
     std::string m_source = "players document";  // the file named in what is reported
 };

@@ -9,6 +9,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/runtime/AppSettings.h"
 #include "engine/engine/GameContext.h"
@@ -315,6 +316,34 @@ TEST_F(ApplicationTest, UnparsableUserFileIsSetAsideAndNeverOverwrittenUnread) {
     testing::internal::CaptureStderr();
     EXPECT_FALSE(unread.SaveUserSettings());
     testing::internal::GetCapturedStderr();
+}
+
+// The rule of what a read leaves in place, as the profiles follow it too:
+// a damaged game.xml whose notice cannot be kept (notices.xml is a folder)
+// stays, and no save goes over it while it is there; once the player has
+// moved it away, the settings are saved again.
+TEST_F(ApplicationTest, AUserFileLeftInPlaceIsSavedOverOnlyOnceThePlayerMovedIt) {
+    const std::string damaged = "<game><param key=\"fullscreen\"";
+    WriteFile(UserFile(), damaged);
+    fs::create_directories(user + "/Torvane/Lattix/notices.xml/inside");
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(app->Start());
+    for (int i = 0; i < 2; ++i) EXPECT_FALSE(app->SaveUserSettings());
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(ReadFile(UserFile()), damaged);
+    EXPECT_NE(err.find("files: \"" + UserFile() + "\": not saved, what lies there was not read and is left as it is"),
+              std::string::npos)
+        << err;
+    const std::vector<std::string> notes = gcFileNotices::Instance().PendingReadNotices();
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_NE(notes[0].find("notices.xml\", where the notices are kept, is a folder, not a file."), std::string::npos)
+        << notes[0];
+
+    const std::string moved = user + "/mine.xml";
+    fs::rename(UserFile(), moved);
+    for (int i = 0; i < 2; ++i) EXPECT_TRUE(app->SaveUserSettings());
+    EXPECT_NE(ReadFile(UserFile()).find("fullscreen"), std::string::npos);
+    EXPECT_EQ(ReadFile(moved), damaged);
 }
 
 // The user's settings kept elsewhere through a link: read through it and

@@ -4,11 +4,14 @@
 // on disk before the move.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -141,6 +144,75 @@ TEST_F(FileNotices, ADamagedOrOversizedFileIsSetAsideOnce) {
         EXPECT_EQ(err, "");
         EXPECT_EQ(SetAside(folder).size(), 1u);
     }
+}
+
+// A damaged one is set aside as every file is, its notice on disk first:
+// its bytes get the set-aside name while a file holding the notice takes
+// its name, so it is never gone from both. A kill between the two leaves
+// it under both names; the next start keeps the name it has. One that
+// cannot be set aside stays as it was, and the box of a file held back by
+// it says so.
+TEST_F(FileNotices, ADamagedFileIsSetAsideWithItsNoticeInItsPlace) {
+    const std::string damaged = "<notices><notice>cut he";
+    const std::string keptName = waiting.string() + ".unreadable-20250101-000000";
+    const auto putDamaged = [&] {
+        Put(waiting, damaged);
+        const struct timespec times[2] = {{1735689600, 0}, {1735689600, 0}};  // 2025-01-01 00:00:00 UTC
+        ASSERT_EQ(::utimensat(AT_FDCWD, waiting.c_str(), times, 0), 0);
+    };
+    struct Case {
+        const char* what;
+        bool killedBefore;  // a start killed after the second name was made
+    };
+    for (const Case& c : {Case {"plain", false}, Case {"killed between the two names", true}}) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        putDamaged();
+        if (c.killedBefore) fs::create_hard_link(waiting, keptName);
+        testing::internal::CaptureStderr();
+        notices.Reset();
+        notices.KeepIn(folder.string() + "/");
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(SetAside(folder), std::vector<std::string> {keptName});
+        EXPECT_EQ(Slurp(keptName), damaged);
+        EXPECT_EQ(fs::hard_link_count(keptName), 1u);
+        std::vector<std::string> onDisk;
+        ASSERT_TRUE(gcFileNotices::ParseWaiting(Slurp(waiting), onDisk)) << Slurp(waiting);
+        ASSERT_EQ(onDisk.size(), 1u);
+        EXPECT_NE(onDisk[0].find("\"" + gcFileNotices::ShortenedPath(keptName) + "\""), std::string::npos) << onDisk[0];
+        EXPECT_EQ(notices.PendingReadNotices(), onDisk);
+        EXPECT_EQ(Count(err, "files: \"" + waiting.string() + "\": does not read; kept as \"" + keptName + "\""), 1u)
+            << err;
+    }
+
+    // A folder that lets nothing be made or moved.
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    putDamaged();
+    Put(folder / "players.xml", "<Players><player");
+    testing::internal::CaptureStderr();
+    {
+        ImmutableFolder frozen(folder.string());
+        if (!frozen.taken) {
+            testing::internal::GetCapturedStderr();
+            GTEST_SKIP() << "this file system cannot make a folder immutable";
+        }
+        notices.Reset();
+        notices.KeepIn(folder.string() + "/");
+        KCPlayerManager manager;
+        manager.Load(folder.string() + "/");
+    }
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Slurp(waiting), damaged);
+    EXPECT_TRUE(SetAside(folder).empty());
+    const std::vector<std::string> pending = notices.PendingReadNotices();
+    ASSERT_EQ(pending.size(), 1u);
+    EXPECT_NE(pending[0].find("\"" + gcFileNotices::ShortenedPath(waiting.string()) +
+                              "\", where the notices are kept, does not read and cannot be set aside: " +
+                              std::strerror(EPERM) + ". Move it out of the way and start the game again."),
+              std::string::npos)
+        << pending[0];
 }
 
 // One that cannot be read (mode 000 for its owner; for root, whom modes do
@@ -439,27 +511,50 @@ TEST_F(FileNotices, EachBoxStaysWithinTheScreenAndTheRestComeNext) {
 }
 
 // A file whose notice cannot be put on disk (the notices file is the
-// player's link or a FIFO, or a file-size limit stops its write) is left
-// where it is, said so in this run's notice, and nothing is saved over it
-// or over a backup left with it; the next start that can keep the notice
-// moves it and tells.
+// player's link, a FIFO, a folder, a file that cannot be read, or a
+// file-size limit stops its write) is left where it is, said so in this
+// run's notice, and nothing is saved over it or over a backup left with
+// it. The notice names the notices' file, what is wrong with it and what
+// the player can do, and says no move was tried; the next start that can
+// keep the notice moves it and tells.
 TEST_F(FileNotices, AFileWhoseNoticeCannotBeKeptStaysAndNothingIsSavedOverIt) {
     const std::string damaged = "<Players><player name=\"Anna\"";
     struct Case {
         const char* what;
         bool backupOnly;  // the profiles missing, their backup broken
+        std::string why;  // after the notices' file's name
+        const char* remedy;
     };
-    const Case cases[] = {{"link", false}, {"fifo", false}, {"size limit", false}, {"size limit", true}};
+    const std::string where = "\", where the notices are kept, ";
+    const char* moveIt = "Move it out of the way and start the game again.";
+    const Case cases[] = {
+        {"link", false, where + "is a link.", moveIt},
+        {"fifo", false, where + "is a FIFO, not a file.", moveIt},
+        {"folder", false, where + "is a folder, not a file.", moveIt},
+        {"unreadable", false, where + "cannot be read: " + std::strerror(EACCES) + ".",
+         "Let the game read it, or move it out of the way, and start the game again."},
+        {"size limit", false, where + "cannot be written: the temporary file cannot be written: " + std::strerror(EFBIG),
+         "Once it can be (room on the disk, leave to write in its folder), start the game again."},
+        {"size limit", true, where + "cannot be written: the temporary file cannot be written: " + std::strerror(EFBIG),
+         "Once it can be (room on the disk, leave to write in its folder), start the game again."},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.what) + (c.backupOnly ? ", backup only" : ""));
+        const std::string what = c.what;
+        // Modes do not stop root.
+        if (what == "unreadable" && ::geteuid() == 0) continue;
         fs::remove_all(folder);
         fs::create_directories(folder);
         const fs::path broken = folder / (c.backupOnly ? "players.xml.bak" : "players.xml");
         Put(broken, damaged);
-        const std::string what = c.what;
         if (what == "link") fs::create_symlink(folder / "elsewhere.xml", waiting);
         if (what == "fifo") {
             ASSERT_EQ(::mkfifo(waiting.c_str(), 0644), 0);
+        }
+        if (what == "folder") fs::create_directories(waiting / "inside");
+        if (what == "unreadable") {
+            Put(waiting, "<notices/>");
+            ASSERT_EQ(::chmod(waiting.c_str(), 0), 0);
         }
         testing::internal::CaptureStderr();
         notices.Reset();
@@ -486,9 +581,13 @@ TEST_F(FileNotices, AFileWhoseNoticeCannotBeKeptStaysAndNothingIsSavedOverIt) {
         const std::vector<std::string> pending = notices.PendingReadNotices();
         ASSERT_EQ(pending.size(), 1u) << err;
         EXPECT_NE(pending[0].find("nothing is saved over it in this run"), std::string::npos) << pending[0];
+        EXPECT_EQ(pending[0].find("could not be moved aside"), std::string::npos) << pending[0];
+        EXPECT_NE(pending[0].find("\"" + gcFileNotices::ShortenedPath(waiting.string()) + c.why), std::string::npos)
+            << pending[0];
+        EXPECT_NE(pending[0].find(c.remedy), std::string::npos) << pending[0];
 
         // A start that can keep it.
-        fs::remove(waiting);
+        fs::remove_all(waiting);
         testing::internal::CaptureStderr();
         notices.Reset();
         notices.KeepIn(folder.string() + "/");

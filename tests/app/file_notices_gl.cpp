@@ -176,7 +176,8 @@ TEST_F(FileNoticesRun, ANoticeTheRunEndedBeforeIsShownAtTheNextStart) {
 }
 
 // A folder that cannot be written keeps no notice for later: the run shows
-// it at its own first screen.
+// it at its own first screen. The damaged file stays, as no move was
+// tried, and the box names notices.xml and what keeps it from being kept.
 TEST_F(FileNoticesRun, ANoticeAReadOnlyFolderCannotKeepIsShownThisRun) {
     if (const std::string why = OwnUserFileSystem(); !why.empty()) GTEST_SKIP() << why;
     fs::create_directories(SaveFolder());
@@ -187,13 +188,20 @@ TEST_F(FileNoticesRun, ANoticeAReadOnlyFolderCannotKeepIsShownThisRun) {
         atTitle = ToTitle(d);
         d.Frames(30);
     });
+    const std::string players = SavedText("players.xml");
     umount2(user.c_str(), MNT_DETACH);
     EXPECT_EQ(result, 100500);
     EXPECT_TRUE(atTitle);
     const std::vector<Box> told = Boxes(gcFileNotices::kReadCaption);
     ASSERT_EQ(told.size(), 1u);
     EXPECT_TRUE(told[0].titleOpen);
-    EXPECT_NE(Flat(told[0].text).find("could not be moved aside either"), std::string::npos) << told[0].text;
+    EXPECT_EQ(Flat(told[0].text).find("could not be moved aside"), std::string::npos) << told[0].text;
+    EXPECT_NE(Flat(told[0].text).find(std::string("notices.xml\", where the notices are kept, cannot be written: the "
+                                                  "temporary file cannot be created: ") +
+                                      std::strerror(EROFS) + "."),
+              std::string::npos)
+        << told[0].text;
+    EXPECT_EQ(players, "<Players><player name=\"Anna\"");
 }
 
 // The user folder full first, then read-only.

@@ -24,6 +24,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -333,9 +334,10 @@ std::map<std::string, std::string> Contents(const fs::path& folder) {
 
 // The game on display until its first screen is up (its window has the
 // game's name) and, when awaited is given, its standard error (in errPath)
-// says that; then a close. False when that never came.
+// says that; then atFirstScreen, when given, and a close. False when that
+// never came.
 bool PlayToTheFirstScreenAndClose(pid_t pid, const std::string& display, int& status, const std::string& errPath = "",
-                                  const std::string& awaited = "") {
+                                  const std::string& awaited = "", const std::function<void()>& atFirstScreen = {}) {
     bool ended = false;
     const bool up = WaitFor([&] {
         std::string title;
@@ -344,8 +346,22 @@ bool PlayToTheFirstScreenAndClose(pid_t pid, const std::string& display, int& st
                          (awaited.empty() || Slurp(errPath).find(awaited) != std::string::npos));
     });
     if (ended) return false;
+    if (up && atFirstScreen) atFirstScreen();
     kill(pid, SIGTERM);
     return WaitForEnd(pid, status) && up;
+}
+
+// A case's own user folder (user_<tag>, the game's folder in it made) and
+// a folder outside it (outside_<tag>), both fresh.
+struct CaseFolders {
+    fs::path user, outside, folder;
+};
+CaseFolders FreshCaseFolders(const std::string& tag) {
+    CaseFolders made {FreshUser(tag), fs::absolute("outside_" + tag), {}};
+    made.folder = GameFolderIn(made.user);
+    fs::remove_all(made.outside);
+    fs::create_directories(made.outside);
+    return made;
 }
 
 const char kDamagedProfiles[] = "<Players current=\"Anna\"><player name=\"Anna\"";
@@ -379,11 +395,8 @@ TEST(GameProgram, OddFilesInTheUserFolderNeitherHoldTheGameNorReachOutsideIt) {
     ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const fs::path user = FreshUser(c.name);
-        const fs::path folder = GameFolderIn(user);
-        const fs::path outside = fs::absolute(std::string("outside_") + c.name);
-        fs::remove_all(outside);
-        fs::create_directories(outside);
+        const CaseFolders made = FreshCaseFolders(c.name);
+        const fs::path &user = made.user, &outside = made.outside, &folder = made.folder;
         std::ofstream(outside / "mine.xml") << "<notices><notice>the player's own</notice></notices>";
         std::ofstream(outside / "save.xml") << "<Players current=\"Anna\"><player name=\"Anna\"/></Players>";
         std::ofstream(outside / "save.xml.tmp") << "the player's own, beside the save";
@@ -512,11 +525,13 @@ pid_t ChildOf(pid_t parent) {
 }
 
 // A damaged players.xml is set aside, and the notice that tells of it is
-// on disk before it moves. The game is killed at each rename of its start
-// in turn (the notices' file put in place, the set-aside, the notices' file
-// again), and the next start tells the player once, whichever step the
-// kill hit. The tracer counts each system call of each thread apart, so the
-// steps are taken per call.
+// on disk before it moves; so is a damaged notices.xml, whose notice takes
+// its name as its bytes get the set-aside name (a hard link first). The
+// game is killed at each link and rename of its start in turn (the
+// notices' file put in place, the set-aside, the notices' file again), and
+// the next start tells the player once, whichever step the kill hit. The
+// tracer counts each system call of each thread apart, so the steps are
+// taken per call.
 TEST(GameProgram, AKillAtAnyStepOfASetAsideLosesNoNotice) {
     ASSERT_EQ(access(kProgram.c_str(), X_OK), 0) << kProgram << " is not built";
     const pid_t probe = SpawnProgram({"strace", "-f", "-o", "/dev/null", "true"}, GameEnvironment({}));
@@ -527,20 +542,26 @@ TEST(GameProgram, AKillAtAnyStepOfASetAsideLosesNoNotice) {
     CopyTheGamesData();
     PrivateDisplay display;
     ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
+    struct Damaged {
+        const char* file;
+        const char* bytes;
+    };
+    const Damaged damagedFiles[] = {{"players.xml", kDamagedProfiles}, {"notices.xml", "<notices><notice>cut"}};
     int killedSteps = 0;
-    for (const std::string call : {"rename", "renameat2"})
+    for (const Damaged& damaged : damagedFiles)
+    for (const std::string call : {"link", "rename", "renameat2"})
     for (int when = 1; when < 10; ++when) {
-        const std::string step = call + "_" + std::to_string(when);
+        const std::string step = std::string(damaged.file) + "_" + call + "_" + std::to_string(when);
         SCOPED_TRACE("killed at " + step);
         const fs::path user = FreshUser(step);
         const fs::path folder = GameFolderIn(user);
-        std::ofstream(folder / "players.xml") << kDamagedProfiles;
+        std::ofstream(folder / damaged.file) << damaged.bytes;
 
         const std::string killedErr = "stderr_" + step + ".txt";
         const std::string inject = "inject=" + call + ":signal=SIGKILL:when=" + std::to_string(when);
         const pid_t tracer = SpawnProgramWritingTo(
             killedErr,
-            {"strace", "-f", "-o", "/dev/null", "-e", "trace=rename,renameat,renameat2", "-e", inject, kProgram},
+            {"strace", "-f", "-o", "/dev/null", "-e", "trace=link,linkat,rename,renameat,renameat2", "-e", inject, kProgram},
             GameEnvironment(HeadlessOn(display.name, user)));
         ASSERT_GT(tracer, 0);
         int status = 0;
@@ -568,14 +589,23 @@ TEST(GameProgram, AKillAtAnyStepOfASetAsideLosesNoNotice) {
         EXPECT_TRUE(PlayToTheFirstScreenAndClose(pid, display.name, status, nextErr, gcFileNotices::kReadCaption))
             << Slurp(nextErr);
         std::string kept;
+        int setAside = 0;
         for (const auto& [name, what] : Contents(folder))
-            if (name.rfind("players.xml.unreadable-", 0) == 0 && what == kDamagedProfiles) kept = (folder / name).string();
+            if (name.rfind(std::string(damaged.file) + ".unreadable-", 0) == 0) {
+                ++setAside;
+                if (what == damaged.bytes) kept = name;
+            }
         ASSERT_FALSE(kept.empty());
-        ExpectOneBoxNamingOnce(nextErr, kept);
-        // Shown: nothing of the notices is left, not even a killed save's.
-        for (const auto& [name, what] : Contents(folder)) EXPECT_EQ(name.find("notices.xml"), std::string::npos) << name;
+        EXPECT_EQ(setAside, 1);
+        ExpectOneBoxNamingOnce(nextErr, (folder / kept).string());
+        // Shown: nothing of the notices is left but the damaged one kept,
+        // not even a killed save's.
+        for (const auto& [name, what] : Contents(folder))
+            if (name != kept) {
+                EXPECT_EQ(name.find("notices.xml"), std::string::npos) << name;
+            }
     }
-    EXPECT_GE(killedSteps, 3);
+    EXPECT_GE(killedSteps, 6);
 }
 
 // Where the top-level window titled title lies on the display, shown, and
@@ -648,6 +678,126 @@ TEST(GameProgram, AFileWhoseNoticeCannotBeWrittenStaysAndIsToldAtTheNextStart) {
         if (name.rfind("players.xml.unreadable-", 0) == 0 && what == kDamagedProfiles) kept = (folder / name).string();
     ASSERT_FALSE(kept.empty()) << Slurp(nextErr);
     EXPECT_EQ(TimesNamed(ReadBoxes(Slurp(nextErr)), kept), 1) << kept << "\n" << Slurp(nextErr);
+}
+
+// What lies beside the saves, as a player may leave it, under one rule in
+// the real game, closed from its first screen (a close saves): a FIFO or
+// the player's link at players.xml.bak stays as it is (the link's file
+// takes the backup); a linked save removed while the game runs is made
+// again where the link leads, and the next start reads it; a folder at
+// notices.xml keeps a damaged players.xml where it is, and every start's
+// box names notices.xml and what to do, until the player has done it.
+TEST(GameProgram, WhatLiesBesideTheSavesIsLeftAsItIsAndTold) {
+    ASSERT_EQ(access(kProgram.c_str(), X_OK), 0) << kProgram << " is not built";
+    CopyTheGamesData();
+    const std::string profiles = "<Players current=\"Anna\"><player name=\"Anna\"/></Players>";
+    const std::string mended = std::string("notices.xml\", where the notices are kept, is a folder, not a file. Move it "
+                                           "out of the way and start the game again.");
+    struct Case {
+        const char* name;
+        bool damaged;         // players.xml damaged, else a good one (or the link's file)
+        const char* fifo;     // a FIFO under this name
+        const char* link;     // a link under this name to outside/<linkTo>
+        const char* linkTo;
+        const char* folder;   // a folder under this name
+        bool removeLinked;    // outside/<linkTo> removed at the first screen
+        std::string said;     // in a line of standard error, or in the box
+    };
+    const Case cases[] = {
+        {"fifo_backup", false, "players.xml.bak", nullptr, nullptr, nullptr, false,
+         "players.xml.bak\": is a FIFO, not a file, left as it is; no backup kept"},
+        {"linked_backup", false, nullptr, "players.xml.bak", "mine.xml", nullptr, false, ""},
+        {"dangling_save", false, nullptr, "players.xml", "save.xml", nullptr, true, ""},
+        {"folder_notices", true, nullptr, nullptr, nullptr, "notices.xml", false, mended},
+    };
+    PrivateDisplay display;
+    ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CaseFolders made = FreshCaseFolders(std::string("beside_") + c.name);
+        const fs::path &user = made.user, &outside = made.outside, &folder = made.folder;
+        std::ofstream(outside / "mine.xml") << "the player's own";
+        std::ofstream(outside / "save.xml") << profiles;
+        if (!c.link || std::string(c.link) != "players.xml")
+            std::ofstream(folder / "players.xml", std::ios::binary) << (c.damaged ? kDamagedProfiles : profiles);
+        if (c.fifo) {
+            ASSERT_EQ(mkfifo((folder / c.fifo).c_str(), 0644), 0);
+        }
+        if (c.link) fs::create_symlink(outside / c.linkTo, folder / c.link);
+        if (c.folder) fs::create_directories(folder / c.folder / "inside");
+        const std::vector<std::string> env = {"DISPLAY=" + display.name, "VANTOR_HEADLESS=1", "ALSOFT_DRIVERS=none",
+                                              "XDG_DATA_HOME=" + user.string()};
+        // A start, closed once its first screen is up and (for a box) the
+        // box was told; its standard error, without its line ends.
+        const auto start = [&](const std::string& errPath, bool removeLinked) {
+            const pid_t pid = StartGame(env, errPath);
+            EXPECT_GT(pid, 0);
+            int status = 0;
+            EXPECT_TRUE(PlayToTheFirstScreenAndClose(pid, display.name, status, errPath,
+                                                     c.damaged ? gcFileNotices::kReadCaption : "", [&] {
+                                                         if (removeLinked) fs::remove(outside / c.linkTo);
+                                                     }));
+            std::string err = Slurp(errPath);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == static_cast<uint8_t>(KEL::kRunEnded)) << err;
+            // The wrapper keeps every character, so without the line ends
+            // the box's text is whole again.
+            err.erase(std::remove(err.begin(), err.end(), '\n'), err.end());
+            return err;
+        };
+        const std::string err = start(std::string("stderr_beside_") + c.name + ".txt", c.removeLinked);
+        if (!c.said.empty()) {
+            EXPECT_NE(err.find(c.said), std::string::npos) << err;
+        }
+        EXPECT_EQ(err.find("could not be moved aside"), std::string::npos) << err;
+
+        // Nothing was set aside, nothing of a save's own is left, and each
+        // odd thing is what it was.
+        const std::map<std::string, std::string> inside = Contents(folder);
+        for (const auto& [name, what] : inside) {
+            EXPECT_EQ(name.find("unreadable"), std::string::npos) << name;
+            EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
+        }
+        const auto what = [&](const char* name) { return name ? inside.at(name) : std::string(); };
+        EXPECT_EQ(what(c.fifo), c.fifo ? "FIFO" : "");
+        EXPECT_EQ(what(c.link), c.link ? "link to " + (outside / c.linkTo).string() : "");
+        EXPECT_EQ(what(c.folder), c.folder ? "folder" : "");
+        const fs::path saved = c.link && std::string(c.link) == "players.xml" ? outside / c.linkTo : folder / "players.xml";
+        if (c.damaged) {
+            EXPECT_EQ(Slurp(saved), kDamagedProfiles);
+        } else {
+            EXPECT_NE(Slurp(saved).find("<player name=\"Anna\""), std::string::npos) << Slurp(saved);
+        }
+        // The linked backup's file took the old profiles; nothing else
+        // outside changed.
+        std::map<std::string, std::string> outsideNow = Contents(outside);
+        if (c.link && std::string(c.link) == "players.xml.bak") {
+            EXPECT_NE(outsideNow["mine.xml"].find("<player name=\"Anna\""), std::string::npos) << outsideNow["mine.xml"];
+        } else {
+            EXPECT_EQ(outsideNow["mine.xml"], "the player's own");
+        }
+
+        if (c.removeLinked) {
+            // The next start reads the save made where the link leads: nothing to tell.
+            const std::string next = start(std::string("stderr_beside_next_") + c.name + ".txt", false);
+            EXPECT_EQ(next.find(gcFileNotices::kReadCaption), std::string::npos) << next;
+            EXPECT_EQ(Contents(folder).at("players.xml"), "link to " + (outside / c.linkTo).string());
+        }
+        if (c.folder) {
+            // Every start tells it, until the player moves the folder away;
+            // then the damaged file is set aside and told.
+            const std::string again = start(std::string("stderr_beside_again_") + c.name + ".txt", false);
+            EXPECT_NE(again.find(c.said), std::string::npos) << again;
+            EXPECT_EQ(Slurp(folder / "players.xml"), kDamagedProfiles);
+            fs::rename(folder / c.folder, user / "moved");
+            const std::string mendedRun = start(std::string("stderr_beside_mended_") + c.name + ".txt", false);
+            EXPECT_EQ(mendedRun.find(c.said), std::string::npos) << mendedRun;
+            bool kept = false;
+            for (const auto& [name, what] : Contents(folder))
+                kept = kept || (name.rfind("players.xml.unreadable-", 0) == 0 && what == kDamagedProfiles);
+            EXPECT_TRUE(kept);
+            EXPECT_NE(mendedRun.find("The file is kept as it was"), std::string::npos) << mendedRun;
+        }
+    }
 }
 
 // The process that holds the user folder (a lock on its lock file), 0 when

@@ -242,6 +242,13 @@ TEST_F(Players, BrokenFileThatCannotBeMovedIsNeverSavedOver) {
     }
     EXPECT_FALSE(stuck.Save(folder));
     EXPECT_EQ(Slurp(path), "<Players><player name=\"Anna\"");
+    // Moved away by the player while the game runs: the profiles read from
+    // the backup are saved again, and what was moved stays as it was.
+    fs::rename(path, folder + "moved.xml");
+    ASSERT_TRUE(stuck.Save(folder));
+    ASSERT_TRUE(stuck.Save(folder));
+    EXPECT_NE(Slurp(path).find("name=\"Anna\""), std::string::npos);
+    EXPECT_EQ(Slurp(folder + "moved.xml"), "<Players><player name=\"Anna\"");
 }
 
 TEST_F(Players, FailedWriteLeavesTheOldFile) {

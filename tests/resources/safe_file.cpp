@@ -63,7 +63,7 @@ std::vector<std::string> WriterNames(const std::string& folder) {
 std::set<std::string> NamesBelow(const std::string& folder) {
     std::set<std::string> names;
     for (const auto& entry : fs::recursive_directory_iterator(folder))
-        if (!entry.is_directory() || entry.is_symlink()) names.insert(entry.path().lexically_relative(folder).string());
+        if (entry.is_symlink() || !entry.is_directory()) names.insert(entry.path().lexically_relative(folder).string());
     return names;
 }
 
@@ -251,10 +251,83 @@ TEST_F(SafeFile, BrokenBackupIsSetAsideTooAndNothingIsRead) {
     EXPECT_FALSE(KCSafeFile::ReadAll(path, bytes));
 }
 
+// The one rule for what a read leaves in place: a copy whose set-aside its
+// notice held back, or a file that came under the name while the backup
+// was read, keeps every later save off the file's names (one line) for as
+// long as that very thing is there. Once the player has moved it, saves
+// go on, and the file a save of this run put there is no reason to stop.
+TEST_F(SafeFile, WhatAReadLeftInPlaceIsNeverSavedOver) {
+    struct Case {
+        const char* what;
+        const char* main;    // players.xml before the read; null: none
+        const char* backup;  // players.xml.bak before the read; null: none
+        bool putDuringRead;  // a file put at players.xml as the backup is read
+        const char* left;    // the name held; null: nothing is
+        KCSafeFile::Source source;
+    };
+    const Case cases[] = {
+        {"the file", "broken", nullptr, false, "players.xml", KCSafeFile::Source::kNone},
+        {"the file, with a good backup played", "broken", "ok backup", false, "players.xml",
+         KCSafeFile::Source::kBackup},
+        {"the backup", nullptr, "broken backup", false, "players.xml.bak", KCSafeFile::Source::kNone},
+        {"a file come while the backup was read", nullptr, "ok backup", true, "players.xml",
+         KCSafeFile::Source::kBackup},
+        {"nothing: the file was read", "ok file", nullptr, false, nullptr, KCSafeFile::Source::kMain},
+    };
+    for (std::size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.what);
+        const std::string at = folder + "/case" + std::to_string(i);
+        fs::create_directories(at);
+        const std::string saved = at + "/players.xml";
+        if (c.main) Put(saved, c.main);
+        if (c.backup) Put(saved + ".bak", c.backup);
+        testing::internal::CaptureStderr();
+        const KCSafeFile::ReadResult read = KCSafeFile::Read(
+            saved,
+            [&](const std::string& bytes) {
+                if (c.putDuringRead && !KCSafeFile::Exists(saved)) Put(saved, "somebody's");
+                return StartsWithOk(bytes);
+            },
+            [](const KCSafeFile::ReadResult&) { return false; });  // no notice can be kept
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(read.source, c.source);
+        EXPECT_EQ(read.LeftInPlace(), c.left != nullptr);
+        EXPECT_TRUE(SetAsideFiles(at).empty());
+        if (!c.left) {
+            EXPECT_TRUE(KCSafeFile::MaySaveAfter(saved, read));
+            continue;
+        }
+        const std::string left = at + "/" + c.left;
+        const std::string line = left == saved ? "not saved, what lies there was not read and is left as it is"
+                                               : "not saved, its backup \"" + left + "\" was not read and is left as it is";
+        for (int time = 0; time < 2; ++time) {
+            testing::internal::CaptureStderr();
+            EXPECT_FALSE(KCSafeFile::MaySaveAfter(saved, read));
+            EXPECT_EQ(testing::internal::GetCapturedStderr(), "files: \"" + saved + "\": " + line + "\n");
+        }
+        // Moved away by the player and put back: the same file, held again.
+        fs::rename(left, at + "/moved");
+        EXPECT_TRUE(KCSafeFile::MaySaveAfter(saved, read));
+        fs::rename(at + "/moved", left);
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(KCSafeFile::MaySaveAfter(saved, read));
+        testing::internal::GetCapturedStderr();
+        // Moved for good: this run's saves go on, one after the other.
+        fs::rename(left, at + "/moved");
+        for (const char* content : {"ok one", "ok two"}) {
+            ASSERT_TRUE(KCSafeFile::MaySaveAfter(saved, read));
+            ASSERT_TRUE(KCSafeFile::Write(saved, std::string(content)));
+        }
+        EXPECT_EQ(Slurp(at + "/moved"), c.putDuringRead ? "somebody's" : left == saved ? c.main : c.backup);
+    }
+}
+
 // A file the user put elsewhere and linked: saves go to it and the link
 // stays; the backup is a copy of the old content beside the link. A link
-// that leads nowhere is kept aside like a file that does not read.
-TEST_F(SafeFile, LinksAreWrittenThroughAndDanglingOnesSetAside) {
+// that leads nowhere is kept aside like a file that does not read at a
+// read, and written through at a save.
+TEST_F(SafeFile, LinksAreWrittenThroughAndDanglingOnesSetAsideAtARead) {
     const std::string elsewhere = folder + "/elsewhere";
     fs::create_directories(elsewhere);
     const std::string target = elsewhere + "/kept.xml";
@@ -283,15 +356,169 @@ TEST_F(SafeFile, LinksAreWrittenThroughAndDanglingOnesSetAside) {
     EXPECT_EQ(fs::read_symlink(dangling.setAsidePath), folder + "/hop");
     EXPECT_NE(said.find("does not read; kept as \"" + dangling.setAsidePath + "\""), std::string::npos) << said;
 
-    // Dangling, at a save: set aside with the same words, a file of our own written.
+    // Dangling, at a save (the linked file removed while the game runs):
+    // the file is made where the link leads, silently, and nothing moves.
     fs::create_symlink(elsewhere + "/gone.xml", path);
     testing::internal::CaptureStderr();
     ASSERT_TRUE(KCSafeFile::Write(path, std::string("ok mine")));
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("does not read; kept as"), std::string::npos);
-    EXPECT_FALSE(fs::is_symlink(path));
-    EXPECT_EQ(Slurp(path), "ok mine");
-    EXPECT_FALSE(fs::exists(elsewhere + "/gone.xml"));
-    EXPECT_EQ(SetAsideFiles(folder).size(), 2u);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(fs::read_symlink(path), elsewhere + "/gone.xml");
+    EXPECT_EQ(Slurp(elsewhere + "/gone.xml"), "ok mine");
+    EXPECT_EQ(SetAsideFiles(folder).size(), 1u);
+    EXPECT_EQ(KCSafeFile::Read(path, StartsWithOk).data, "ok mine");
+}
+
+// Where a link that leads nowhere takes a save: to the name at the end of
+// its chain, which gets a file of its own and no backup, the links all
+// staying. Where no file can be made there (its folder is gone, the links
+// go round) the save fails with one line and the player's error, and
+// nothing is made or moved.
+TEST_F(SafeFile, ASaveThroughALinkThatLeadsNowhereLandsWhereItLeads) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> links;  // name, where it leads; the last is players.xml's
+        const char* lands;  // relative to the folder; empty: the save fails
+        const char* said;   // the failure's words
+    };
+    const Case cases[] = {
+        {"absolute", {{"players.xml", "@/elsewhere/new.xml"}}, "elsewhere/new.xml", ""},
+        {"relative, through a hop", {{"hop", "elsewhere/new.xml"}, {"players.xml", "hop"}}, "elsewhere/new.xml", ""},
+        {"through a linked folder", {{"linked", "elsewhere"}, {"players.xml", "linked/new.xml"}}, "elsewhere/new.xml",
+         ""},
+        {"into a folder that is gone", {{"players.xml", "gone/new.xml"}}, "", "where no file can be made"},
+        {"round in a circle", {{"hop", "players.xml"}, {"players.xml", "hop"}}, "", "its links go round in a circle"},
+    };
+    for (std::size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.what);
+        const std::string at = folder + "/case" + std::to_string(i);
+        fs::create_directories(at + "/elsewhere");
+        for (const auto& [name, to] : c.links)
+            fs::create_symlink(to[0] == '@' ? at + to.substr(1) : to, at + "/" + name);
+        const std::set<std::string> before = NamesBelow(at);
+        const std::string saved = at + "/players.xml";
+        std::string error;
+        int code = -1;
+        testing::internal::CaptureStderr();
+        const bool written = KCSafeFile::Write(saved, std::string("ok new"), &error, &code);
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(fs::is_symlink(saved));
+        std::set<std::string> after = NamesBelow(at);
+        if (*c.lands) {
+            EXPECT_TRUE(written) << error;
+            EXPECT_EQ(said, "");
+            EXPECT_EQ(Slurp(at + "/" + c.lands), "ok new");
+            EXPECT_EQ(after.erase(c.lands), 1u);
+            EXPECT_EQ(after, before);
+            EXPECT_EQ(KCSafeFile::Read(saved, StartsWithOk).data, "ok new");
+            // The next save replaces it there, and keeps the backup beside the link.
+            ASSERT_TRUE(KCSafeFile::Write(saved, std::string("ok newer")));
+            EXPECT_EQ(Slurp(at + "/" + c.lands), "ok newer");
+            EXPECT_EQ(Slurp(saved + ".bak"), "ok new");
+            continue;
+        }
+        EXPECT_FALSE(written);
+        EXPECT_EQ(after, before);
+        EXPECT_NE(error.find(c.said), std::string::npos) << error;
+        EXPECT_NE(code, 0);
+        EXPECT_EQ(said.rfind("files: \"" + saved + "\": not saved, ", 0), 0u) << said;
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    }
+}
+
+// The backup's name obeys the rule of the file's own. A link there is
+// followed as one at the file's name is (the old content lands where it
+// leads, made there when it leads nowhere, and the link stays), or refused
+// where links are; anything else that is not a regular file where the
+// backup lands stays as it is, and the save, which goes on, keeps no
+// backup and says so in one line.
+TEST_F(SafeFile, TheBackupsNameObeysTheRuleOfTheFilesOwn) {
+    enum Kind { kNothing, kFile, kFifo, kFolder, kLink };
+    struct Case {
+        const char* what;
+        Kind there;             // at players.xml.bak
+        std::string to;         // for a link: where it leads, "@" the case's folder
+        Kind atEnd;             // what the link leads to
+        KCUserFile::Links links;
+        std::string lands;      // where the old content is kept; empty: no backup
+        std::string said;       // the line, "@" the case's folder; empty: none
+    };
+    const auto follow = KCUserFile::Links::kFollow;
+    const Case cases[] = {
+        {"nothing", kNothing, "", kNothing, follow, "players.xml.bak", ""},
+        {"an older backup", kFile, "", kNothing, follow, "players.xml.bak", ""},
+        {"a FIFO", kFifo, "", kNothing, follow, "",
+         "\"@/players.xml.bak\": is a FIFO, not a file, left as it is; no backup kept"},
+        {"a folder", kFolder, "", kNothing, follow, "",
+         "\"@/players.xml.bak\": is a folder, not a file, left as it is; no backup kept"},
+        {"a link to the player's file elsewhere", kLink, "@/elsewhere/mine.xml", kFile, follow, "elsewhere/mine.xml",
+         ""},
+        {"a relative link that leads nowhere", kLink, "elsewhere/made.xml", kNothing, follow, "elsewhere/made.xml", ""},
+        {"a link to a FIFO elsewhere", kLink, "@/elsewhere/fifo", kFifo, follow, "",
+         "\"@/elsewhere/fifo\": is a FIFO, not a file, left as it is; no backup kept"},
+        {"a link to the file itself", kLink, "players.xml", kFile, follow, "",
+         "\"@/players.xml.bak\": leads to the file itself; no backup kept"},
+        {"a link into a folder that is gone", kLink, "gone/made.xml", kNothing, follow, "",
+         "\"@/players.xml.bak\": is a link to \"@/gone/made.xml\", where no file can be made; no backup kept: "
+         "No such file or directory"},
+        {"a link where links are refused", kLink, "@/elsewhere/mine.xml", kFile, KCUserFile::Links::kRefuse, "",
+         "\"@/players.xml.bak\": is a link, left as it is; no backup kept"},
+    };
+    for (std::size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.what);
+        const std::string at = folder + "/case" + std::to_string(i);
+        const auto in = [&](const std::string& text) {
+            std::string out = text;
+            for (std::size_t p = out.find('@'); p != std::string::npos; p = out.find('@', p + at.size()))
+                out.replace(p, 1, at);
+            return out;
+        };
+        fs::create_directories(at + "/elsewhere");
+        const std::string saved = at + "/players.xml", backup = saved + ".bak";
+        KSWriteOptions options;
+        options.links = c.links;
+        ASSERT_TRUE(KCSafeFile::Write(saved, std::string("old"), nullptr, nullptr, options));
+        ASSERT_EQ(::chmod(saved.c_str(), 0600), 0);
+        const std::string end = c.there == kLink ? in(c.to[0] == '@' ? c.to : "@/" + c.to) : backup;
+        const Kind made = c.there == kLink ? c.atEnd : c.there;
+        if (made == kFile && end != saved) Put(end, "the player's own");
+        if (made == kFifo) {
+            ASSERT_EQ(::mkfifo(end.c_str(), 0600), 0);
+        }
+        if (made == kFolder) fs::create_directories(end + "/inside");
+        if (c.there == kLink) fs::create_symlink(in(c.to), backup);
+        std::set<std::string> expected = NamesBelow(at);
+        if (!c.lands.empty()) expected.insert(c.lands);
+
+        testing::internal::CaptureStderr();
+        std::string error;
+        const bool written = KCSafeFile::Write(saved, std::string("new"), &error, nullptr, options);
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(written) << error;
+        EXPECT_EQ(Slurp(saved), "new");
+        EXPECT_EQ(said, c.said.empty() ? "" : "files: " + in(c.said) + "\n");
+        EXPECT_EQ(NamesBelow(at), expected);
+        if (!c.lands.empty()) {
+            EXPECT_EQ(Slurp(at + "/" + c.lands), "old");
+            EXPECT_EQ(ModeOf(at + "/" + c.lands), 0600u);
+        }
+        if (c.there == kLink) {
+            EXPECT_EQ(fs::read_symlink(backup), in(c.to));
+        }
+        // What was there is there as it was.
+        struct stat st {};
+        ASSERT_EQ(::lstat(end.c_str(), &st), made == kNothing && c.lands.empty() ? -1 : 0) << end;
+        if (made == kFifo) {
+            EXPECT_TRUE(S_ISFIFO(st.st_mode));
+        }
+        if (made == kFolder) {
+            EXPECT_TRUE(fs::exists(end + "/inside"));
+        }
+        if (made == kFile && c.lands.empty() && end != saved) {
+            EXPECT_EQ(Slurp(end), "the player's own");
+        }
+    }
 }
 
 // chmod 600 and a link's 640 target survive saves, and so does the backup
