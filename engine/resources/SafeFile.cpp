@@ -88,11 +88,10 @@ std::string MakeUnderNewName(const std::string& path, Make make) {
 // locked without waiting belongs to no save any more (its save was killed,
 // or it has just been renamed away). Only a regular file is removed, never
 // a link, and only the file that was locked; one that cannot be opened
-// stays.
+// stays. It is opened for writing, as a lock on NFS needs, but never made,
+// truncated or waited on (a FIFO under the name is not opened at all).
 void RemoveIfNoSaveHolds(const std::string& leftover) {
-    KCUserFile::Opened opened = KCUserFile::Open(leftover, O_RDONLY, KCUserFile::Links::kRefuse);
-    if (opened.outcome == KCUserFile::Outcome::kFailed && opened.err == EACCES)
-        opened = KCUserFile::Open(leftover, O_WRONLY, KCUserFile::Links::kRefuse);  // a file only written
+    const KCUserFile::Opened opened = KCUserFile::OpenToLock(leftover, KCUserFile::Links::kRefuse);
     if (opened.outcome != KCUserFile::Outcome::kOpened) return;
     struct stat held {}, named {};
     if (::flock(opened.fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(opened.fd, &held) == 0 &&
@@ -244,7 +243,7 @@ int CreateFresh(const std::string& name, const struct stat* old) {
 // as the new file is (a hard link through the old file's lock, unless
 // another save holds that one too; its sweep then leaves the staging file).
 void KeepBackup(const std::string& path, const struct stat& old, const std::string& backup) {
-    HeldFile held(KCUserFile::Open(path, O_RDONLY, KCUserFile::Links::kRefuse).fd);
+    HeldFile held(KCUserFile::OpenToLock(path, KCUserFile::Links::kRefuse).fd);
     if (held.fd >= 0 && ::flock(held.fd, LOCK_EX | LOCK_NB) != 0) held.Reset(-1);
     std::string staging = MakeUnderNewName(backup, [&](const std::string& name) {
         return ::link(path.c_str(), name.c_str()) == 0 ? 0 : errno;
