@@ -1,9 +1,11 @@
 // Saving and loading the players file: ten profiles of forty level records
-// each, the way the game keeps them. Saving includes flushing the file and
+// each, the way the game keeps them, and a close after focus losses with a
+// large file. Saving includes flushing the file and
 // its folder to disk; the folder is below the working directory (run from a
 // folder on the disk whose speed matters, scripts/bench does).
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
@@ -11,14 +13,16 @@
 #include "engine/resources/SafeFile.h"
 #include "game/app/GamePlayer.h"
 #include "game/app/PlayerManager.h"
+#include "game/app/SaveQueue.h"
 
 namespace {
 
-void Fill(KCPlayerManager& manager) {
+void Fill(KCPlayerManager& manager, int profiles = 10) {
     manager.MarkLoaded();
-    for (int i = 0; i < 10; ++i) {
+    for (int i = 0; i < profiles; ++i) {
         auto p = std::make_unique<gcPlayer>();
-        p->name = u"Игрок " + std::u16string(1, static_cast<char16_t>(u'0' + i));
+        const std::string number = std::to_string(i);
+        p->name = u"Игрок " + std::u16string(number.begin(), number.end());
         p->items["life"] = 5;
         p->items["error"] = 3;
         p->items["hint_start"] = 3;
@@ -92,5 +96,40 @@ void BM_SafeWriteSameSize(benchmark::State& state) {
     std::filesystem::remove_all(folder);
 }
 BENCHMARK(BM_SafeWriteSameSize)->Unit(benchmark::kMillisecond);
+
+// The close after a burst of focus losses, with a large profile file
+// (2,000 profiles of forty levels, about 13 MB): the sixteen requests wait
+// as one and the close's save takes them, so a close costs one save, not
+// seventeen. writes_per_close says how many writes each close made.
+void BM_CloseAfterSixteenFocusLosses(benchmark::State& state) {
+    KCPlayerManager manager;
+    Fill(manager, 2000);
+    const std::string folder = Folder();
+    gcSaveQueue saves;
+    int64_t writes = 0;
+    saves.Add(KCPlayerManager::kFileName, [&] {
+        ++writes;
+        return manager.Save(folder);
+    });
+    for (auto _ : state) {
+        for (int i = 0; i < 16; ++i) saves.Request(KCPlayerManager::kFileName);
+        if (saves.SaveAllNow().empty()) state.SkipWithError("save failed");
+    }
+    state.counters["writes_per_close"] = static_cast<double>(writes) / static_cast<double>(state.iterations());
+    state.counters["bytes"] = static_cast<double>(manager.Serialise().size());
+    std::filesystem::remove_all(folder);
+}
+BENCHMARK(BM_CloseAfterSixteenFocusLosses)->Unit(benchmark::kMillisecond);
+
+// One save of the same large file, to compare with.
+void BM_SaveTwoThousandProfiles(benchmark::State& state) {
+    KCPlayerManager manager;
+    Fill(manager, 2000);
+    const std::string folder = Folder();
+    for (auto _ : state)
+        if (!manager.Save(folder)) state.SkipWithError("save failed");
+    std::filesystem::remove_all(folder);
+}
+BENCHMARK(BM_SaveTwoThousandProfiles)->Unit(benchmark::kMillisecond);
 
 }  // namespace

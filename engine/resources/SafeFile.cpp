@@ -88,11 +88,10 @@ std::string MakeUnderNewName(const std::string& path, Make make) {
 // locked without waiting belongs to no save any more (its save was killed,
 // or it has just been renamed away). Only a regular file is removed, never
 // a link, and only the file that was locked; one that cannot be opened
-// stays.
+// stays. It is opened for writing, as a lock on NFS needs, but never made,
+// truncated or waited on (a FIFO under the name is not opened at all).
 void RemoveIfNoSaveHolds(const std::string& leftover) {
-    KCUserFile::Opened opened = KCUserFile::Open(leftover, O_RDONLY, KCUserFile::Links::kRefuse);
-    if (opened.outcome == KCUserFile::Outcome::kFailed && opened.err == EACCES)
-        opened = KCUserFile::Open(leftover, O_WRONLY, KCUserFile::Links::kRefuse);  // a file only written
+    const KCUserFile::Opened opened = KCUserFile::OpenToLock(leftover, KCUserFile::Links::kRefuse);
     if (opened.outcome != KCUserFile::Outcome::kOpened) return;
     struct stat held {}, named {};
     if (::flock(opened.fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(opened.fd, &held) == 0 &&
@@ -314,7 +313,7 @@ std::string KeepBackup(const std::string& path, const struct stat& old, const st
         Warn(landing.target, KCUserFile::Describe(found) + ", left as it is; no backup kept", 0);
         return {};
     }
-    HeldFile held(KCUserFile::Open(path, O_RDONLY, KCUserFile::Links::kRefuse).fd);
+    HeldFile held(KCUserFile::OpenToLock(path, KCUserFile::Links::kRefuse).fd);
     if (held.fd >= 0 && ::flock(held.fd, LOCK_EX | LOCK_NB) != 0) held.Reset(-1);
     const std::string staging = MakeUnderNewName(
         landing.target, [&](const std::string& name) { return SecondName(path, old, name, held); });

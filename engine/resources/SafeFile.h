@@ -192,5 +192,7 @@ public:
     // them until they are in place, and a leftover is removed only when it
     // can be locked without waiting: a save of the same file through
     // another name (two folders linking one file) keeps its temporary.
+    // Every such lock is taken on a descriptor open for writing, which NFS
+    // needs for it (KCUserFile::OpenToLock).
     static void RemoveLeftovers(const std::string& path);
 };

@@ -79,6 +79,14 @@ KCUserFile::Opened KCUserFile::Open(const std::string& path, int flags, Links li
     return opened;
 }
 
+KCUserFile::Opened KCUserFile::OpenToLock(const std::string& path, Links links) {
+    Opened opened = Open(path, O_WRONLY, links);
+    const int err = opened.err;
+    if (opened.outcome == Outcome::kFailed && (err == EACCES || err == EPERM || err == EROFS || err == ETXTBSY))
+        opened = Open(path, O_RDONLY, links);
+    return opened;
+}
+
 KCUserFile::Opened KCUserFile::ReadWhole(const std::string& path, std::string& out, Links links, std::size_t most) {
     out.clear();
     Opened opened = Open(path, O_RDONLY, links);

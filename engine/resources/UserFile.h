@@ -47,6 +47,17 @@ public:
     // on the descriptor.
     static Opened Open(const std::string& path, int flags, Links links, unsigned mode = 0644);
 
+    // Opens an existing regular file, as Open does, to take an exclusive
+    // lock (flock) on it for a moment: on NFS flock becomes a byte-range
+    // lock, and an exclusive one needs a descriptor open for writing, so the
+    // file is opened for writing. Nothing is made, truncated or written. A
+    // file that cannot be opened for writing (its mode, an immutable file,
+    // a read-only mount) is opened for reading: its lock then holds on a
+    // local disk only. (A lock held for a whole run, as the folder's, is
+    // better taken for reading where it can be: a file open for writing
+    // keeps its file system from being made read-only.)
+    static Opened OpenToLock(const std::string& path, Links links);
+
     // Reads the whole regular file into out (cleared first). A file larger
     // than most bytes is not read (kTooLarge); neither is anything Open
     // refuses. out holds the bytes only when the answer is kOpened.

@@ -73,6 +73,13 @@ gcGame::gcGame(gcApplication& app, KCGameContext& context, const WindowCreatorMa
     RegisterHandler<&gcGame::OnMusicVolumeChanged>(gcEventId::MusicVolumeChanged, this);
     RegisterHandler<&gcGame::OnSoundsVolumeChanged>(gcEventId::SoundsVolumeChanged, this);
     context.eventBus.AddListener(this);
+    // Each file's save takes the state as it is when the save starts.
+    m_saves.Add(KCPlayerManager::kFileName, [this] {
+        ++m_saveCount;
+        if (m_packs && CurrentPlayer()) m_packs->SaveProgress(CurrentPlayer());
+        return m_players->Save(m_app.UserFolder());
+    });
+    m_saves.Add("game.xml", [this] { return m_app.SaveUserSettings(); });
 }
 
 gcGame::~gcGame() {
@@ -191,18 +198,15 @@ std::vector<std::string> gcGame::SaveAllFiles() {
     // Nothing was loaded that a save could keep: a failed or unfinished
     // set-up leaves every file as it found it.
     if (!m_setupDone) return {};
-    ++m_saveCount;
-    if (m_packs && CurrentPlayer()) m_packs->SaveProgress(CurrentPlayer());
-    std::vector<std::string> written;
-    if (m_players->Save(m_app.UserFolder())) written.push_back(KCPlayerManager::kFileName);
-    if (m_app.SaveUserSettings()) written.push_back("game.xml");
-    return written;
+    return m_saves.SaveAllNow();
+}
+
+void gcGame::RequestSaveAll() {
+    if (m_setupDone) m_saves.RequestAll();
 }
 
 void gcGame::SaveBeforeFatalError() {
-    if (!m_setupDone) return;
-    if (m_packs && CurrentPlayer()) m_packs->SaveProgress(CurrentPlayer());
-    m_players->Save(m_app.UserFolder());
+    if (m_setupDone) m_saves.SaveNow(KCPlayerManager::kFileName);
 }
 
 void gcGame::UnloadPacks() {

@@ -26,6 +26,7 @@
 #include "game/app/InApp.h"
 #include "game/app/LetterboxBars.h"
 #include "game/app/PlayerManager.h"
+#include "game/app/SaveQueue.h"
 #include "game/app/TextKeys.h"
 #include "game/gameplay/Gameplay.h"
 
@@ -142,12 +143,20 @@ public:
     // saved over the files that were not loaded.
     bool Setup();
     bool PrepareScreens();
+    // Saves every file now (pack progress and profiles to "players.xml",
+    // the user's "game.xml"). A save of a file that is waiting is this one;
+    // see gcSaveQueue.
     void SaveAll() override;
     // SaveAll, answering the names of the files it wrote in the user's
     // folder ("players.xml", "game.xml"); none when nothing was set up or
     // no write went through. Files only: nothing here draws or reaches the
     // window, so it also serves when the display is gone.
     std::vector<std::string> SaveAllFiles();
+    // Asks for a save of every file, which the next Update runs after the
+    // frame's events: the requests of one frame (and those queued behind a
+    // long save) are one save, and the teardown's save takes a request the
+    // loop's end left waiting.
+    void RequestSaveAll();
     void Teardown();
     // The pack catalogue lets go of its packs (after the windows are gone).
     void UnloadPacks();
@@ -161,8 +170,8 @@ public:
     void OnPointerUp(int32_t code);
     int32_t OnPointerMove();
     // Focus lost: pauses an unfinished running level and opens "GP_Menu",
-    // saves once and mutes. Focus gained: the current player's volumes (0.8
-    // without a player) and the lives due meanwhile.
+    // asks for a save (RequestSaveAll) and mutes. Focus gained: the current
+    // player's volumes (0.8 without a player) and the lives due meanwhile.
     void OnFocusLost();
     void OnFocusGained();
     // The loading ended: the system cursor shows unless the current player
@@ -285,7 +294,8 @@ public:
     KEL::G_SPRITE& OverlayBackground() { return m_overlayBackground; }
     KCWindowManager& Windows() const { return *m_windows; }
     KCPlayerManager& Players() const { return *m_players; }
-    // Saves done since construction (each SaveAll counts once).
+    // Saves done since construction (each counts once, however many
+    // requests it took in).
     int32_t SaveCount() const { return m_saveCount; }
 
     // A created window of that name when it is of type T, else null (a
@@ -353,6 +363,7 @@ private:
     bool m_setupFailed = false;
     std::string m_setupError;
     int32_t m_saveCount = 0;
+    gcSaveQueue m_saves;
     KCPropertyMap m_itemsView;
     gcFinishResult m_finish;
 

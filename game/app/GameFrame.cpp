@@ -22,6 +22,10 @@ const char* const kMenuBars[] = {gcWindowName::Back, gcWindowName::Sumie, gcWind
 }  // namespace
 
 int32_t gcGame::Update() {
+    // The saves the events of this frame asked for, as one. A close among
+    // those events ends the loop before this update, and the teardown's
+    // save takes them: a close writes each file once.
+    if (m_setupDone) m_saves.RunWaiting();
     if (CurrentPlayer() && m_store && m_store->Provider()) m_store->Provider()->Update();
     if (m_overlayShown) {
         m_overlayAnimation.Advance();
@@ -71,7 +75,7 @@ void gcGame::OnFocusLost() {
         OnCommand("gameplay::pause");
         m_windows->Open(gcWindowName::GameMenu, KCShowMode::Animated);
     }
-    SaveAll();
+    RequestSaveAll();
     SetGain("music", 0.0f);
     SetGain("sounds", 0.0f);
 }

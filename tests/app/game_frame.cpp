@@ -84,10 +84,14 @@ TEST_F(GameInputTest, FocusLossPausesTheLevelAndSavesOnce) {
     game->OnFocusLost();
     EXPECT_TRUE(game->Gameplay().Paused());
     EXPECT_TRUE(Shown("GP_Menu"));
+    // Saved by the next update, after the frame's other events.
+    EXPECT_EQ(game->SaveCount(), saves);
+    Frames(1);
     EXPECT_EQ(game->SaveCount(), saves + 1);
     EXPECT_TRUE(std::filesystem::exists(PlayersFile()));
     // Again while paused: saved again, nothing else happens.
     game->OnFocusLost();
+    Frames(1);
     EXPECT_EQ(game->SaveCount(), saves + 2);
     KCSoundGroup* music = app->Context()->soundBank->FindGroup("music");
     ASSERT_NE(music, nullptr);
@@ -96,6 +100,37 @@ TEST_F(GameInputTest, FocusLossPausesTheLevelAndSavesOnce) {
     game->OnFocusGained();
     EXPECT_FLOAT_EQ(music->gain, game->CurrentPlayer()->musicVolume);
     EXPECT_NE(game->CurrentPlayer()->musicVolume, 0.8f);
+}
+
+// Focus losses come in bursts (a window manager's, or those queued behind a
+// long save): the requests of one frame are one save, of the state as it is
+// when it runs; a save of every file asked for meanwhile, and the close,
+// take the request that waits, so each writes once.
+TEST_F(GameInputTest, FocusLossesOfOneFrameAreOneSave) {
+    StartAndSetUp();
+    const int saves = game->SaveCount();
+    struct Then {
+        const char* what;
+        int money;
+        std::function<void()> act;
+    };
+    const Then cases[] = {
+        {"the next update", 4321, [this] { Frames(1); }},
+        {"a save of every file", 5678, [this] { game->SaveAll(); }},
+        {"the close", 8765, [this] { game->Teardown(); }},
+    };
+    int done = 0;
+    for (const Then& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int i = 0; i < 16; ++i) game->OnFocusLost();
+        game->CurrentPlayer()->statistic.SetInt("money", c.money);
+        c.act();
+        EXPECT_EQ(game->SaveCount(), saves + ++done);
+        EXPECT_NE(playertest::Slurp(PlayersFile()).find("\"" + std::to_string(c.money) + "\""), std::string::npos);
+        if (&c == &cases[2]) break;  // nothing runs after the close
+        Frames(2);
+        EXPECT_EQ(game->SaveCount(), saves + done);
+    }
 }
 
 int g_started = 0;

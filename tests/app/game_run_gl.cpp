@@ -197,10 +197,11 @@ TEST_F(GameRun, StartsLoadsShowsTheFirstScreenPlaysALevelAndSavesOnClose) {
 
 #ifdef HAS_GAME_OBJECT
 // Focus lost while a level runs: the level pauses and everything is saved
-// once; focus gained again leaves it paused for the player to resume.
+// once; focus gained again leaves it paused for the player to resume. Many
+// focus losses handled in one frame are one save too.
 TEST_F(GameRun, FocusLossPausesTheLevelAndSavesOnce) {
     bool paused = false;
-    int32_t savesBefore = 0, savesAfter = 0;
+    int32_t savesBefore = 0, savesAfter = 0, savesAfterMany = 0;
     const int32_t result = driver.Run([&](KCGameDriver& d) {
         ASSERT_TRUE(d.WaitFor([] { return GameState() == gcGameState::Running; }));
         bool started = false;
@@ -222,10 +223,15 @@ TEST_F(GameRun, FocusLossPausesTheLevelAndSavesOnce) {
         });
         d.FocusGained();
         d.Frames(5);
+        d.FocusLost(16);
+        EXPECT_TRUE(d.WaitFor([&] { return gcTheGame()->SaveCount() > savesAfter; }));
+        d.Frames(5);
+        d.OnMain([&] { savesAfterMany = gcTheGame()->SaveCount(); });
     });
     EXPECT_EQ(result, KEL::kRunEnded);
     EXPECT_TRUE(paused);
     EXPECT_EQ(savesAfter - savesBefore, 1);
+    EXPECT_EQ(savesAfterMany - savesAfter, 1);
 }
 #endif
 

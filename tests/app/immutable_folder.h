@@ -1,7 +1,8 @@
 #pragma once
 // A folder made immutable for as long as this lives (chattr +i): nothing in
-// it can be made, renamed or removed, by root neither. taken is false where
-// the file system or the test's rights do not allow it.
+// it can be made, renamed or removed, by root neither. A file made so cannot
+// be opened for writing. taken is false where the file system or the test's
+// rights do not allow it.
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
@@ -10,7 +11,7 @@
 #include <string>
 
 struct ImmutableFolder {
-    explicit ImmutableFolder(const std::string& folder) : fd(open(folder.c_str(), O_RDONLY | O_DIRECTORY)) {
+    explicit ImmutableFolder(const std::string& folder) : fd(open(folder.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)) {
         int flags = 0;
         if (fd < 0 || ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0) return;
         flags |= FS_IMMUTABLE_FL;

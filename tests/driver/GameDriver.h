@@ -103,7 +103,8 @@ public:
     bool DragCells(const KEL::KS_POINT& from, const KEL::KS_POINT& to, int button = 1);
     // A key press and release by SDL scancode, with the text it types.
     void Key(int scancode, const std::string& text = "");
-    void FocusLost();
+    // Focus lost times over, all handled in one turn of the event pump.
+    void FocusLost(int times = 1);
     void FocusGained();
     // The window's close button.
     void Close();

@@ -8,12 +8,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
 
 #include "engine/resources/FolderLock.h"
+#include "tests/resources/nfs_locks.h"
 
 extern char** environ;
 
@@ -54,6 +56,34 @@ TEST(FolderLock, OneHolderAtATimeUntilItLetsGo) {
     testing::internal::CaptureStderr();
     EXPECT_EQ(KCFolderLock().Take(plain + "game/"), Outcome::kUnavailable);
     EXPECT_NE(testing::internal::GetCapturedStderr().find("plain/game/lock"), std::string::npos);
+}
+
+// The folder is held on NFS too, where a lock needs the file open for
+// writing; on a local disk the hold, which lasts the whole run, keeps the
+// file open for reading only, so that the file system can still be made
+// read-only under it.
+TEST(FolderLock, HoldsWhereALockNeedsAFileOpenForWriting) {
+    struct Disk {
+        const char* what;
+        bool lockNeedsWriting;
+        int heldWith;  // how the held lock's file is open
+    };
+    const Disk disks[] = {{"a local disk", false, O_RDONLY}, {"NFS", true, O_RDWR}};
+    for (const Disk& disk : disks) {
+        SCOPED_TRACE(disk.what);
+        const std::string folder = Fresh("nfs");
+        const nfslocks::Rule rule(disk.lockNeedsWriting);
+        KCFolderLock first;
+        ASSERT_EQ(first.Take(folder), Outcome::kHeld);
+        EXPECT_EQ(KCFolderLock().Take(folder), Outcome::kHeldByAnother);
+        const std::vector<nfslocks::Asked> locks = rule.Locks();
+        const auto held = std::find_if(locks.begin(), locks.end(), [](const nfslocks::Asked& a) { return a.taken; });
+        ASSERT_NE(held, locks.end());
+        EXPECT_EQ(held->file, fs::canonical(KCFolderLock::FilePath(folder)).string());
+        EXPECT_EQ(held->access, disk.heldWith);
+        first.Release();
+        EXPECT_EQ(KCFolderLock().Take(folder), Outcome::kHeld);
+    }
 }
 
 TEST(FolderLock, NoOtherProcessKeepsTheFolderHeld) {

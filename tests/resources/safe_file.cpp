@@ -15,6 +15,7 @@
 #include <set>
 
 #include "engine/resources/SafeFile.h"
+#include "tests/resources/nfs_locks.h"
 
 namespace fs = std::filesystem;
 
@@ -766,6 +767,74 @@ TEST_F(SafeFile, TheSweepLeavesWhatARunningSaveHolds) {
         fs::remove(looseStaging);
         EXPECT_EQ(WriterNames(shared), std::vector<std::string> {});
         EXPECT_EQ(Slurp(file), "newer");
+    }
+}
+
+// Every lock a save takes (on its temporary, on the backup's staging file
+// through the old file, on each leftover its sweep looks at) is taken on a
+// descriptor open for writing, so that it holds where flock needs one, as
+// on NFS. The sweep keeps its rule there: it removes only a regular file
+// under the writer's own names that it can lock at once, and leaves a
+// temporary a running save holds, a FIFO (never waiting on it), a link and
+// its target, and a folder.
+TEST_F(SafeFile, EveryLockIsTakenOnAFileOpenForWriting) {
+    struct Disk {
+        const char* what;
+        bool lockNeedsWriting;
+    };
+    const Disk disks[] = {{"a local disk", false}, {"NFS", true}};
+    for (const Disk& disk : disks) {
+        SCOPED_TRACE(disk.what);
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        Put(path, "old");
+        Put(folder + "/elsewhere", "the player's");
+        const std::string loose = path + ".0123456789abcdef.tmp", looseStaging = path + ".bak.1111111111111111.tmp";
+        const std::string held = path + ".fedcba9876543210.tmp", fifo = path + ".00000000000000ff.tmp";
+        const std::string link = path + ".aaaaaaaaaaaaaaaa.tmp", folderThere = path + ".bbbbbbbbbbbbbbbb.tmp";
+        for (const std::string& name : {loose, looseStaging, held}) Put(name, "half a save");
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        fs::create_symlink(folder + "/elsewhere", link);
+        fs::create_directories(folderThere);
+        const int holding = ::open(held.c_str(), O_RDWR | O_CLOEXEC);
+        ASSERT_GE(holding, 0);
+        ASSERT_EQ(::flock(holding, LOCK_EX | LOCK_NB), 0);
+
+        std::vector<nfslocks::Asked> locks;
+        {
+            const nfslocks::Rule rule(disk.lockNeedsWriting);
+            ASSERT_TRUE(KCSafeFile::Write(path, std::string("new")));
+            locks = rule.Locks();
+        }
+        ::close(holding);
+        EXPECT_EQ(Slurp(path), "new");
+        EXPECT_EQ(Slurp(path + ".bak"), "old");
+        EXPECT_FALSE(KCSafeFile::Exists(loose));
+        EXPECT_FALSE(KCSafeFile::Exists(looseStaging));
+        EXPECT_EQ(Slurp(held), "half a save");
+        EXPECT_EQ(fs::symlink_status(fifo).type(), fs::file_type::fifo);
+        EXPECT_TRUE(fs::is_symlink(link));
+        EXPECT_EQ(Slurp(folder + "/elsewhere"), "the player's");
+        EXPECT_TRUE(fs::is_directory(folderThere));
+
+        // What was locked, by the name each descriptor had then: the new
+        // file, the old one (which the staging file is a link of), the
+        // leftovers, and none of them read-only.
+        const std::string heldName = fs::path(held).filename().string();
+        const std::set<std::string> leftovers {fs::path(loose).filename().string(),
+                                               fs::path(looseStaging).filename().string(), heldName};
+        std::multiset<std::string> names;
+        for (const nfslocks::Asked& lock : locks) {
+            const std::string name = fs::path(lock.file).filename().string();
+            SCOPED_TRACE(name);
+            const bool ownTemporary = KCSafeFile::IsTemporaryName(name, "players.xml") && !leftovers.count(name);
+            names.insert(ownTemporary ? std::string("the new file") : name);
+            EXPECT_NE(lock.access, O_RDONLY);
+            EXPECT_EQ(lock.taken, name != heldName);
+        }
+        std::multiset<std::string> expected {"the new file", "players.xml"};
+        expected.insert(leftovers.begin(), leftovers.end());
+        EXPECT_EQ(names, expected);
     }
 }
 

@@ -3,6 +3,7 @@
 // are never made, written or removed through a link.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -15,6 +16,7 @@
 #include "engine/resources/FolderLock.h"
 #include "engine/resources/SafeFile.h"
 #include "engine/resources/UserFile.h"
+#include "tests/app/immutable_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -113,6 +115,59 @@ TEST(UserFile, NothingButARegularFileIsReadAndNothingBlocks) {
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_TRUE(read.mainUnreadable);
     EXPECT_NE(said.find("files: \"" + folder + "/link_to_fifo\": is a FIFO, not a file\n"), std::string::npos) << said;
+}
+
+// A file opened to be locked is opened for writing (as a lock on NFS needs)
+// but never made, truncated or changed, and nothing but a regular file of
+// the folder's own is opened, without waiting on a FIFO. A file that cannot
+// be written is opened for reading.
+TEST(UserFile, AFileToLockIsOpenedForWritingAndLeftAsItIs) {
+    const std::string folder = Fresh("to_lock");
+    Put(folder + "/file", "bytes");
+    Put(folder + "/kept", "kept");
+    Put(folder + "/outside", "outside");
+    ASSERT_EQ(::mkfifo((folder + "/fifo").c_str(), 0644), 0);
+    fs::create_directories(folder + "/folder");
+    fs::create_symlink(folder + "/outside", folder + "/link");
+    fs::create_symlink(folder + "/made", folder + "/dangling");
+    const ImmutableFolder immutable(folder + "/kept");
+    struct Case {
+        const char* name;
+        Outcome outcome;
+        int access;  // how an opened file is open
+    };
+    const Case cases[] = {
+        {"file", Outcome::kOpened, O_WRONLY},   {"missing", Outcome::kMissing, -1},
+        {"fifo", Outcome::kNotAFile, -1},       {"folder", Outcome::kNotAFile, -1},
+        {"link", Outcome::kLink, -1},           {"dangling", Outcome::kLink, -1},
+        {"kept", Outcome::kOpened, O_RDONLY},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder + "/" + c.name;
+        if (std::string(c.name) == "kept" && !immutable.taken) continue;  // no chattr here
+        struct stat before {};
+        ::lstat(path.c_str(), &before);
+        const KCUserFile::Opened got = KCUserFile::OpenToLock(path, Links::kRefuse);
+        EXPECT_EQ(got.outcome, c.outcome);
+        if (got.fd >= 0) {
+            EXPECT_EQ(::fcntl(got.fd, F_GETFL) & O_ACCMODE, c.access);
+            ::close(got.fd);
+        }
+        struct stat after {};
+        if (c.outcome == Outcome::kMissing) {
+            EXPECT_NE(::lstat(path.c_str(), &after), 0);
+            continue;
+        }
+        ASSERT_EQ(::lstat(path.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_size, before.st_size);
+        EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+        EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    }
+    EXPECT_EQ(Slurp(folder + "/file"), "bytes");
+    EXPECT_EQ(Slurp(folder + "/outside"), "outside");
+    EXPECT_FALSE(fs::exists(folder + "/made"));
 }
 
 // The lock file and the notices' file are the game's own: a link, a FIFO or

@@ -507,8 +507,10 @@ void KCGameDriver::Key(int scancode, const std::string& text) {
     Frames(1);
 }
 
-void KCGameDriver::FocusLost() {
-    OnMain([] { PushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST); });
+void KCGameDriver::FocusLost(int times) {
+    OnMain([times] {
+        for (int i = 0; i < times; ++i) PushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+    });
     Frames(1);
 }
 
