@@ -276,14 +276,21 @@ TEST_F(ScoringTest, WinRecordsStarsMoneyAndShowsTheFinishAfterTheSweep) {
     }
 }
 
+// The trophies of streaks and of a quick win say "pack": a tutorial win,
+// quick and without error or hint, feeds none of their counters.
 TEST_F(ScoringTest, TutorialWinPaysButRecordsNoStreaks) {
     host.tutorial = true;
     host.statistics.SetInt("without_hint_in_row", 5);
+    host.statistics.SetInt("without_error_in_row", 5);
+    host.statistics.SetFloat("level_time_min", 1000.0f);
     ASSERT_TRUE(Load());
     SolveHeart();
     ASSERT_TRUE(gameplay->Finished());
     EXPECT_EQ(host.statistics.GetInt("money"), 160);
     EXPECT_EQ(host.statistics.GetInt("without_hint_in_row"), 5);
+    EXPECT_EQ(host.statistics.GetInt("without_error_in_row"), 5);
+    EXPECT_EQ(host.statistics.GetFloat("level_time_min"), 1000.0f);
+    EXPECT_LT(gameplay->LevelTime(), 60.0f);
     EXPECT_EQ(host.lastStars, 3);
 }
 
