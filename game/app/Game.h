@@ -224,6 +224,13 @@ public:
     // Delivers the purchased item once (the answer is not used); the
     // success report calls it at once.
     void DeliverPurchase(int32_t answer);
+    // What a bought item brings to the current player, whoever took the
+    // payment (the shop's coins or the purchase provider): by the item's
+    // name, a shop entry's or an in-app item's. paid is the shop entry the
+    // coins bought; without one the shop's next tier of "life" or "error"
+    // is delivered. A trophy the item earns is awarded at once, with its
+    // bonus and its window.
+    void DeliverItem(const std::string& name, const KCStoreItem* paid = nullptr);
     // Asks the provider for the item; refused (false, reported) without a
     // current player, a purchase layer or the item.
     bool Buy(const std::string& itemName);
@@ -322,6 +329,10 @@ private:
     bool IsMobile() const;
     const std::string& Edition(const std::string& key) const;
     bool UpdateAndAward(const std::string& trophy, const TrophyValue& value);
+    void GiveItem(gcPlayer& player, const std::string& name, const KCStoreItem* paid);
+    // The coin trophies against the most money held: read before each, as
+    // the bonus of the one before may raise it.
+    void UpdateMoneyTrophies();
     uint32_t Statistic(const std::string& key) const;
     KIAdWrapper* Provider(int32_t id) const;
     void Shuffle(std::vector<int32_t>& ids);

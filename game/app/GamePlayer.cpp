@@ -15,7 +15,8 @@ gcPlayer::gcPlayer() {
 }
 
 gcPlayer::gcPlayer(const gcPlayer& other) : KCPlayer(other), statistic(other.statistic), health(other.health),
-                                            inappBought(other.inappBought) {
+                                            inappBought(other.inappBought), paidTrophies(other.paidTrophies),
+                                            paidTrophiesKnown(other.paidTrophiesKnown) {
     health.owner = this;
     statistic.SetOwner(nullptr, nullptr);
 }
@@ -31,6 +32,8 @@ gcPlayer& gcPlayer::operator=(const gcPlayer& other) {
     health = other.health;
     health.owner = this;
     inappBought = other.inappBought;
+    paidTrophies = other.paidTrophies;
+    paidTrophiesKnown = other.paidTrophiesKnown;
     return *this;
 }
 
@@ -39,6 +42,11 @@ void gcPlayer::LoadXml(pugi::xml_node element) {
     health.LoadXml(element.child("health"));
     statistic.LoadXml(element.child("statistic"));
     inappBought = element.attribute("inapp_bought").as_bool();
+    paidTrophies.clear();
+    const pugi::xml_node paid = element.child("paid_trophies");
+    paidTrophiesKnown = static_cast<bool>(paid);
+    for (pugi::xml_node trophy = paid.child("trophy"); trophy; trophy = trophy.next_sibling("trophy"))
+        if (const char* name = trophy.attribute("name").as_string(); *name) paidTrophies.insert(name);
 }
 
 void gcPlayer::SaveXml(pugi::xml_node element) const {
@@ -46,6 +54,11 @@ void gcPlayer::SaveXml(pugi::xml_node element) const {
     health.SaveXml(element.append_child("health"));
     statistic.SaveXml(element.append_child("statistic"));
     element.append_attribute("inapp_bought") = inappBought ? "true" : "false";
+    // Not written while unknown: read back empty, it would pay every trophy
+    // the profile has earned a second time.
+    if (!paidTrophiesKnown) return;
+    pugi::xml_node paid = element.append_child("paid_trophies");
+    for (const std::string& name : paidTrophies) paid.append_child("trophy").append_attribute("name") = name.c_str();
 }
 
 void gcPlayer::WriteBinary(std::ostream& out) const {

@@ -1,5 +1,7 @@
 #pragma once
-// The game's profile: a KCPlayer with lives, statistics and the in-app flag.
+// The game's profile: a KCPlayer with lives, statistics, the in-app flag
+// and the trophies whose bonus it has been paid.
+#include <set>
 #include <string>
 
 #include "engine/core/Property.h"
@@ -11,6 +13,13 @@ public:
     KCPropertyMap statistic;  // money and the counters trophies are earned by
     gcHealth health;          // owned by this profile (health.owner == this)
     bool inappBought = false;
+    // Trophies are earned anew from the profile's data at every change of
+    // player; this list says which of them have paid their bonus, so that
+    // each pays once. A profile saved before the list was kept has none
+    // (paidTrophiesKnown false): what it has earned was paid when it was
+    // earned, and the first pass over its trophies takes it all as paid.
+    std::set<std::string> paidTrophies;
+    bool paidTrophiesKnown = false;
 
     gcPlayer();
     // Copies every field and the lives queue; the copy owns its own lives

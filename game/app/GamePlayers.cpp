@@ -28,6 +28,9 @@ gcPlayer* gcGame::CurrentPlayer() const { return static_cast<gcPlayer*>(m_player
 gcPlayer* gcGame::AddPlayer(const std::u16string& name) {
     auto player = std::make_unique<gcPlayer>(m_template);
     player->name = name;
+    // A new profile has been paid nothing yet: each trophy it earns pays.
+    player->paidTrophies.clear();
+    player->paidTrophiesKnown = true;
     if (m_players->FindPlayer(name)) return nullptr;
     gcPlayer* added = player.get();
     if (!m_players->AddPlayer(std::move(player))) return nullptr;
@@ -95,7 +98,9 @@ void gcGame::AwardTrophy(const std::string& name) {
     KEL::G_TROPHY* trophy = m_context.trophies->Find(name);
     // Trophies belong to a player: without one nothing is awarded.
     if (!trophy || !player) return;
-    player->AddStat("money", trophy->bonus);
+    // Each trophy pays its bonus once, also when it is earned again (a pack
+    // that grew and was solved anew).
+    if (player->paidTrophies.insert(name).second) player->AddStat("money", trophy->bonus);
     UpdateLeaderboards();
     if (FindWindow(gcWindowName::TrophyGet)) {
         if (trophyToShow) trophyToShow(*trophy);
@@ -142,12 +147,18 @@ void gcGame::UpdateLevelTrophies() {
     v.uintValue = m_packs ? m_packs->TotalThreeStars() : 0u;
     for (const char* name : {gcTrophyName::Stars1, gcTrophyName::Stars2, gcTrophyName::Stars3})
         UpdateAndAward(name, v);
-    // Read after the awards above: their bonuses may have raised it.
-    v.uintValue = Statistic("money_max");
-    for (const char* name :
-         {gcTrophyName::Money1, gcTrophyName::Money2, gcTrophyName::Money3})
-        UpdateAndAward(name, v);
+    // After the awards above: their bonuses may have raised it.
+    UpdateMoneyTrophies();
     UpdateLeaderboards();
+}
+
+void gcGame::UpdateMoneyTrophies() {
+    if (!CurrentPlayer()) return;
+    TrophyValue v;
+    for (const char* name : {gcTrophyName::Money1, gcTrophyName::Money2, gcTrophyName::Money3}) {
+        v.uintValue = Statistic("money_max");
+        UpdateAndAward(name, v);
+    }
 }
 
 void gcGame::UpdateHintTrophy(int32_t hintUse) {
@@ -163,16 +174,28 @@ void gcGame::RefreshTrophies(gcPlayer* player) {
     if (!m_context.trophies->SelectPlayer(player->name)) return;
     m_context.trophies->ResetAchieved();
     KCTrophyManager& trophies = *m_context.trophies;
+    // A trophy found earned that never paid its bonus (earned where nothing
+    // awarded it, or by a rule that came with new data) pays it now, once,
+    // without a window: this runs while the game loads. A profile from
+    // before the paid list was kept was paid as it earned: it pays nothing
+    // here, and what it has earned is listed as paid.
+    const bool pays = player->paidTrophiesKnown;
+    const auto derive = [&](const std::string& name, const TrophyValue& value) {
+        trophies.Update(name, value);
+        const KEL::G_TROPHY* trophy = trophies.Find(name);
+        if (!trophy || !trophy->achieved || !player->paidTrophies.insert(name).second) return;
+        if (pays) player->AddStat("money", trophy->bonus);
+    };
     TrophyValue v;
     if (m_packs) {
         for (const gcPackInfo& pack : m_packs->Packs()) {
             if (pack.group != 0) continue;
             v.floatValue = pack.progress;
-            trophies.Update("achievements_txt_" + pack.name + "_name", v);
+            derive("achievements_txt_" + pack.name + "_name", v);
         }
     }
     v.boolValue = player->passedTutorial;
-    trophies.Update(gcTrophyName::Training, v);
+    derive(gcTrophyName::Training, v);
     static const StatTrophy kStats[] = {
         {gcTrophyName::NoHintStreak, "without_hint_in_row_max", false},
         {gcTrophyName::NoErrorStreak, "without_error_in_row_max", false},
@@ -184,19 +207,21 @@ void gcGame::RefreshTrophies(gcPlayer* player) {
             v.floatValue = player->statistic.GetFloat(s.statistic);
         else
             v.uintValue = player->statistic.GetUInt(s.statistic);
-        trophies.Update(s.trophy, v);
+        derive(s.trophy, v);
     }
     v.intValue = player->GetItemCount("life");
-    trophies.Update(gcTrophyName::LivesBought, v);
+    derive(gcTrophyName::LivesBought, v);
     v.uintValue = m_packs ? m_packs->TotalThreeStars() : 0u;
     for (const char* name : {gcTrophyName::Stars1, gcTrophyName::Stars2, gcTrophyName::Stars3})
-        trophies.Update(name, v);
-    v.uintValue = player->statistic.GetUInt("money_max");
-    for (const char* name :
-         {gcTrophyName::Money1, gcTrophyName::Money2, gcTrophyName::Money3})
-        trophies.Update(name, v);
+        derive(name, v);
+    // Read before each: a bonus paid above may have raised it.
+    for (const char* name : {gcTrophyName::Money1, gcTrophyName::Money2, gcTrophyName::Money3}) {
+        v.uintValue = player->statistic.GetUInt("money_max");
+        derive(name, v);
+    }
     v.boolValue = AllOtherTrophiesEarned();
-    trophies.Update(kAllTrophies, v);
+    derive(kAllTrophies, v);
+    player->paidTrophiesKnown = true;
 }
 
 KCStoreItem* gcGame::FindStoreItem(const std::string& name) const {

@@ -1,5 +1,6 @@
 // The purchase flow: the overlay that covers the game while a purchase
-// runs, and the delivery of what was bought.
+// runs, and the delivery of what was bought, the one the shop's coin
+// purchases use too.
 //
 // A purchase is delivered as soon as the provider reports success, and saved
 // at once: the "purchase_success" window only tells the player, so closing
@@ -104,29 +105,53 @@ void gcGame::DeliverPurchase(int32_t) {
     }
     // Delivered once: a second report or call finds nothing to give.
     m_deliveryPending = false;
-    const std::string name = m_purchasedItem->name;
+    DeliverItem(m_purchasedItem->name);
+}
+
+void gcGame::DeliverItem(const std::string& name, const KCStoreItem* paid) {
+    if (gcPlayer* player = CurrentPlayer()) GiveItem(*player, name, paid);
+    // The shop shows what is left to buy, whatever was delivered.
+    RefreshWindow(gcWindowName::Shop);
+}
+
+void gcGame::GiveItem(gcPlayer& player, const std::string& name, const KCStoreItem* paid) {
+    // The count the entry grants; -1 changes none.
+    const auto grant = [&player](const std::string& item, const KCStoreItem& entry) {
+        if (entry.GetValue() >= 0) player.items[item] = entry.GetValue();
+    };
     if (StartsWith(name, "pack")) {
         if (m_packs) m_packs->UnlockInApp(name, m_app.editionSettings.GetInt("unlock_pack_immediately") != 0);
-    } else if (name == "life_refill") {
-        player->health.RefillAll();
-    } else if (StartsWith(name, "life")) {
-        if (KCStoreItem* tier = FindStoreItem("life")) {
-            if (tier->GetValue() >= 0) player->items["life"] = tier->GetValue();
-            player->health.RefillAll();
-            TrophyValue v;
-            v.intValue = player->GetItemCount("life");
-            UpdateAndAward(gcTrophyName::LivesBought, v);
-        }
-    } else if (StartsWith(name, "error")) {
-        if (KCStoreItem* tier = FindStoreItem("error")) {
-            if (tier->GetValue() >= 0) player->items["error"] = tier->GetValue();
-            OnCommand("gameplay::buy::error");
-        }
-    } else if (name == "second_chance") {
-        OnCommand("gameplay::buy::secondchance");
-        player->health.GainLife();
+        return;
     }
-    RefreshWindow(gcWindowName::Shop);
+    std::string command = name;
+    if (name == "life_refill") {
+        player.health.RefillAll();
+    } else if (StartsWith(name, "life")) {
+        const KCStoreItem* tier = paid ? paid : FindStoreItem("life");
+        if (!tier) return;
+        grant("life", *tier);
+        player.health.RefillAll();
+        command = "life";
+        TrophyValue v;
+        v.intValue = player.GetItemCount("life");
+        UpdateAndAward(gcTrophyName::LivesBought, v);
+    } else if (StartsWith(name, "error")) {
+        const KCStoreItem* tier = paid ? paid : FindStoreItem("error");
+        if (!tier) return;
+        grant("error", *tier);
+        command = "error";
+    } else if (name == "second_chance") {
+        command = "secondchance";
+    } else if (paid) {
+        grant(name, *paid);
+    }
+    // The level in play takes over what it uses (more hints, the error
+    // limit, the second chance); a tutorial step may wait for the purchase.
+    OnCommand("gameplay::buy::" + command);
+    // The life the lost level took comes back with the chance.
+    if (name == "second_chance") player.health.GainLife();
+    // A trophy's bonus may have raised the most money held.
+    UpdateMoneyTrophies();
 }
 
 // ---- the level's host: the second chance -------------------------------------------

@@ -152,6 +152,21 @@ gcBonusFlights::Entry* gcBonusFlights::Find(const GG_EFFECT_BONUS* bonus) {
 
 void gcBonusFlights::Launch(const gcElement& cell, int32_t amount) {
     Launch(cell.transform.position.x, cell.transform.position.y, amount);
+    Entry& entry = m_flights.back();
+    entry.fromCell = true;
+    entry.cell = cell.Point();
+}
+
+int32_t gcBonusFlights::Withdraw(const gcElement& cell) {
+    const KEL::KS_POINT place = cell.Point();
+    for (Entry& e : m_flights) {
+        if (!e.fromCell || e.withdrawn || e.cell.x != place.x || e.cell.y != place.y) continue;
+        e.withdrawn = true;
+        if (e.paid) return 0;
+        e.paid = true;
+        return e.amount;
+    }
+    return 0;
 }
 
 void gcBonusFlights::Launch(float x, float y, int32_t amount) {
@@ -225,7 +240,9 @@ void gcBonusFlights::Update() {
 }
 
 void gcBonusFlights::Render() {
-    for (Entry& e : m_flights) e.bonus->Render();
+    // A coin taken back is no longer seen; its effect runs out unseen.
+    for (Entry& e : m_flights)
+        if (!e.withdrawn) e.bonus->Render();
 }
 
 void gcBonusFlights::Clear() {

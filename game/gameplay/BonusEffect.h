@@ -95,6 +95,10 @@ public:
     // once, when the coin arrives.
     void Launch(const gcElement& cell, int32_t amount);
     void Launch(float x, float y, int32_t amount);
+    // The cell's coin is taken back (its move was): it is no longer drawn,
+    // and one still on its way pays nothing. Answers what it would still
+    // have paid (0 once it has arrived, or when the cell has none).
+    int32_t Withdraw(const gcElement& cell);
     // The effects, then every flight's particles and animation.
     void Update();
     void Render();
@@ -115,6 +119,9 @@ private:
         std::unique_ptr<GG_EFFECT_BONUS> bonus;
         int32_t amount = 0;
         bool paid = false;
+        bool withdrawn = false;
+        bool fromCell = false;
+        KEL::KS_POINT cell;  // the grid place it rose from
     };
     Entry* Find(const GG_EFFECT_BONUS* bonus);
     void OnOnCell(GG_EFFECT_BONUS* bonus);

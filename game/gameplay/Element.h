@@ -30,6 +30,10 @@ public:
     bool bonus = false;
     bool opened = false;
     bool right = false;
+    // What opening the cell earned the player: coins (a bonus included) and
+    // whether it granted a hint. Taking the move back gives them back.
+    int32_t earnedCoins = 0;
+    bool grantedHint = false;
     float left = 0.0f;
     float top = 0.0f;
     int32_t width = 0;

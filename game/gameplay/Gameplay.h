@@ -153,6 +153,8 @@ private:
     // Scoring steps.
     void OnCellOpenedRight(gcElement* cell);
     void OnCellOpenedWrong(gcElement* cell);
+    // The cell's coins: the level's sum, the counter and the cell's record.
+    void Earn(gcElement& cell, int32_t coins);
     void OnOpenFinishedRight(const std::vector<gcElement*>* cells);
     void OnOpenFinishedWrong(const std::vector<gcElement*>* cells);
     void OnOpenUndone(const std::vector<gcElement*>* cells);

@@ -41,11 +41,11 @@ void gcGameplay::OnCellOpenedRight(gcElement* cell) {
     if (!cell || !m_running) return;
     if (cell->IsFilled()) {
         PlaySound(gcSoundName::CellFilled);
-        m_levelMoney += m_level.sunimeOne;
-        m_ambient.MoneyCounter().value += m_level.sunimeOne;
+        Earn(*cell, m_level.sunimeOne);
         if (cell->bonus) {
             // Earned now; the counter shows it when the coin lands.
             m_levelMoney += m_level.sunimeBonus;
+            cell->earnedCoins += m_level.sunimeBonus;
             m_bonuses.Launch(*cell, m_level.sunimeBonus);
         }
         if (m_hints < m_level.maxHints &&
@@ -53,6 +53,7 @@ void gcGameplay::OnCellOpenedRight(gcElement* cell) {
             if (!m_inApp) {
                 ++m_hintsGranted;
                 ++m_hints;
+                cell->grantedHint = true;
             }
             SetHintCount();
         }
@@ -64,10 +65,13 @@ void gcGameplay::OnCellOpenedRight(gcElement* cell) {
 void gcGameplay::OnCellOpenedWrong(gcElement* cell) {
     if (!cell || !m_running) return;
     PlaySound(gcSoundName::CellWrong);
-    if (!Tutorial() && cell->IsFilled()) {
-        m_levelMoney += m_level.sunimeOne;
-        m_ambient.MoneyCounter().value += m_level.sunimeOne;
-    }
+    if (!Tutorial() && cell->IsFilled()) Earn(*cell, m_level.sunimeOne);
+}
+
+void gcGameplay::Earn(gcElement& cell, int32_t coins) {
+    m_levelMoney += coins;
+    m_ambient.MoneyCounter().value += coins;
+    cell.earnedCoins += coins;
 }
 
 void gcGameplay::OnOpenFinishedRight(const std::vector<gcElement*>*) {
@@ -88,10 +92,33 @@ void gcGameplay::OnOpenFinishedWrong(const std::vector<gcElement*>* cells) {
 }
 
 void gcGameplay::OnOpenUndone(const std::vector<gcElement*>* cells) {
+    if (!m_running) return;
     // Only counted errors come back. A second chance clears the count while
     // the wrong moves stay in the history; undo takes the newest first, so
     // once the count is 0 the moves left are the ones the chance forgave.
-    if (m_running && !Tutorial()) m_errors = std::max(0, m_errors - WrongCells(cells));
+    if (!Tutorial()) m_errors = std::max(0, m_errors - WrongCells(cells));
+    if (!cells) return;
+    // What the move earned goes with it: its coins, and a hint it granted
+    // unless that hint is already spent (the next one then comes where it
+    // would have).
+    bool hintTaken = false;
+    for (gcElement* cell : *cells) {
+        if (!cell) continue;
+        if (cell->earnedCoins > 0) {
+            m_levelMoney = std::max(0, m_levelMoney - cell->earnedCoins);
+            // A bonus coin still flying has not reached the counter yet.
+            const int32_t shown = cell->earnedCoins - m_bonuses.Withdraw(*cell);
+            m_ambient.MoneyCounter().value = std::max(0, m_ambient.MoneyCounter().value - shown);
+        }
+        if (cell->grantedHint && m_hints > 0) {
+            --m_hints;
+            --m_hintsGranted;
+            hintTaken = true;
+        }
+        cell->earnedCoins = 0;
+        cell->grantedHint = false;
+    }
+    if (hintTaken) SetHintCount();
 }
 
 // ---- hint ----------------------------------------------------------------------

@@ -42,8 +42,6 @@ std::u16string TableText(const KCStringTable* table, const std::string& key) {
     return table ? table->GetText(key) : Utf8ToWide(key);
 }
 
-bool StartsWithText(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
-
 }  // namespace
 
 // ---- tiles -------------------------------------------------------------------------
@@ -287,23 +285,9 @@ void gcWindow_Shop::BuyStoreItem(KCStoreItem& entry) {
     }
     const int32_t price = entry.GetInt("price");
     if (player->statistic.GetInt("money") < price) return;
-    // What the money buys is delivered as a purchase of the same item is:
-    // the tiers of "life" and "error" set those counts, a life refill gives
-    // every life back at once, and the level in play takes over the rest.
-    const int32_t value = entry.GetValue();
-    std::string command = name;
-    if (StartsWithText(name, "life") && name != "life_refill") {
-        if (value >= 0) player->items["life"] = value;
-        player->health.RefillAll();
-    } else if (name == "life_refill") {
-        player->health.RefillAll();
-    } else if (StartsWithText(name, "error")) {
-        if (value >= 0) player->items["error"] = value;
-        command = "error";
-    } else if (value >= 0) {
-        player->items[name] = value;
-    }
-    game->OnCommand("gameplay::buy::" + command);
+    // Paid before the delivery, so that the bonus of a trophy the item
+    // earns is added to what the purchase leaves.
     player->SubtractStat("money", price);
+    game->DeliverItem(name, &entry);
     game->SaveAll();
 }

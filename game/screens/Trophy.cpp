@@ -178,6 +178,8 @@ void gcWindow_TrophyGet::OnShowBegin() {
             bonusTemplateKept = true;
         }
         bonusLabel->text = FormatWideString(kBonusCapacity, bonusTemplate.c_str(), trophy->bonus);
+        // A trophy that pays nothing says nothing of a bonus.
+        bonusLabel->SetVisible(trophy->bonus != 0);
     }
     // Only a level running unpaused is paused here, so only that one is resumed.
     gcScreenHost& host = Services().Host();

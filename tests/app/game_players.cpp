@@ -3,6 +3,8 @@
 #include "tests/app/game_support.h"
 
 #include <algorithm>
+#include <fstream>
+#include <set>
 
 #include "game/app/Store.h"
 #include "game/app/Trophies.h"
@@ -33,10 +35,12 @@ TEST_F(GameTest, TrophiesFollowThePlayersIdentityAndNeedAPlayer) {
     second->statistic.SetUInt("hint_use", 3);
     const int money = second->statistic.GetInt("money");
 
-    // A change to another profile derives its trophies without paying for them.
+    // A change to another profile derives its trophies; one found earned
+    // that the profile was never paid (here its count was set outside the
+    // game's awards) pays its bonus then, and only then.
     ASSERT_TRUE(game->Players().SelectPlayer(second));
     EXPECT_TRUE(trophies.Find("achievements_txt_hints01_name")->achieved);
-    EXPECT_EQ(second->statistic.GetInt("money"), money);
+    EXPECT_EQ(second->statistic.GetInt("money"), money + 25);
     // The same identity again changes nothing, even with the flags touched.
     trophies.Find("achievements_txt_lives01_buy_name")->achieved = true;
     game->RefreshTrophies(second);
@@ -44,6 +48,9 @@ TEST_F(GameTest, TrophiesFollowThePlayersIdentityAndNeedAPlayer) {
     ASSERT_TRUE(game->Players().SelectPlayer(first));
     EXPECT_FALSE(trophies.Find("achievements_txt_hints01_name")->achieved);
     EXPECT_FALSE(trophies.Find("achievements_txt_lives01_buy_name")->achieved);
+    ASSERT_TRUE(game->Players().SelectPlayer(second));
+    EXPECT_EQ(second->statistic.GetInt("money"), money + 25);
+    ASSERT_TRUE(game->Players().SelectPlayer(first));
 
     // Earning the last missing trophy earns the one for all of them: both
     // bonuses, both pop-ups queued.
@@ -62,6 +69,75 @@ TEST_F(GameTest, TrophiesFollowThePlayersIdentityAndNeedAPlayer) {
     game->UpdateHintTrophy(5);
     EXPECT_FALSE(trophies.Find("achievements_txt_hints01_name")->achieved);
     EXPECT_EQ(Windows().queue.size(), 2u);
+}
+
+// What the start-up pass pays, by what the saved profile says of its
+// trophies. A profile written before the paid list was kept was paid as it
+// earned (the in-game awards always paid): it pays nothing, and what it has
+// earned is listed. A profile with the list pays each earned trophy the list
+// lacks, once: the next start pays nothing more.
+TEST_F(GameTest, TheStartUpPassPaysOnceWhatTheProfileWasNeverPaid) {
+    const std::string hints = "achievements_txt_hints01_name", lives = "achievements_txt_lives01_buy_name",
+                      all = gcGame::kAllTrophies;
+    struct Case {
+        const char* what;
+        const char* paid;  // the profile's list; null: written before there was one
+        int hintUse, life;
+        int money;                     // after the start, from 100
+        std::set<std::string> listed;  // in the saved profile
+    } cases[] = {
+        {"an old profile", nullptr, 1, 6, 100, {hints, lives, all}},
+        {"an old profile, one earned", nullptr, 1, 5, 100, {hints}},
+        {"everything earned was paid",
+         "<paid_trophies><trophy name=\"achievements_txt_hints01_name\"/><trophy name=\"achievements_txt_lives01_buy_name\"/>"
+         "<trophy name=\"achievements_txt_alltrophies_name\"/></paid_trophies>",
+         1, 6, 100, {hints, lives, all}},
+        // An extra life bought with coins before the shop awarded it: the
+        // trophy, and the one for all of them that it completed.
+        {"the lives trophy was never paid", "<paid_trophies><trophy name=\"achievements_txt_hints01_name\"/></paid_trophies>",
+         1, 6, 100 + 50 + 500, {hints, lives, all}},
+        {"an empty list", "<paid_trophies/>", 1, 5, 125, {hints}},
+        {"nothing earned", "<paid_trophies/>", 0, 5, 100, {}},
+    };
+    const auto restart = [this] {
+        ownedGame.reset();
+        game = nullptr;
+        app->Shutdown();
+        app.reset();
+        ASSERT_TRUE(Start());
+    };
+    const auto money = [this] { return game->CurrentPlayer()->statistic.GetInt("money"); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(Start());
+        std::filesystem::create_directories(app->UserFolder());
+        std::ofstream(PlayersFile(), std::ios::binary)
+            << "<?xml version=\"1.0\"?>\n<Players current=\"Anna\"><player name=\"Anna\"><playeritems>"
+            << "<item name=\"error\" count=\"3\"/><item name=\"life\" count=\"" << c.life << "\"/></playeritems>"
+            << "<health count=\"" << c.life << "\" time_refill_heart=\"1800\"/><statistic>"
+            << "<param key=\"money\" value=\"100\"/><param key=\"money_max\" value=\"100\"/>"
+            << "<param key=\"hint_use\" value=\"" << c.hintUse << "\"/></statistic>" << (c.paid ? c.paid : "")
+            << "</player></Players>\n";
+        ASSERT_TRUE(game->Setup());
+        ASSERT_EQ(game->CurrentPlayer()->GetNameUtf8(), "Anna");
+        EXPECT_EQ(money(), c.money);
+        game->SaveAll();
+        pugi::xml_document saved;
+        ASSERT_TRUE(saved.load_file(PlayersFile().c_str()));
+        const pugi::xml_node list = saved.child("Players").child("player").child("paid_trophies");
+        EXPECT_TRUE(list) << "the list is written once known";
+        std::set<std::string> listed;
+        for (pugi::xml_node t : list.children("trophy")) listed.insert(t.attribute("name").as_string());
+        EXPECT_EQ(listed, c.listed);
+        const int paid = money();
+        restart();
+        ASSERT_TRUE(game->Setup());
+        EXPECT_EQ(money(), paid) << "paid once";
+        ownedGame.reset();
+        game = nullptr;
+        app->Shutdown();
+        app.reset();
+    }
 }
 
 TEST_F(GameTest, LivesAreSpentOnRegularPacksOnly) {

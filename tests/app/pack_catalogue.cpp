@@ -123,6 +123,8 @@ TEST_F(CatalogueTest, ProgressComesFromTheCurrentPlayerOnly) {
     KCPlayer first;
     first.SetLevelRecord("pack01.01", Record(true, 2, 140, 61.5f));
     first.SetLevelRecord("pack02.01", Record(true, 3, 90, 30.0f));
+    // Tutorial levels count for no star total (the star trophies say so).
+    first.SetLevelRecord("tutorial01.01", Record(true, 3, 90, 20.0f));
     KCPropertyMap unlocked;
     unlocked.SetString(kIsLock, "0");
     first.SetPackRecord("pack02", unlocked);

@@ -77,6 +77,10 @@ TEST_F(Players, EveryFieldSurvivesTheFileCyrillicNamesIncluded) {
     ASSERT_NE(plainAt, std::string::npos);
     EXPECT_EQ(bytes.find("<levels>", plainAt), std::string::npos);
     EXPECT_EQ(bytes.find("<packs>", plainAt), std::string::npos);
+    // The trophies paid, by name; a profile that never knew them writes
+    // no list (read back empty, it would pay them all again).
+    EXPECT_NE(bytes.find("<paid_trophies>\n\t\t\t<trophy name=\"achievements_txt_hints01_name\" />"), std::string::npos);
+    EXPECT_EQ(bytes.find("<paid_trophies", plainAt), std::string::npos);
 
     ASSERT_TRUE(manager.Load(folder));
     ASSERT_EQ(manager.GetPlayerNames(), saved.GetPlayerNames());

@@ -80,6 +80,8 @@ inline std::unique_ptr<gcPlayer> RichPlayer(const std::u16string& name, int seed
     p->health.increment = true;
     p->health.countdown = 1200;  // as Update computes it at kClockNow
     p->health.lostTimes = {5000000000LL, 5000001800LL};  // past 2038
+    p->paidTrophies = {"achievements_txt_hints01_name", "achievements_txt_pack0" + std::to_string(seed) + "_name"};
+    p->paidTrophiesKnown = true;
     return p;
 }
 
@@ -112,6 +114,8 @@ inline void ExpectSamePlayer(const gcPlayer& a, const gcPlayer& b) {
     EXPECT_EQ(a.health.increment, b.health.increment);
     EXPECT_DOUBLE_EQ(a.health.countdown, b.health.countdown);
     EXPECT_EQ(a.health.lostTimes, b.health.lostTimes);
+    EXPECT_EQ(a.paidTrophies, b.paidTrophies);
+    EXPECT_EQ(a.paidTrophiesKnown, b.paidTrophiesKnown);
 }
 
 inline gcPlayer& Game(KCPlayer* player) { return *static_cast<gcPlayer*>(player); }

@@ -1,12 +1,15 @@
 // What the player reads against what the rules do, over the shipped data:
 // each trophy's description names the counter the game supplies to that
-// trophy and the number its condition asks for; the shop's "one more"
+// trophy, the number its condition asks for and which levels count; the
+// help and the README say what a win pays per cell; the shop's "one more"
 // steps are steps of one above the player template; and no text promises
 // a way of opening packs or spending lives that the shipped edition does
 // not have.
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <regex>
 #include <set>
@@ -82,28 +85,33 @@ protected:
 // what its description must say: the words naming that counter, and
 // whether the condition's number is written in the text.
 enum class Shown { Value, None };
+// The levels whose wins feed the counter: the regular packs' only (a
+// tutorial win counts for no streak, no best time and no star total:
+// tests/gameplay/scoring_games.cpp, tests/app/pack_catalogue.cpp), or any.
+enum class Levels { Packs, Any };
 struct TrophyRule {
     const char* trophy;
     std::vector<std::string> words;  // each must appear, in any case
     Shown number;
     const char* op;  // the operator the counter needs
+    Levels levels = Levels::Any;
 };
 
 TEST_F(TextsMatchRules, EachTrophyDescriptionNamesItsCounterAndNumber) {
     const std::vector<TrophyRule> rules = {
         {gcTrophyName::Training, {"tutorial"}, Shown::None, ">="},
         // Streaks: a loss or a level with a hint (an error) starts them again.
-        {gcTrophyName::NoHintStreak, {"in a row", "no hint"}, Shown::Value, ">="},
-        {gcTrophyName::NoErrorStreak, {"in a row", "no error"}, Shown::Value, ">="},
+        {gcTrophyName::NoHintStreak, {"in a row", "no hint"}, Shown::Value, ">=", Levels::Packs},
+        {gcTrophyName::NoErrorStreak, {"in a row", "no error"}, Shown::Value, ">=", Levels::Packs},
         {gcTrophyName::FirstHint, {"first hint"}, Shown::None, ">="},
         // The shortest winning time, at most the condition's seconds.
-        {gcTrophyName::InTime, {"seconds or less"}, Shown::Value, "<="},
+        {gcTrophyName::InTime, {"seconds or less"}, Shown::Value, "<=", Levels::Packs},
         // The player's item count "life": the shop's first extra life.
         {gcTrophyName::LivesBought, {"extra life"}, Shown::None, ">="},
         // Levels of the normal packs won with three stars, not stars.
-        {gcTrophyName::Stars1, {"three stars on", "levels"}, Shown::Value, ">="},
-        {gcTrophyName::Stars2, {"three stars on", "levels"}, Shown::Value, ">="},
-        {gcTrophyName::Stars3, {"three stars on", "levels"}, Shown::Value, ">="},
+        {gcTrophyName::Stars1, {"three stars on", "levels"}, Shown::Value, ">=", Levels::Packs},
+        {gcTrophyName::Stars2, {"three stars on", "levels"}, Shown::Value, ">=", Levels::Packs},
+        {gcTrophyName::Stars3, {"three stars on", "levels"}, Shown::Value, ">=", Levels::Packs},
         // The most money held at one time: spending does not lower it.
         {gcTrophyName::Money1, {"coins at once"}, Shown::Value, ">="},
         {gcTrophyName::Money2, {"coins at once"}, Shown::Value, ">="},
@@ -143,6 +151,11 @@ TEST_F(TextsMatchRules, EachTrophyDescriptionNamesItsCounterAndNumber) {
         const TrophyRule& rule = *byName[name];
         for (const std::string& w : rule.words)
             EXPECT_NE(lower.find(w), std::string::npos) << "says \"" << w << "\"";
+        // Which levels count: "pack" for the regular packs' only; a trophy
+        // any level feeds names no kind of level.
+        static const std::regex packWord(R"(\bpacks?\b)");
+        EXPECT_EQ(std::regex_search(lower, packWord), rule.levels == Levels::Packs)
+            << (rule.levels == Levels::Packs ? "says that only pack levels count" : "names no kind of level");
         EXPECT_EQ(op, rule.op);
         const std::vector<long> numbers = Numbers(desc);
         if (rule.number == Shown::Value) {
@@ -182,6 +195,31 @@ TEST_F(TextsMatchRules, ShopStepsAreOneMoreThanTheTemplate) {
         }
         EXPECT_GE(steps, 1);
     }
+}
+
+// What a win pays, said by the help and the README, is what the level
+// settings pay: a coin per filled cell, and for a bonus cell that coin and
+// the bonus.
+TEST_F(TextsMatchRules, TheCoinsAWinPaysAreTheLevelSettings) {
+    pugi::xml_document settings;
+    ASSERT_TRUE(settings.load_file((kRes + "data/share/level/level_settings.xml").c_str()));
+    const int one = settings.child("settings").attribute("sunime_one").as_int();
+    const int bonus = settings.child("settings").attribute("sunime_bonus").as_int();
+    ASSERT_EQ(one, 1) << "the texts say \"a coin\"";
+    const std::string help = Lower(Text("help_txt_gameplay_2d"));
+    EXPECT_NE(help.find("a coin per filled cell"), std::string::npos) << help;
+    EXPECT_NE(help.find(std::to_string(one + bonus) + " per bonus cell"), std::string::npos) << help;
+    EXPECT_EQ(Numbers(help), std::vector<long>{one + bonus}) << help;
+
+    std::ifstream in(std::string(VANTOR_SOURCE_DIR) + "/README.md");
+    std::string readme((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    readme = std::regex_replace(Lower(readme), std::regex(R"(\s+)"), " ");
+    static const char* const kWords[] = {"zero", "one", "two", "three", "four", "five", "six", "seven", "eight",
+                                         "nine", "ten", "eleven", "twelve", "thirteen", "fourteen", "fifteen"};
+    ASSERT_LT(static_cast<std::size_t>(one + bonus), std::size(kWords));
+    const std::string said = std::string("a coin for each filled cell opened, ") + kWords[one + bonus] +
+                             " for a bonus cell (its coin and " + kWords[bonus] + " more)";
+    EXPECT_NE(readme.find(said), std::string::npos) << "the README says \"" << said << "\"";
 }
 
 // No text of the string table says what the shipped edition does not do.

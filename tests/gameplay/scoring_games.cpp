@@ -95,15 +95,93 @@ TEST_F(ScoringTest, PlayerWithoutErrorItemsLosesAtTheFirstWrongMove) {
     }
 }
 
-TEST_F(ScoringTest, UndoGivesTheErrorBackButNotTheMoney) {
+// A move taken back takes back what it earned: its error, its coins (on the
+// counter too, a bonus coin still flying included) and the hint it granted,
+// unless that hint is spent already.
+TEST_F(ScoringTest, UndoGivesBackWhatTheMoveEarned) {
+    struct Case {
+        const char* name;
+        const char* level;
+        int32_t hintStart;
+        std::vector<std::pair<KEL::KS_POINT, KEL::KS_POINT>> moves;  // filled with the fill tool unless noted
+        bool bonusMove;     // then the first bonus cell is filled
+        int landFrames;     // frames before the undo
+        bool useHint;       // a hint is used before the undos
+        int undos;
+        int32_t errors, money, counter, hints, granted;  // after the undos
+    } cases[] = {
+        // Button 2 crosses (1, 0), a filled cell: an error that pays.
+        {"a filled cell crossed", "heart.xml", 3, {}, false, 3, false, 1, 0, 0, 0, 3, 0},
+        {"a filled row", "heart.xml", 3, {{{0, 1}, {4, 1}}}, false, 8, false, 1, 0, 0, 0, 3, 0},
+        // The first row granted a hint (5 of 16 cells), the second none: the
+        // first row's coins and hint stay.
+        {"the older move stays", "heart.xml", 3, {{{0, 1}, {4, 1}}, {{0, 2}, {4, 2}}}, false, 8, false, 1, 0, 50, 50,
+         4, 1},
+        {"a bonus coin still flying", "heart_bonus.xml", 3, {}, true, 2, false, 1, 0, 0, 0, 3, 0},
+        {"a bonus coin landed", "heart_bonus.xml", 3, {}, true, 90, false, 1, 0, 0, 0, 3, 0},
+        // The fourth filled cell of 16 passes 20 %: one hint.
+        {"the move that granted a hint", "heart.xml", 0, {{{1, 1}, {1, 1}}, {{2, 1}, {2, 1}}, {{3, 1}, {3, 1}}, {{0, 1}, {0, 1}}},
+         false, 3, false, 1, 0, 30, 30, 0, 0},
+        // The hint's own cell is taken back first, then the granting move.
+        {"a granted hint spent", "heart.xml", 0, {{{1, 1}, {1, 1}}, {{2, 1}, {2, 1}}, {{3, 1}, {3, 1}}, {{0, 1}, {0, 1}}},
+         false, 3, true, 2, 0, 30, 30, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        host.items.SetInt("hint_start", c.hintStart);
+        ASSERT_TRUE(Load(c.level));
+        if (c.moves.empty() && !c.bonusMove) {
+            Move(2, {1, 0}, {1, 0});
+            Frames(c.landFrames);
+            ASSERT_EQ(gameplay->Errors(), 1);
+            ASSERT_EQ(gameplay->LevelMoney(), 10);
+        }
+        for (const auto& [from, to] : c.moves) {
+            Move(1, from, to);
+            Frames(c.landFrames);
+        }
+        if (c.bonusMove) {
+            gcElement* bonus = FirstBonusCell();
+            ASSERT_NE(bonus, nullptr);
+            Move(1, bonus->Point(), bonus->Point());
+            Frames(c.landFrames);
+            ASSERT_EQ(gameplay->LevelMoney(), 35);
+        }
+        if (c.useHint) {
+            ASSERT_EQ(gameplay->Hints(), 1);
+            gameplay->UseHint();
+            for (int i = 0; i < 300 && gameplay->HintFlying(); ++i) Frames(1);
+            Frames(3);
+            ASSERT_EQ(gameplay->Hints(), 0);
+        }
+        for (int i = 0; i < c.undos; ++i) ASSERT_TRUE(Board().Undo());
+        EXPECT_EQ(gameplay->Errors(), c.errors);
+        EXPECT_EQ(gameplay->LevelMoney(), c.money);
+        EXPECT_EQ(gameplay->Ambient().MoneyCounter().value, c.counter);
+        EXPECT_EQ(gameplay->Hints(), c.hints);
+        EXPECT_EQ(gameplay->HintsGranted(), c.granted);
+        EXPECT_EQ(log->Take().back(), 22);
+        // A coin taken back pays nothing when its flight ends.
+        Frames(120);
+        EXPECT_EQ(gameplay->Ambient().MoneyCounter().value, c.counter);
+        gameplay->CloseLevel();
+    }
+}
+
+// Filled again after the undo, the cell pays again and the hint comes again:
+// what the level pays is what the picture's cells pay.
+TEST_F(ScoringTest, AWinAfterUndosPaysEachFilledCellOnce) {
     ASSERT_TRUE(Load());
-    Move(2, {1, 0}, {1, 0});
-    Frames(3);
-    ASSERT_EQ(gameplay->Errors(), 1);
-    ASSERT_TRUE(Board().Undo());
-    EXPECT_EQ(gameplay->Errors(), 0);
-    EXPECT_EQ(gameplay->LevelMoney(), 10);
-    EXPECT_EQ(log->Take().back(), 22);
+    for (int i = 0; i < 6; ++i) {
+        Move(1, {0, 1}, {4, 1});
+        Frames(8);
+        ASSERT_TRUE(Board().Undo());
+    }
+    EXPECT_EQ(gameplay->LevelMoney(), 0);
+    SolveHeart();
+    ASSERT_TRUE(gameplay->Finished());
+    EXPECT_EQ(gameplay->LevelMoney(), 160);
+    EXPECT_EQ(host.statistics.GetInt("money"), 160);
 }
 
 TEST_F(ScoringTest, HintsAreGrantedAsProgressPassesTheirSteps) {
@@ -198,14 +276,21 @@ TEST_F(ScoringTest, WinRecordsStarsMoneyAndShowsTheFinishAfterTheSweep) {
     }
 }
 
+// The trophies of streaks and of a quick win say "pack": a tutorial win,
+// quick and without error or hint, feeds none of their counters.
 TEST_F(ScoringTest, TutorialWinPaysButRecordsNoStreaks) {
     host.tutorial = true;
     host.statistics.SetInt("without_hint_in_row", 5);
+    host.statistics.SetInt("without_error_in_row", 5);
+    host.statistics.SetFloat("level_time_min", 1000.0f);
     ASSERT_TRUE(Load());
     SolveHeart();
     ASSERT_TRUE(gameplay->Finished());
     EXPECT_EQ(host.statistics.GetInt("money"), 160);
     EXPECT_EQ(host.statistics.GetInt("without_hint_in_row"), 5);
+    EXPECT_EQ(host.statistics.GetInt("without_error_in_row"), 5);
+    EXPECT_EQ(host.statistics.GetFloat("level_time_min"), 1000.0f);
+    EXPECT_LT(gameplay->LevelTime(), 60.0f);
     EXPECT_EQ(host.lastStars, 3);
 }
 

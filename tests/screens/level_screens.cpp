@@ -21,6 +21,8 @@
 #include "game/screens/ScreenHost.h"
 #include "game/screens/ScreenServices.h"
 #include "game/screens/Shop.h"
+#include "game/screens/Trophy.h"
+#include "game/app/Trophies.h"
 #include "game/screens/GameWindowFactory.h"
 #include "tests/app/game_support.h"
 
@@ -79,6 +81,7 @@ protected:
                               "main/other game_window_packs.xml", "main/other game_window_pack_title.xml",
                               "main/other game_window_options.xml", "screens/lists window_confirm_health_empty.xml"})
             scenes += std::string("<scene file=\"data/share/") + f + "\"/>\n";
+        for (const std::string& f : extraScenes) scenes += "<scene file=\"data/share/" + f + "\"/>\n";
         const std::string real = ReadFile(std::string(VANTOR_SOURCE_DIR) + "/Resources/data/share/main/other/scenes.xml");
         std::size_t at = 0;
         while ((at = real.find("data/share/screens/level ", at)) != std::string::npos) {
@@ -141,6 +144,8 @@ protected:
         Settle("GP_Start");
     }
 
+    // Further window files ("<folder> <file>" below data/share), set before SetUp.
+    std::vector<std::string> extraScenes;
     GridPacks grid;
     gcPlayer* player = nullptr;
     // Outlive the windows, which go in the fixture's teardown.
@@ -410,16 +415,17 @@ TEST_F(LevelScreens, ShopSellsForMoneyAndARefillGivesLives) {
     EXPECT_EQ(LabelText(shop, 2), "500") << "updated at once";
     EXPECT_FALSE(BuyEnabled(refill)) << "nothing to refill";
 
-    // The first tier of lives: 500, then the count is 6 and the next tier costs 1000.
+    // The first tier of lives: 500, then the count is 6 and the next tier
+    // costs 1000; the trophy it earns adds its 50.
     shop->BuyStoreItem(*game->FindStoreItem("life"));
     EXPECT_EQ(player->GetItemCount("life"), 6);
-    EXPECT_EQ(player->statistic.GetInt("money"), 0);
+    EXPECT_EQ(player->statistic.GetInt("money"), 50);
     EXPECT_EQ(life->priceText, "1000");
     EXPECT_FALSE(BuyEnabled(life));
     // Not enough money buys nothing.
     shop->BuyStoreItem(*game->FindStoreItem("life"));
     EXPECT_EQ(player->GetItemCount("life"), 6);
-    EXPECT_EQ(player->statistic.GetInt("money"), 0);
+    EXPECT_EQ(player->statistic.GetInt("money"), 50);
 }
 
 TEST_F(LevelScreens, ShopOverTheMenuKeepsTheLevelPaused) {
@@ -453,5 +459,124 @@ TEST_F(LevelScreens, ShopClosedDuringALevelResumesItAndEndsTheHintRefill) {
     EXPECT_EQ(player->GetItemCount("refill_hint"), 0);
 }
 
-}  // namespace
+// Each shop item bought both ways, with coins in the shop and through the
+// purchase provider's success report, during a level: the same delivery,
+// and the trophy it earns awarded at once, its bonus paid, its pop-up
+// queued, the payment saved.
+class ShopPurchases : public LevelScreens {
+protected:
+    void SetUp() override {
+        extraScenes = {"screens/lists window_trophy_get.xml"};
+        LevelScreens::SetUp();
+    }
+};
 
+enum class Paid { Coins, Provider };
+
+struct Purchase {
+    const char* item;       // the shop tile's item
+    const char* inapp;      // the provider's item of the same kind
+    Paid way;
+    bool othersEarned;      // every trophy but the lives one is earned already
+    int life, lives, errorLimit, hintsAdded;  // after the purchase
+    std::vector<std::string> trophies;        // awarded, in order
+};
+
+void PrintTo(const Purchase& p, std::ostream* out) {
+    *out << p.item << (p.way == Paid::Coins ? " for coins" : " through the provider")
+         << (p.othersEarned ? ", the last trophy" : "");
+}
+
+TEST_F(ShopPurchases, EachItemEitherWayDeliversTheSameAndAwardsAtOnce) {
+    const char* kLives = "achievements_txt_lives01_buy_name";
+    const Purchase cases[] = {
+        {"refill_hint", "refill_hint", Paid::Coins, false, 5, 3, 3, 4, {}},
+        {"refill_hint", "refill_hint", Paid::Provider, false, 5, 3, 3, 4, {}},
+        {"life_refill", "life_refill", Paid::Coins, false, 5, 5, 3, 0, {}},
+        {"life_refill", "life_refill", Paid::Provider, false, 5, 5, 3, 0, {}},
+        {"life", "life_more", Paid::Coins, false, 6, 6, 3, 0, {kLives}},
+        {"life", "life_more", Paid::Provider, false, 6, 6, 3, 0, {kLives}},
+        {"life", "life_more", Paid::Coins, true, 6, 6, 3, 0, {kLives, gcGame::kAllTrophies}},
+        {"life", "life_more", Paid::Provider, true, 6, 6, 3, 0, {kLives, gcGame::kAllTrophies}},
+        {"error", "error_more", Paid::Coins, false, 5, 3, 4, 0, {}},
+        {"error", "error_more", Paid::Provider, false, 5, 3, 4, 0, {}},
+    };
+    KCTrophyManager& trophies = *app->Context()->trophies;
+    auto* shop = game->FindWindowAs<gcWindow_Shop>("Shop");
+    auto* popup = game->FindWindowAs<gcWindow_TrophyGet>("Trophy_Get");
+    ASSERT_TRUE(shop && popup);
+    int n = 0;
+    for (const Purchase& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c));
+        // A fresh player each time, in a level with no hint left.
+        gcPlayer* buyer = game->AddPlayer(u"buyer " + Utf8ToWide(std::to_string(++n)));
+        ASSERT_NE(buyer, nullptr);
+        ASSERT_TRUE(game->Players().SelectPlayer(buyer));
+        ASSERT_TRUE(game->StartLevel("g1"));
+        Settle("GP_Start");
+        ClickWidget("GP_Start", 1);
+        Frames(60);
+        buyer->statistic.SetInt("money", 3000);
+        buyer->health.LoseLife();
+        buyer->health.LoseLife();
+        if (c.othersEarned)
+            for (const auto& t : trophies.Trophies())
+                if (t->name != kLives && t->name != gcGame::kAllTrophies) t->achieved = true;
+        std::vector<std::string> heard;
+        const std::size_t queued = popup->Waiting();
+        game->trophyToShow = [&](KEL::G_TROPHY& t) {
+            heard.push_back(t.name);
+            popup->Append(&t);
+        };
+        const int32_t hints = game->Gameplay().Hints();
+        const int saves = game->SaveCount();
+        KCStoreItem* entry = game->FindStoreItem(c.item);
+        ASSERT_NE(entry, nullptr);
+        const int32_t price = entry->GetInt("price");
+
+        if (c.way == Paid::Coins) {
+            Windows().Open("Shop");
+            Settle("Shop");
+            shop->OnItemClicked(Tile(shop, c.item));
+        } else {
+            KCIgpItem item{true, KCIgpItem::Consumable, c.inapp, std::string("test.") + c.inapp, "", "", 0.0};
+            game->OnPurchaseStarted();
+            game->OnPurchaseSucceeded(&item);
+            game->OnPurchaseEnded(nullptr, true);
+        }
+
+        EXPECT_EQ(buyer->GetItemCount("life"), c.life);
+        EXPECT_EQ(buyer->health.count, c.lives);
+        EXPECT_EQ(buyer->GetItemCount("error"), c.errorLimit);
+        EXPECT_EQ(game->Gameplay().LevelLimits().errorLimit, c.errorLimit) << "the level takes the limit over";
+        EXPECT_EQ(game->Gameplay().Hints(), hints + c.hintsAdded);
+        EXPECT_EQ(heard, c.trophies);
+        int bonus = 0;
+        for (const std::string& t : c.trophies) {
+            EXPECT_TRUE(trophies.Find(t)->achieved) << t;
+            EXPECT_EQ(buyer->paidTrophies.count(t), 1u) << t;
+            bonus += trophies.Find(t)->bonus;
+        }
+        EXPECT_EQ(buyer->statistic.GetInt("money"), 3000 - (c.way == Paid::Coins ? price : 0) + bonus);
+        // The first pop-up opens at once, over the shop and the level.
+        if (!c.trophies.empty()) {
+            EXPECT_NE(Windows().FindShown("Trophy_Get"), nullptr);
+            EXPECT_EQ(popup->Waiting() + 1, queued + c.trophies.size());
+        }
+        EXPECT_GT(game->SaveCount(), saves);
+        // The next start finds every trophy paid: nothing more.
+        game->trophyToShow = [popup](KEL::G_TROPHY& t) { popup->Append(&t); };
+        const int money = buyer->statistic.GetInt("money");
+        ASSERT_TRUE(game->Players().SelectPlayer(player));
+        ASSERT_TRUE(game->Players().SelectPlayer(buyer));
+        EXPECT_EQ(buyer->statistic.GetInt("money"), money);
+
+        Windows().queue.clear();
+        for (const char* w : {"Trophy_Get", "Shop"})
+            if (KCWindow* shown = Windows().FindShown(w)) shown->Hide(KCShowMode::Immediate);
+        game->Gameplay().CloseLevel();
+        Frames(2);
+    }
+}
+
+}  // namespace

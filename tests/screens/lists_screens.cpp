@@ -471,4 +471,36 @@ TEST_F(TrophyScreens, PopUpsShowInTheOrderEarnedAndResumeOnlyWhatTheyPaused) {
     }
 }
 
+// The bonus line says what the trophy pays, and is not there when it pays
+// nothing (the coin trophies): one trophy of each kind from the game's file,
+// shown one after the other, so a hidden line comes back.
+TEST_F(TrophyScreens, PopUpShowsABonusLineOnlyForABonus) {
+    struct Case {
+        const char* trophy;
+        bool line;
+        const char16_t* text;
+    } cases[] = {
+        {"achievements_txt_currency01_name", false, nullptr},
+        {"achievements_txt_training01_name", true, u"Bonus: +50 coins"},
+        {"achievements_txt_currency03_name", false, nullptr},
+        {"achievements_txt_alltrophies_name", true, u"Bonus: +500 coins"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.trophy);
+        KEL::G_TROPHY* trophy = trophies.Find(c.trophy);
+        ASSERT_NE(trophy, nullptr);
+        EXPECT_EQ(trophy->bonus != 0, c.line) << "the game's file";
+        popup->Append(trophy);
+        manager->Open(gcWindowName::TrophyGet);
+        ASSERT_TRUE(Settled(gcWindowName::TrophyGet));
+        EXPECT_EQ(popup->Announced(), c.trophy);
+        EXPECT_EQ(popup->bonusLabel->visible, c.line);
+        if (c.text) {
+            EXPECT_EQ(LabelText(popup->bonusLabel), c.text);
+        }
+        ASSERT_TRUE(ClickWidget(gcWindowName::TrophyGet, 1));
+        ASSERT_TRUE(Gone(gcWindowName::TrophyGet));
+    }
+}
+
 }  // namespace

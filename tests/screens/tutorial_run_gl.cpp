@@ -11,9 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/EventBus.h"
 #include "engine/core/Results.h"
+#include "engine/engine/GameContext.h"
 #include "engine/windows/WindowManager.h"
+#include "game/app/Application.h"
 #include "game/app/Game.h"
+#include "game/app/Trophies.h"
 #include "game/gameplay/WindowNames.h"
 #include "game/screens/AppEntry.h"
 #include "game/app/GameHooks.h"
@@ -21,6 +25,7 @@
 #include "engine/tasks/CommandHistory.h"
 #include "game/gameplay/ControlSet.h"
 #include "game/gameplay/Element.h"
+#include "game/gameplay/EventIds.h"
 #include "game/screens/TutorialManager.h"
 #include "game/screens/TutorialStep.h"
 #include "tests/driver/GameDriver.h"
@@ -364,6 +369,116 @@ TEST_F(TutorialRun, TitlePlayStillLeadsToThePacks) {
     });
     EXPECT_EQ(result, KEL::kRunEnded);
     EXPECT_TRUE(packs);
+}
+
+}  // namespace
+
+namespace {
+
+// Counts the moves the level in play takes back.
+struct UndoneMoves : KEL::gListener {
+    int count = 0;
+    UndoneMoves() { RegisterHandler<&UndoneMoves::OnUndone>(gcEventId::OpenUndone, this); }
+    void OnUndone(const std::vector<gcElement*>*) { ++count; }
+};
+
+// In the last tutorial level the first step asks for the hint: right fills
+// made there are taken back, and with them what they earned. The win then
+// pays what the help says: a coin per filled cell (ten more for a bonus
+// cell). The cells are read from the level, not from this test.
+TEST_F(TutorialRun, AMoveTakenBackPaysNothingAndTheWinPaysEachFilledCell) {
+    UndoneMoves undone;
+    std::vector<KEL::KS_POINT> filled;
+    int bonusCells = 0, hintsBefore = -1, moneyBefore = -1;
+    int takenBack = 0, counterAfter = -1, levelMoneyAfter = -1, hintsAfter = -1;
+    int levelMoney = -1, counterAtWin = -1, moneyGained = -1, trophyBonuses = 0;
+    bool won = false;
+    const int32_t result = driver.Run([&](KCGameDriver& d) {
+        ToPlay(d);
+        d.OnMain([&] {
+            gcApplication::Instance().Context()->eventBus.AddListener(&undone);
+            gcTheGame()->StartLevel("tutorial01.04");
+        });
+        ASSERT_TRUE(d.WaitShown("Tutorial_04_01"));
+        d.OnMain([&] {
+            gcGameplay& level = gcTheGame()->Gameplay();
+            for (const gcElement* cell : level.Board().List(gcProcess::FilledCells)) {
+                filled.push_back(cell->Point());
+                bonusCells += cell->bonus ? 1 : 0;
+            }
+            hintsBefore = level.Hints();
+            moneyBefore = gcTheGame()->CurrentPlayer()->statistic.GetInt("money");
+        });
+        ASSERT_FALSE(filled.empty());
+        const KEL::KS_POINT cell = filled.front();
+        for (int i = 0; i < 6; ++i) {
+            ASSERT_TRUE(d.DragCells(cell, cell));
+            if (d.WaitFor([&] { return undone.count == i + 1 && NoneOpened(cell, cell); })) ++takenBack;
+        }
+        d.Frames(40);
+        Shot(d, "tutorial_04_moves_taken_back");
+        d.OnMain([&] {
+            gcGameplay& level = gcTheGame()->Gameplay();
+            counterAfter = level.Ambient().MoneyCounter().value;
+            levelMoneyAfter = level.LevelMoney();
+            hintsAfter = level.Hints();
+        });
+
+        // The hint, as the step asks; a new player's first one earns a trophy.
+        float x = -1, y = -1;
+        d.OnMain([&] {
+            const KEL::KS_VECTOR3 p = Controls().Hint().ButtonSprite().Transform()->World().position;
+            x = p.x;
+            y = p.y;
+        });
+        d.PointAndClick(x, y);
+        if (d.WaitShown(gcWindowName::TrophyGet)) {
+            d.ClickWidget(gcWindowName::TrophyGet, 1);
+            d.WaitHidden(gcWindowName::TrophyGet);
+        }
+        // The reset: a drag from a closed cell let go on the reset button.
+        ASSERT_TRUE(d.WaitShown("Tutorial_04_02"));
+        float x0 = 0, y0 = 0;
+        d.OnMain([&] {
+            for (const gcElement* c : gcTheGame()->Gameplay().Board().List(gcProcess::AllCells))
+                if (!c->opened && !c->IsPending()) {
+                    KCGameDriver::CellCentre(c->Point(), x0, y0);
+                    break;
+                }
+            const KEL::KS_VECTOR3 p = Controls().ResetSelection().Sprite().Transform()->World().position;
+            x = p.x;
+            y = p.y;
+        });
+        d.Drag(x0, y0, x, y);
+        // Every filled cell still closed, one by one.
+        ASSERT_TRUE(d.WaitShown("Tutorial_04_03"));
+        for (const KEL::KS_POINT& p : filled) {
+            if (AllOpened(p, p)) continue;
+            ASSERT_TRUE(d.DragCells(p, p));
+            ASSERT_TRUE(d.WaitFor([&] { return AllOpened(p, p); }));
+        }
+        won = d.WaitShown(gcWindowName::TutorialFinish);
+        Shot(d, "tutorial_04_won");
+        d.OnMain([&] {
+            gcGameplay& level = gcTheGame()->Gameplay();
+            levelMoney = level.LevelMoney();
+            counterAtWin = level.Ambient().MoneyCounter().value;
+            moneyGained = gcTheGame()->CurrentPlayer()->statistic.GetInt("money") - moneyBefore;
+            for (const auto& t : gcApplication::Instance().Context()->trophies->Trophies())
+                if (t->achieved) trophyBonuses += t->bonus;
+            gcApplication::Instance().Context()->eventBus.RemoveListener(&undone);
+        });
+    });
+    EXPECT_EQ(result, KEL::kRunEnded);
+    EXPECT_EQ(takenBack, 6);
+    EXPECT_EQ(counterAfter, 0) << "the counter gives back the coins of a move taken back";
+    EXPECT_EQ(levelMoneyAfter, 0);
+    EXPECT_EQ(hintsAfter, hintsBefore);
+    EXPECT_TRUE(won);
+    const int pays = static_cast<int>(filled.size()) + 10 * bonusCells;
+    EXPECT_EQ(levelMoney, pays) << filled.size() << " filled cells, " << bonusCells << " bonus cells";
+    EXPECT_EQ(counterAtWin, pays);
+    EXPECT_EQ(moneyGained, pays + trophyBonuses);
 }
 
 }  // namespace

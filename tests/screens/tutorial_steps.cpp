@@ -5,6 +5,8 @@
 // nothing.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +15,7 @@
 
 #include "engine/core/EventBus.h"
 #include "engine/core/Hooks.h"
+#include "engine/core/TextUtils.h"
 #include "engine/gui/Image.h"
 #include "engine/windows/WindowManager.h"
 #include "game/app/PackCatalogue.h"
@@ -347,6 +350,71 @@ TEST_F(TutorialSteps, ErrorPictureOnlyWithCompleteSettings) {
     Frames(1);
     Move(true, {{0, 0}});
     EXPECT_EQ(undos, 2);
+}
+
+// Every shipped step that takes moves back flashes its frame to the alarm
+// and back, and rests after the flash in the panel's own ink (the colour of
+// its text), faint but still shown: the step does not look failed while the
+// player goes on.
+TEST_F(TutorialSteps, ShippedFramesFlashAndEndOnACalmColour) {
+    namespace fs = std::filesystem;
+    int checked = 0;
+    for (const auto& pack : fs::directory_iterator(fs::path(VANTOR_SOURCE_DIR) / "Resources")) {
+        const fs::path steps = pack.path() / "tutorial";
+        if (!fs::is_directory(steps)) continue;
+        for (const auto& file : fs::recursive_directory_iterator(steps)) {
+            if (file.path().extension() != ".xml") continue;
+            SCOPED_TRACE(file.path().string());
+            pugi::xml_document doc;
+            ASSERT_TRUE(doc.load_file(file.path().c_str()));
+            const pugi::xml_node settings = doc.document_element().child("settings");
+            if (!settings.find_child_by_attribute("param", "key", "error_time")) continue;
+            const auto value = [&](const char* key) {
+                return settings.find_child_by_attribute("param", "key", key).attribute("value").as_string();
+            };
+            const uint32_t rest = ParseHexUInt(value("error_color_start"));
+            const uint32_t alarm = ParseHexUInt(value("error_color_end"));
+            const pugi::xml_node text = doc.document_element().find_node([](const pugi::xml_node& n) {
+                return std::string(n.name()) == "WLABEL" && std::string(n.attribute("ID").as_string()) == "2";
+            });
+            const uint32_t ink = ParseHexUInt(text.attribute("FONT_COLOR").as_string());
+            EXPECT_EQ(rest & 0xFFFFFFu, ink & 0xFFFFFFu) << "rests in the text's colour";
+            EXPECT_GT(rest >> 24, 0u) << "still shown";
+            EXPECT_NE(rest & 0xFFFFFFu, alarm & 0xFFFFFFu);
+            EXPECT_EQ(alarm >> 24, 0xFFu) << "the alarm is plain to see";
+
+            // The flash itself, with the file's settings over a picture of its own.
+            std::string params;
+            for (pugi::xml_node p : settings.children("param"))
+                params += std::string("<param key=\"") + p.attribute("key").as_string() + "\" value=\"" +
+                          p.attribute("value").as_string() + "\"/>";
+            const std::string name = "S" + std::to_string(checked++);
+            // The step's own buttons are the fixture's.
+            const std::string gui = "<GUI><IMAGE ID=\"" + std::string(value("error_id")) + "\"/></GUI>";
+            const std::string error = params.substr(params.find("<param key=\"error_time\""));
+            gcWindow_TutorialStep* step = Add(StepXml(name, "<action value=\"use_hint\"/>", gui, error));
+            ASSERT_TRUE(step && step->ErrorPicture() && step->ErrorPicture()->animation);
+            tutorial.AddSteps(name, {name});
+            BindWindows();
+            tutorial.ShowStep(name, 0);
+            Frames(1);
+            const auto colour = [&] { return step->ErrorPicture()->animation->mesh.vertices[0].color; };
+            Move(true, {{0, 0}});  // rejected: the flash begins
+            // Two halves of error_time each, at 0.1 s a frame, and a frame more.
+            const int frames = 2 * static_cast<int>(std::ceil(StringToFloat(value("error_time")) / 0.1f)) + 2;
+            bool height = false;
+            for (int i = 0; i < frames; ++i) {
+                Frames(1);
+                height = height || colour() == alarm;
+            }
+            EXPECT_TRUE(height) << "the alarm at its height";
+            EXPECT_EQ(colour(), rest) << "after the flash";
+            EXPECT_TRUE(step->ErrorPicture()->visible);
+            tutorial.ShowStep(name, 1);
+            Frames(1);
+        }
+    }
+    EXPECT_GE(checked, 4);
 }
 
 // A step the test can click, kept by the window manager like the others.

@@ -43,6 +43,14 @@ PAPER = (246, 240, 222)
 TEAL = (10, 78, 86)
 CORAL = (206, 86, 68)
 
+# A step that takes a move back flashes its frame: from its resting colour
+# to the alarm and back (0xAARRGGBB, the vertex colours of a white frame).
+# The frame stays after the flash, so it rests in a faint teal, the panel's
+# own ink: the step does not look failed while the player goes on.
+FRAME_REST = "0x660A4E56"
+FRAME_ALARM = "0xFFCE5644"
+WHITE = (255, 255, 255)
+
 # Where a step sits: below the board, clear of the clue numbers and the
 # in-level controls on the right.
 PANEL_W, PANEL_H = 560, 132
@@ -249,8 +257,8 @@ def step_xml(level, index, key, finish, kind, two_lines, arrow):
     lines.append('\t\t<param key="button_start_game" value="3"/>')
     if finish:
         lines += ['\t\t<param key="error_time" value="0.25"/>',
-                  '\t\t<param key="error_color_start" value="0xFFCE5644"/>',
-                  '\t\t<param key="error_color_end" value="0x00CE5644"/>',
+                  '\t\t<param key="error_color_start" value="%s"/>' % FRAME_REST,
+                  '\t\t<param key="error_color_end" value="%s"/>' % FRAME_ALARM,
                   '\t\t<param key="error_id" value="9"/>']
     lines += ["\t</settings>", "</window>", ""]
     return "\n".join(lines)
@@ -326,7 +334,7 @@ def build(resources, strings, into=None):
     write_png(os.path.join(image, "selection_no.png"), cell, cell, make_levels.selection_picture(cell, CORAL))
     write_png(os.path.join(image, "panel.png"), PANEL_W, PANEL_H, rounded_panel(PANEL_W, PANEL_H, 18, PAPER, TEAL))
     write_png(os.path.join(image, "arrow.png"), ARROW_W, ARROW_H, arrow(ARROW_W, ARROW_H, CORAL))
-    write_png(os.path.join(image, "error.png"), PANEL_W - 8, PANEL_H - 8, frame(PANEL_W - 8, PANEL_H - 8, 6, CORAL))
+    write_png(os.path.join(image, "error.png"), PANEL_W - 8, PANEL_H - 8, frame(PANEL_W - 8, PANEL_H - 8, 6, WHITE))
     make_levels.write_text(strings, "# The tutorial's texts. Made by tools/art/tutorial_art.py; edit them there.\n"
                            + "".join("%s\t%s\n" % kt for kt in texts + EXTRA))
 
