@@ -37,6 +37,13 @@ struct KCEngineObjects {
     std::unique_ptr<KCFrameTimer> frameTimer;
     std::unique_ptr<KCSoundSystem> soundSystem;
     std::unique_ptr<KCResourceManager> resourceManager;
+    // Each object clears its own global view when it goes; the frame timer,
+    // a plain clock, cannot, so its view goes here. So at the process's exit
+    // too, when the run never shut down, the statics destroyed after this
+    // one (made before the engine) find no engine rather than a freed one.
+    ~KCEngineObjects() {
+        if (g_pFrameTimer == frameTimer.get()) g_pFrameTimer = nullptr;
+    }
 };
 
 std::unique_ptr<KCEngineObjects>& EngineOwner() {

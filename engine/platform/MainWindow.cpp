@@ -74,6 +74,8 @@ KCMainWindow::KCMainWindow(int width, int height) : m_width(width), m_height(hei
 KCMainWindow::~KCMainWindow() {
     SDL_DelEventWatch(&KCMainWindow::OnEvent, this);
     if (m_window) {
+        // Its going is no loss.
+        WatchDisplayWindow(0);
         SDL_StopTextInput();
         SDL_DestroyWindow(static_cast<SDL_Window*>(m_window));
         m_window = nullptr;
@@ -113,6 +115,13 @@ bool KCMainWindow::Create(const std::string& title) {
     m_lastError.clear();
     m_window = window;
     m_windowId = SDL_GetWindowID(window);
+#if defined(SDL_VIDEO_DRIVER_X11)
+    // Another client destroying it is answered as a lost display.
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (m_watchingDisplay && SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11)
+        WatchDisplayWindow(info.info.x11.window);
+#endif
     SDL_AddEventWatch(&KCMainWindow::OnEvent, this);
     SDL_StartTextInput();
     ApplyStyle();

@@ -273,7 +273,7 @@ int32_t GameOnActivate() {
     return 0;
 }
 
-int32_t GameOnDisplayLost() {
+int32_t GameOnDisplayLost(KCDisplayLoss lost) {
     gcHookedRun* run = g_run;
     std::string what = "nothing was saved";
     if (run && run->tornDown) {
@@ -288,7 +288,10 @@ int32_t GameOnDisplayLost() {
             what += " in " + EscapedForLine(gcApplication::Instance().UserFolder());
         }
     }
-    ErrorLine("game: the display connection was lost; %s", what.c_str());
+    ErrorLine("game: %s; %s",
+              lost == KCDisplayLoss::kWindow ? "the window was destroyed by another program"
+                                             : "the display connection was lost",
+              what.c_str());
     return run && run->loadFailed ? KEL::kResultLoadFailed : KEL::kRunEnded;
 }
 

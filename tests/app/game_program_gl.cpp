@@ -78,16 +78,21 @@ bool WaitFor(F done, std::chrono::seconds limit = std::chrono::seconds(90)) {
     return true;
 }
 
-// The title of the game's window (its X class is the engine's) on the
-// display: empty while the game loads, its name once it runs. False while
-// no such window is there.
+// The window is the game's: its X class is the engine's.
+bool IsGameWindow(Display* display, Window window) {
+    XClassHint hint{};
+    if (!XGetClassHint(display, window, &hint)) return false;
+    const bool found = hint.res_class && std::string(hint.res_class) == "VANTOR";
+    XFree(hint.res_name);
+    XFree(hint.res_class);
+    return found;
+}
+
+// The title of the game's window on the display: empty while the game
+// loads, its name once it runs. False while no such window is there.
 bool GameWindowTitle(const std::string& displayName, std::string& title) {
     return AnyTopWindow(displayName, [&](Display* display, Window window) {
-        XClassHint hint{};
-        if (!XGetClassHint(display, window, &hint)) return false;
-        const bool found = hint.res_class && std::string(hint.res_class) == "VANTOR";
-        XFree(hint.res_name);
-        XFree(hint.res_class);
+        const bool found = IsGameWindow(display, window);
         char* name = nullptr;
         if (found && XFetchName(display, window, &name) && name) {
             title = name;
@@ -860,21 +865,48 @@ TEST(GameProgram, NoDisplayReachedEndsTheStartWithTheWindowError) {
     ExpectNothingButTheHold(user);
 }
 
+// Another client destroys the game's window, as xdotool's windowclose or
+// a desktop tool may: a connection of the test's own. False when there was
+// no game window to destroy.
+bool DestroyTheGameWindow(const std::string& displayName) {
+    Window game = 0;
+    AnyTopWindow(displayName, [&](Display* display, Window window) {
+        if (IsGameWindow(display, window)) game = window;
+        return game != 0;
+    });
+    Display* display = game ? XOpenDisplay(displayName.c_str()) : nullptr;
+    if (!display) return false;
+    XDestroyWindow(display, game);
+    XSync(display, False);
+    XCloseDisplay(display);
+    return true;
+}
+
 // The X server goes away under the game (the session ends, the server is
-// killed). In play, the profiles and settings are saved on the way out; while
-// loading nothing is (nothing was played yet). Either way the game says so in
-// one line and ends at once with the normal result, instead of waiting on
-// the dead connection. A first run: nothing was saved before the loss.
+// killed), or another client destroys the game's window. In play, the
+// profiles and settings are saved on the way out; while loading nothing is
+// (nothing was played yet). Either way the game says so in one line and ends
+// at once with the normal result, instead of waiting on the dead connection
+// or taking Xlib's exit() (which freed the run's objects twice). A first
+// run: nothing was saved before the loss.
 TEST(GameProgram, ALostDisplayEndsItWithTheProgressSavedInPlay) {
     ASSERT_EQ(access(kProgram.c_str(), X_OK), 0) << kProgram << " is not built";
+    enum class Loss { kServer, kWindow };
     struct Case {
         const char* name;
+        Loss loss;
         bool loading;  // lost while the loading screen holds
         const char* said;
     };
+    const char* const kServerLost = "the display connection was lost";
+    const char* const kWindowLost = "the window was destroyed by another program";
     const Case cases[] = {
-        {"lost_in_play", false, "the display connection was lost; saved players.xml and game.xml in "},
-        {"lost_loading", true, "the display connection was lost; nothing was saved (it was still loading"},
+        {"lost_in_play", Loss::kServer, false, "the display connection was lost; saved players.xml and game.xml in "},
+        {"lost_loading", Loss::kServer, true, "the display connection was lost; nothing was saved (it was still loading"},
+        {"window_in_play", Loss::kWindow, false,
+         "the window was destroyed by another program; saved players.xml and game.xml in "},
+        {"window_loading", Loss::kWindow, true,
+         "the window was destroyed by another program; nothing was saved (it was still loading"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -892,15 +924,22 @@ TEST(GameProgram, ALostDisplayEndsItWithTheProgressSavedInPlay) {
             {"DISPLAY=" + display.name, "VANTOR_HEADLESS=1", "ALSOFT_DRIVERS=none", "XDG_DATA_HOME=" + user.string()},
             errPath);
         ASSERT_GT(pid, 0);
-        // In play once the window has the game's name.
+        // In play once the window has the game's name; loading once the
+        // game holds its folder (its start-up, after the window and its
+        // OpenGL device are made).
         const bool ready = WaitFor([&] {
             std::string title;
-            return GameWindowTitle(display.name, title) && title.empty() == c.loading;
+            return GameWindowTitle(display.name, title) && title.empty() == c.loading &&
+                   FolderHolder(folder) == pid;
         });
         EXPECT_TRUE(ready) << Slurp(errPath);
         EXPECT_FALSE(fs::exists(folder / "players.xml"));
 
-        display.Stop();
+        if (c.loss == Loss::kServer) {
+            display.Stop();
+        } else {
+            EXPECT_TRUE(DestroyTheGameWindow(display.name));
+        }
         int status = 0;
         ASSERT_TRUE(WaitForEnd(pid, status, std::chrono::seconds(20)))
             << "the game went on without its display\n" << Slurp(errPath);
@@ -910,8 +949,11 @@ TEST(GameProgram, ALostDisplayEndsItWithTheProgressSavedInPlay) {
         const std::string said = std::string("game: ") + c.said;
         const std::size_t line = err.find(said);
         ASSERT_NE(line, std::string::npos) << err;
-        EXPECT_EQ(err.find("display connection was lost", line + said.size()), std::string::npos) << err;
-        EXPECT_EQ(err.find("X connection to"), std::string::npos) << err;  // Xlib's own end
+        for (const char* lost : {kServerLost, kWindowLost})
+            EXPECT_EQ(err.find(lost, line + said.size()), std::string::npos) << err;
+        // Xlib's own ends
+        EXPECT_EQ(err.find("X connection to"), std::string::npos) << err;
+        EXPECT_EQ(err.find("X Error"), std::string::npos) << err;
         if (c.loading) {
             EXPECT_FALSE(fs::exists(folder / "players.xml"));
         } else {
