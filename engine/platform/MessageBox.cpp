@@ -183,7 +183,8 @@ void RunHandedOverMessageBoxes() {
 }
 
 int ShowMessageBox(const std::string& caption, const std::string& text) {
-    if (!MessageBoxesAreHeadless()) {
+    const bool headless = MessageBoxesAreHeadless();
+    if (!headless) {
         bool otherThread = false;
         {
             std::lock_guard<std::mutex> hold(g_lock);
@@ -205,5 +206,5 @@ int ShowMessageBox(const std::string& caption, const std::string& text) {
         shown += EscapedForLine(text.substr(from, to - from));
     }
     ErrorText(EscapedForLine(caption) + ": " + shown);
-    return kMessageBoxOk;
+    return headless ? kMessageBoxOk : kMessageBoxNotClosed;
 }

@@ -965,6 +965,154 @@ TEST(GameProgram, ALostDisplayEndsItWithTheProgressSavedInPlay) {
     }
 }
 
+// The player presses Return in the box titled caption, as SDL's box takes
+// its button's key: a key press and its release sent to the box's window
+// by a client of the test's own. False while no such box is there.
+bool PressReturnInTheBox(const std::string& displayName, const std::string& caption) {
+    return AnyTopWindow(displayName, [&](Display* display, Window window) {
+        if (WindowName(display, window) != caption) return false;
+        XKeyEvent key{};
+        key.display = display;
+        key.window = window;
+        key.root = DefaultRootWindow(display);
+        key.time = CurrentTime;
+        key.same_screen = True;
+        key.keycode = XKeysymToKeycode(display, XK_Return);
+        key.type = KeyPress;
+        XSendEvent(display, window, True, KeyPressMask, reinterpret_cast<XEvent*>(&key));
+        key.type = KeyRelease;
+        XSendEvent(display, window, True, KeyReleaseMask, reinterpret_cast<XEvent*>(&key));
+        XSync(display, False);
+        return true;
+    });
+}
+
+// The notices the user folder keeps for the next start; none without the file.
+std::vector<std::string> WaitingNotices(const fs::path& folder) {
+    std::vector<std::string> notices;
+    gcFileNotices::ParseWaiting(Slurp(folder / gcFileNotices::kWaitingFile), notices);
+    return notices;
+}
+
+// The "Saved files" box, shown for real, tells of the damaged profiles,
+// their backup and the settings, after two notices an earlier run left
+// (a box each). A box's words leave notices.xml only once the player has
+// closed it: the run ending while it is up (SIGTERM as at a logout,
+// SIGINT, the display lost) or the box's process ending on its own keeps
+// its notices and those of the boxes not shown yet, and the next start
+// tells each once. The player closing the first box lets only its own go.
+TEST(GameProgram, ABoxsWordsLeaveTheFileOnlyWhenThePlayerClosesIt) {
+    ASSERT_EQ(access(kProgram.c_str(), X_OK), 0) << kProgram << " is not built";
+    CopyTheGamesData();
+    enum class End { kSignal, kDisplayLost, kBoxEnded };
+    struct Case {
+        const char* name;
+        End end;
+        int signal;        // sent to the game (and at the last to end the run)
+        bool closesFirst;  // the player closes the first box, the second is up
+    };
+    const Case cases[] = {
+        {"sigterm", End::kSignal, SIGTERM, false},
+        {"sigint", End::kSignal, SIGINT, false},
+        {"display_lost", End::kDisplayLost, 0, false},
+        {"box_ended", End::kBoxEnded, SIGTERM, false},
+        {"closed_first", End::kSignal, SIGTERM, true},
+    };
+    const std::vector<std::string> earlier = [] {
+        std::vector<std::string> texts;
+        for (int i = 0; i < 2; ++i) {
+            std::string text = "An earlier notice, " + std::to_string(i) + ".";
+            for (int line = 0; line < 40; ++line) text += "\nW";
+            texts.push_back(text);
+        }
+        return gcFileNotices::Kept(texts);
+    }();
+    const std::string unread = "could not be read";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PrivateDisplay display;
+        ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
+        const fs::path user = fs::absolute(std::string("user_words_") + c.name);
+        fs::remove_all(user);
+        const fs::path folder = user / "Torvane" / "Lattix";
+        fs::create_directories(folder);
+        for (const char* name : {"players.xml", "players.xml.bak"})
+            std::ofstream(folder / name, std::ios::binary) << kDamagedProfiles;
+        std::ofstream(folder / "game.xml", std::ios::binary) << "<game><param key=";
+        std::ofstream(folder / gcFileNotices::kWaitingFile, std::ios::binary) << gcFileNotices::SerialiseWaiting(earlier);
+        // A sound device, so that the first box is the notice; no session
+        // bus, which libdbus would start for the display.
+        const std::string errPath = std::string("stderr_words_") + c.name + ".txt";
+        const pid_t pid = StartGame({"DISPLAY=" + display.name, "ALSOFT_DRIVERS=null", "XDG_DATA_HOME=" + user.string(),
+                                     "DBUS_SESSION_BUS_ADDRESS=unix:path=" + fs::absolute("no_session_bus").string()},
+                                    errPath);
+        ASSERT_GT(pid, 0);
+        const auto boxUp = [&] { return HasChildProcess(pid) && WindowNamed(display.name, gcFileNotices::kReadCaption); };
+        bool up = WaitFor(boxUp);
+        // All four wait in the file while the first box is up.
+        const std::vector<std::string> all = WaitingNotices(folder);
+        EXPECT_EQ(all.size(), 4u);
+        if (up && c.closesFirst) {
+            EXPECT_TRUE(PressReturnInTheBox(display.name, gcFileNotices::kReadCaption));
+            // Closed: its notice leaves the file, and the next box comes up.
+            up = WaitFor([&] { return WaitingNotices(folder).size() == 3 && boxUp(); });
+        }
+        if (up && c.end == End::kBoxEnded) {
+            kill(ChildOf(pid), SIGKILL);
+            // The game goes on; the box's words reach standard error at least.
+            up = WaitFor([&] { return Slurp(errPath).find(gcFileNotices::kReadCaption) != std::string::npos; });
+        }
+        if (c.end == End::kDisplayLost)
+            display.Stop();
+        else
+            kill(pid, c.signal);
+        int status = 0;
+        ASSERT_TRUE(WaitForEnd(pid, status)) << "the game went on after its end was asked for\n" << Slurp(errPath);
+        ASSERT_TRUE(up) << "no \"" << gcFileNotices::kReadCaption << "\" box came up (are X core fonts installed? "
+                        << "scripts/setup)\n" << Slurp(errPath);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == static_cast<uint8_t>(KEL::kRunEnded))
+            << status << "\n" << Slurp(errPath);
+
+        ASSERT_EQ(all.size(), 4u);
+        const std::vector<std::string> kept(all.begin() + (c.closesFirst ? 1 : 0), all.end());
+        EXPECT_EQ(WaitingNotices(folder), kept);
+        std::size_t unreadTold = 0;
+        for (const std::string& notice : kept)
+            for (std::size_t at = notice.find(unread); at != std::string::npos; at = notice.find(unread, at + 1))
+                ++unreadTold;
+        EXPECT_EQ(unreadTold, 3u);  // the profiles, their backup, the settings
+
+        // The next start tells each kept notice once (headless: on standard
+        // error), and then keeps none.
+        PrivateDisplay next;
+        ASSERT_FALSE(next.name.empty()) << "Xvfb did not start";
+        const std::string nextErr = std::string("stderr_words_after_") + c.name + ".txt";
+        const pid_t again = StartGame({"DISPLAY=" + next.name, "VANTOR_HEADLESS=1", "ALSOFT_DRIVERS=none",
+                                       "XDG_DATA_HOME=" + user.string()},
+                                      nextErr);
+        ASSERT_GT(again, 0);
+        EXPECT_TRUE(PlayToTheFirstScreenAndClose(again, next.name, status, nextErr, gcFileNotices::kReadCaption))
+            << Slurp(nextErr);
+        // The box breaks its lines at blanks: compared without them.
+        const auto withoutBlanks = [](std::string text) {
+            text.erase(std::remove_if(text.begin(), text.end(), [](char ch) { return ch == ' ' || ch == '\n'; }),
+                       text.end());
+            return text;
+        };
+        const std::string told = withoutBlanks(Slurp(nextErr));
+        for (const std::string& notice : all) {
+            const std::string words = withoutBlanks(notice);
+            const std::size_t at = told.find(words);
+            const bool wasKept = std::find(kept.begin(), kept.end(), notice) != kept.end();
+            EXPECT_EQ(at != std::string::npos, wasKept) << notice << "\n" << told;
+            if (at != std::string::npos) {
+                EXPECT_EQ(told.find(words, at + 1), std::string::npos) << "told twice: " << notice;
+            }
+        }
+        EXPECT_FALSE(fs::exists(folder / gcFileNotices::kWaitingFile));
+    }
+}
+
 // In play, through the driver: the signal arrives while the first screen is
 // up, and the profiles and the settings are saved on the way out.
 class GameProgramInPlay : public KCGameFixture {};

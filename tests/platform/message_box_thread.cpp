@@ -6,7 +6,8 @@
 // box. That child must die with the game (it holds the game's X connection,
 // so the frozen window would stay on screen), whichever thread shows the
 // box; every other fork of the game, even one made while a box is up on
-// another thread, is left as it is.
+// another thread, is left as it is. A box the player did not close says
+// so to its caller.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -147,6 +148,42 @@ TEST_F(MessageBoxThread, TheBoxsChildDiesWithTheGameOnWhicheverThreadItIsShown) 
     }
     // Once the box is answered, the thread's forks are its own again.
     EXPECT_EQ(ForkedChildsDeathSignal(), 0);
+}
+
+bool CannotShow(const std::string&, const std::string&, void*) { return false; }
+
+// The program closes while the box is up (a signal's watcher or the
+// display's loss ends the boxes from another thread); the box's own answer
+// is that it was closed.
+bool ClosedForExitWhileUp(const std::string& caption, const std::string& text, void* parent) {
+    std::thread([] { CloseMessageBoxesForExit(); }).join();
+    return Record(caption, text, parent);
+}
+
+// The answer as the exit code: 1 (kMessageBoxOk) or 255 (kMessageBoxNotClosed).
+void AnswerAfterClosingForExit(bool whileUp) {
+    RunHandedOverMessageBoxes();
+    SetMessageBoxPresenter(whileUp ? &ClosedForExitWhileUp : &Record);
+    if (!whileUp) CloseMessageBoxesForExit();
+    const int answer = ShowMessageBox("main", "the words");
+    std::_Exit(answer & 0xff);
+}
+
+// A box the player did not close says so: one that could not be shown, and
+// one the program's close ended (or never showed), each with its words on
+// standard error. One the player closed answers OK.
+TEST_F(MessageBoxThread, ABoxThePlayerDidNotCloseSaysSo) {
+    RunHandedOverMessageBoxes();
+    EXPECT_EQ(ShowMessageBox("main", "text"), kMessageBoxOk);
+    SetMessageBoxPresenter(&CannotShow);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(ShowMessageBox("not shown", "the words"), kMessageBoxNotClosed);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "not shown: the words\n");
+
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const int notClosed = kMessageBoxNotClosed & 0xff;
+    EXPECT_EXIT(AnswerAfterClosingForExit(true), testing::ExitedWithCode(notClosed), "main: the words\n");
+    EXPECT_EXIT(AnswerAfterClosingForExit(false), testing::ExitedWithCode(notClosed), "main: the words\n");
 }
 
 TEST_F(MessageBoxThread, AnotherThreadsForkWhileABoxIsUpIsLeftAlone) {
