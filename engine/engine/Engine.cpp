@@ -130,8 +130,9 @@ void FreeCommandLine() {
 
 int EngineMain(int argc, char** argv) {
     SetHeapPolicy();
-    // Before any thread starts, so that every thread leaves the two
-    // signals to the watcher.
+    // Before any thread starts, so that every thread leaves the close
+    // signals to their watcher.
+    IgnoreWriteSignals();
     InstallCloseSignals();
     CollectCommandLine(argc, argv);
     return g_EngineHooks.FireForResult(KCHookId::AppEntry);

@@ -6,8 +6,8 @@
 // box. That child must die with the game (it holds the game's X connection,
 // so the frozen window would stay on screen), whichever thread shows the
 // box; every other fork of the game, even one made while a box is up on
-// another thread, is left as it is. A box the player did not close says
-// so to its caller.
+// another thread, is left as it is; it starts with the game's signal
+// settings undone. A box the player did not close says so to its caller.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/platform/CloseSignals.h"
 #include "engine/platform/MessageBox.h"
 #include "engine/platform/Pump.h"
 
@@ -184,6 +185,55 @@ TEST_F(MessageBoxThread, ABoxThePlayerDidNotCloseSaysSo) {
     const int notClosed = kMessageBoxNotClosed & 0xff;
     EXPECT_EXIT(AnswerAfterClosingForExit(true), testing::ExitedWithCode(notClosed), "main: the words\n");
     EXPECT_EXIT(AnswerAfterClosingForExit(false), testing::ExitedWithCode(notClosed), "main: the words\n");
+}
+
+// Forks a child that answers which of the game's signal settings it still
+// has: 1 and 2 for each write signal ignored, 4 and 8 for SIGTERM and
+// SIGINT blocked (0: none, as a program started from a shell); -1 when
+// the child could not be made or did not answer.
+int ForkedChildsSignals() {
+    const pid_t child = fork();
+    if (child == 0) {
+        int kept = 0;
+        for (int i = 0; i < 2; ++i) {
+            struct sigaction now {};
+            sigaction(kWriteSignals[i], nullptr, &now);
+            if (now.sa_handler == SIG_IGN) kept |= 1 << i;
+        }
+        sigset_t mask;
+        pthread_sigmask(SIG_SETMASK, nullptr, &mask);
+        if (sigismember(&mask, SIGTERM)) kept |= 4;
+        if (sigismember(&mask, SIGINT)) kept |= 8;
+        _exit(kept);
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+int g_boxChildSignals = -1;
+bool ForkAndReadSignals(const std::string&, const std::string&, void*) {
+    g_boxChildSignals = ForkedChildsSignals();
+    return true;
+}
+
+// The game ignores the write signals and blocks the close signals; the
+// box's child (which may exec a dialog tool) gets neither, as the opener
+// does not. Other forks keep what the game set.
+TEST_F(MessageBoxThread, TheBoxsChildStartsWithTheSignalsAtTheirDefaults) {
+    RunHandedOverMessageBoxes();
+    IgnoreWriteSignals();
+    sigset_t close, before;
+    sigemptyset(&close);
+    sigaddset(&close, SIGTERM);
+    sigaddset(&close, SIGINT);
+    ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &close, &before), 0);
+    SetMessageBoxPresenter(&ForkAndReadSignals);
+    ShowMessageBox("main", "text");
+    const int outside = ForkedChildsSignals();
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    EXPECT_EQ(g_boxChildSignals, 0);
+    EXPECT_EQ(outside, 15);
 }
 
 TEST_F(MessageBoxThread, AnotherThreadsForkWhileABoxIsUpIsLeftAlone) {
