@@ -146,7 +146,8 @@ int EngineCreate(const std::string& title) {
 
     engine.input = std::make_unique<KCInput>();  // publishes g_pInput
 
-    engine.mainWindow = std::make_unique<KCMainWindow>(s->width, s->height);  // publishes g_pMainWindow
+    // publishes g_pMainWindow
+    engine.mainWindow = std::make_unique<KCMainWindow>(s->width, s->height, s->windowClass);
     KCMainWindow* window = engine.mainWindow.get();
     // Without a window the game would run unseen: say so and stop.
     if (!headless && !window->Create(title))

@@ -6,6 +6,8 @@
 // loss of its X server, saving first when the game is in play. Data that
 // names no screens or no in-level controls ends it with the loading error.
 // A second game on a user folder that a running game holds is refused.
+// The window has the game's name and class from its creation; a box's
+// notices wait until the player has closed it.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -28,6 +30,8 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "engine/core/Results.h"
@@ -41,6 +45,7 @@
 #include "game/app/GameHooks.h"
 #include "game/app/Player.h"
 #include "game/app/PlayerManager.h"
+#include "game/app/TextKeys.h"
 #include "game/screens/AppEntry.h"
 #include "tests/app/program_support.h"
 #include "tests/app/x_display_support.h"
@@ -48,6 +53,7 @@
 #include "tests/driver/GameFixture.h"
 
 // Last: Xlib's macros (None, True, Bool, ...).
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -78,18 +84,28 @@ bool WaitFor(F done, std::chrono::seconds limit = std::chrono::seconds(90)) {
     return true;
 }
 
-// The window is the game's: its X class is the engine's.
-bool IsGameWindow(Display* display, Window window) {
+// The window's class (WM_CLASS) as its name and class; empty without one.
+std::pair<std::string, std::string> WindowClass(Display* display, Window window) {
     XClassHint hint{};
-    if (!XGetClassHint(display, window, &hint)) return false;
-    const bool found = hint.res_class && std::string(hint.res_class) == "VANTOR";
+    if (!XGetClassHint(display, window, &hint)) return {};
+    std::pair<std::string, std::string> names(hint.res_name ? hint.res_name : "", hint.res_class ? hint.res_class : "");
     XFree(hint.res_name);
     XFree(hint.res_class);
-    return found;
+    return names;
 }
 
-// The title of the game's window on the display: empty while the game
-// loads, its name once it runs. False while no such window is there.
+// The window is the game's: its class names the game.
+bool IsGameWindow(Display* display, Window window) {
+    return WindowClass(display, window).second == gcApplication::kGameName;
+}
+
+// The localised title of the copied data (CopyTheGamesData): the window has
+// it once loading has ended, and the game's name before.
+const char kInPlayTitle[] = "Lattix, in play";
+
+// The title (WM_NAME) of the game's window on the display: the game's name
+// while it loads, the localised title once it runs. False while no such
+// window is there.
 bool GameWindowTitle(const std::string& displayName, std::string& title) {
     return AnyTopWindow(displayName, [&](Display* display, Window window) {
         const bool found = IsGameWindow(display, window);
@@ -146,9 +162,29 @@ bool HasChildProcess(pid_t pid) {
 
 const std::string kProgram = std::string(VANTOR_BINARY_DIR) + "/nonogram";
 
+// The shipped data, copied; its English window title made kInPlayTitle,
+// so that the window tells from outside when loading has ended (the
+// shipped title is the game's name, which the window has from its start).
 void CopyTheGamesData() {
     fs::remove_all("Resources");
     fs::copy(fs::path(VANTOR_SOURCE_DIR) / "Resources", "Resources", fs::copy_options::recursive);
+    const fs::path strings = fs::path("Resources") / "data" / "en" / "strings.xml";
+    std::string text = Slurp(strings);
+    const std::string key = std::string(gcTextKey::WindowTitle) + "</Data></Cell><Cell><Data ss:Type=\"String\">";
+    const std::size_t at = text.find(key);
+    const std::size_t end = at == std::string::npos ? at : text.find('<', at + key.size());
+    if (end == std::string::npos) {
+        ADD_FAILURE() << "the shipped " << strings << " no longer has its window title as a plain cell";
+        return;
+    }
+    text.replace(at + key.size(), end - at - key.size(), kInPlayTitle);
+    std::ofstream(strings, std::ios::binary | std::ios::trunc) << text;
+}
+
+// The game's first screen is up: its window has the localised title.
+bool InPlay(const std::string& displayName) {
+    std::string title;
+    return GameWindowTitle(displayName, title) && title == kInPlayTitle;
 }
 
 // The game in this folder (or in folder) with the environment's variables
@@ -408,16 +444,15 @@ std::map<std::string, std::string> Contents(const fs::path& folder) {
 }
 
 // The game on display until its first screen is up (its window has the
-// game's name) and, when awaited is given, its standard error (in errPath)
+// localised title) and, when awaited is given, its standard error (in errPath)
 // says that; then a close. False when that never came.
 bool PlayToTheFirstScreenAndClose(pid_t pid, const std::string& display, int& status, const std::string& errPath = "",
                                   const std::string& awaited = "") {
     bool ended = false;
     const bool up = WaitFor([&] {
-        std::string title;
         ended = waitpid(pid, &status, WNOHANG) == pid;
-        return ended || (GameWindowTitle(display, title) && !title.empty() &&
-                         (awaited.empty() || Slurp(errPath).find(awaited) != std::string::npos));
+        return ended ||
+               (InPlay(display) && (awaited.empty() || Slurp(errPath).find(awaited) != std::string::npos));
     });
     if (ended) return false;
     kill(pid, SIGTERM);
@@ -558,10 +593,8 @@ TEST(GameProgram, NoByteOfAFileOrAPathDrivesTheTerminal) {
     int status = 0;
     bool ended = false;
     const bool up = WaitFor([&] {
-        std::string title;
         ended = waitpid(pid, &status, WNOHANG) == pid;
-        return ended || (GameWindowTitle(display.name, title) && !title.empty() &&
-                         Slurp(errPath).find("players: ") != std::string::npos);
+        return ended || (InPlay(display.name) && Slurp(errPath).find("players: ") != std::string::npos);
     });
     ASSERT_FALSE(ended) << Slurp(errPath);
     const fs::path players = folder / "players.xml";
@@ -638,9 +671,8 @@ TEST(GameProgram, AKillAtAnyStepOfASetAsideLosesNoNotice) {
         // beyond the start's renames: then every step was tried.
         bool up = false;
         ASSERT_TRUE(WaitFor([&] {
-            std::string title;
             if (waitpid(tracer, &status, WNOHANG) == tracer) return true;
-            up = GameWindowTitle(display.name, title) && !title.empty();
+            up = InPlay(display.name);
             return up;
         }));
         if (up) {
@@ -924,13 +956,13 @@ TEST(GameProgram, ALostDisplayEndsItWithTheProgressSavedInPlay) {
             {"DISPLAY=" + display.name, "VANTOR_HEADLESS=1", "ALSOFT_DRIVERS=none", "XDG_DATA_HOME=" + user.string()},
             errPath);
         ASSERT_GT(pid, 0);
-        // In play once the window has the game's name; loading once the
-        // game holds its folder (its start-up, after the window and its
-        // OpenGL device are made).
+        // In play once the window has the localised title; loading once
+        // the game holds its folder (its start-up, after the window and its
+        // OpenGL device are made) and its window has the game's name.
         const bool ready = WaitFor([&] {
             std::string title;
-            return GameWindowTitle(display.name, title) && title.empty() == c.loading &&
-                   FolderHolder(folder) == pid;
+            return GameWindowTitle(display.name, title) &&
+                   title == (c.loading ? gcApplication::kGameName : kInPlayTitle) && FolderHolder(folder) == pid;
         });
         EXPECT_TRUE(ready) << Slurp(errPath);
         EXPECT_FALSE(fs::exists(folder / "players.xml"));
@@ -1111,6 +1143,93 @@ TEST(GameProgram, ABoxsWordsLeaveTheFileOnlyWhenThePlayerClosesIt) {
         }
         EXPECT_FALSE(fs::exists(folder / gcFileNotices::kWaitingFile));
     }
+}
+
+// The text of a window's UTF-8 property (as _NET_WM_NAME is); empty
+// without one.
+std::string Utf8Property(Display* display, Window window, const char* name) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::string text;
+    if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, 1024, False,
+                           XInternAtom(display, "UTF8_STRING", False), &type, &format, &count, &after,
+                           &data) == Success &&
+        data && format == 8)
+        text.assign(reinterpret_cast<const char*>(data), count);
+    if (data) XFree(data);
+    return text;
+}
+
+// The process that made the window, as its _NET_WM_PID says; 0 without one.
+pid_t WindowProcess(Display* display, Window window) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    pid_t pid = 0;
+    if (XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_PID", False), 0, 1, False, XA_CARDINAL,
+                           &type, &format, &count, &after, &data) == Success &&
+        data && format == 32 && count == 1)
+        pid = static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data));
+    if (data) XFree(data);
+    return pid;
+}
+
+// What a window manager and a desktop read of the game's window, found by
+// its process rather than by what is checked.
+struct WindowNames {
+    std::string wmName, netWmName, className, classClass;
+};
+bool NamesOfTheWindowOf(pid_t game, const std::string& displayName, WindowNames& names) {
+    return AnyTopWindow(displayName, [&](Display* display, Window window) {
+        if (WindowProcess(display, window) != game) return false;
+        names.wmName = WindowName(display, window);
+        names.netWmName = Utf8Property(display, window, "_NET_WM_NAME");
+        std::tie(names.className, names.classClass) = WindowClass(display, window);
+        return true;
+    });
+}
+
+// With no sound device the "Warning" box comes up while the game starts,
+// over its window: the window has the game's name (WM_NAME, _NET_WM_NAME)
+// and class (WM_CLASS, as a desktop file's StartupWMClass names it) from
+// its creation, where a window manager showed "Unnamed Window". The player
+// closes the box; once loading has ended the window has the localised
+// title, and the same class.
+TEST(GameProgram, TheWindowHasTheGamesNameAndClassFromItsCreation) {
+    ASSERT_EQ(access(kProgram.c_str(), X_OK), 0) << kProgram << " is not built";
+    CopyTheGamesData();
+    PrivateDisplay display;
+    ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
+    const fs::path user = fs::absolute("user_window_name");
+    fs::remove_all(user);
+    const std::string errPath = "stderr_window_name.txt";
+    const pid_t pid = StartGame({"DISPLAY=" + display.name, "ALSOFT_DRIVERS=none", "XDG_DATA_HOME=" + user.string(),
+                                 "DBUS_SESSION_BUS_ADDRESS=unix:path=" + fs::absolute("no_session_bus").string()},
+                                errPath);
+    ASSERT_GT(pid, 0);
+    const char* const warning = "Warning";
+    WindowNames loading, played;
+    const bool boxUp = WaitFor([&] {
+        return HasChildProcess(pid) && WindowNamed(display.name, warning) && NamesOfTheWindowOf(pid, display.name, loading);
+    });
+    const bool closed = boxUp && PressReturnInTheBox(display.name, warning);
+    const bool inPlay = closed && WaitFor([&] {
+        return NamesOfTheWindowOf(pid, display.name, played) && played.wmName == kInPlayTitle;
+    });
+    kill(pid, SIGTERM);
+    int status = 0;
+    ASSERT_TRUE(WaitForEnd(pid, status)) << Slurp(errPath);
+    ASSERT_TRUE(boxUp) << "no \"" << warning << "\" box came up over the game's window\n" << Slurp(errPath);
+    for (const std::string& name : {loading.wmName, loading.netWmName, loading.className, loading.classClass})
+        EXPECT_EQ(name, gcApplication::kGameName);
+    ASSERT_TRUE(inPlay) << "the game never came to its first screen after the box\n" << Slurp(errPath);
+    EXPECT_EQ(played.netWmName, kInPlayTitle);
+    EXPECT_EQ(played.className, gcApplication::kGameName);
+    EXPECT_EQ(played.classClass, gcApplication::kGameName);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == static_cast<uint8_t>(KEL::kRunEnded)) << status;
 }
 
 // In play, through the driver: the signal arrives while the first screen is
