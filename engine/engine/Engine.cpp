@@ -37,6 +37,13 @@ struct KCEngineObjects {
     std::unique_ptr<KCFrameTimer> frameTimer;
     std::unique_ptr<KCSoundSystem> soundSystem;
     std::unique_ptr<KCResourceManager> resourceManager;
+    // Each object clears its own global view when it goes; the frame timer,
+    // a plain clock, cannot, so its view goes here. So at the process's exit
+    // too, when the run never shut down, the statics destroyed after this
+    // one (made before the engine) find no engine rather than a freed one.
+    ~KCEngineObjects() {
+        if (g_pFrameTimer == frameTimer.get()) g_pFrameTimer = nullptr;
+    }
 };
 
 std::unique_ptr<KCEngineObjects>& EngineOwner() {
@@ -123,8 +130,9 @@ void FreeCommandLine() {
 
 int EngineMain(int argc, char** argv) {
     SetHeapPolicy();
-    // Before any thread starts, so that every thread leaves the two
-    // signals to the watcher.
+    // Before any thread starts, so that every thread leaves the close
+    // signals to their watcher.
+    IgnoreWriteSignals();
     InstallCloseSignals();
     CollectCommandLine(argc, argv);
     return g_EngineHooks.FireForResult(KCHookId::AppEntry);
@@ -138,7 +146,8 @@ int EngineCreate(const std::string& title) {
 
     engine.input = std::make_unique<KCInput>();  // publishes g_pInput
 
-    engine.mainWindow = std::make_unique<KCMainWindow>(s->width, s->height);  // publishes g_pMainWindow
+    // publishes g_pMainWindow
+    engine.mainWindow = std::make_unique<KCMainWindow>(s->width, s->height, s->windowClass);
     KCMainWindow* window = engine.mainWindow.get();
     // Without a window the game would run unseen: say so and stop.
     if (!headless && !window->Create(title))

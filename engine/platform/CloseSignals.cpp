@@ -24,12 +24,16 @@ sigset_t CloseSignalSet() {
     return set;
 }
 
+void Dispose(int signal, void (*handler)(int)) {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal, &action, nullptr);
+}
+
 // The second signal: the default action, as if nothing had been installed.
 [[noreturn]] void EndTheDefaultWay(int signal) {
-    struct sigaction byDefault {};
-    byDefault.sa_handler = SIG_DFL;
-    sigemptyset(&byDefault.sa_mask);
-    sigaction(signal, &byDefault, nullptr);
+    Dispose(signal, SIG_DFL);
     sigset_t only;
     sigemptyset(&only);
     sigaddset(&only, signal);
@@ -62,15 +66,23 @@ void Watch() {
 
 }  // namespace
 
+void IgnoreWriteSignals() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        for (const int signal : kWriteSignals) Dispose(signal, SIG_IGN);
+    });
+}
+
+void ResetSignalsInAChild() {
+    for (const int signal : kWriteSignals) Dispose(signal, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    pthread_sigmask(SIG_SETMASK, &none, nullptr);
+}
+
 void InstallCloseSignals() {
     static std::once_flag once;
     std::call_once(once, [] {
-        for (const int signal : kWriteSignals) {
-            struct sigaction ignore {};
-            ignore.sa_handler = SIG_IGN;
-            sigemptyset(&ignore.sa_mask);
-            sigaction(signal, &ignore, nullptr);
-        }
         const sigset_t set = CloseSignalSet();
         if (pthread_sigmask(SIG_BLOCK, &set, nullptr) != 0) return;
         std::thread(&Watch).detach();

@@ -1,5 +1,6 @@
 #include "engine/platform/DisplayLoss.h"
 
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -20,16 +21,22 @@ namespace {
 
 std::atomic<KCCallback::Function> g_handler{nullptr};
 std::atomic<bool> g_lost{false};
-// Written on the main thread before the handler can run, read by it.
+std::atomic<unsigned long> g_window{0};
+// The window the program destroys itself: SDL's requests on it fail when
+// another client destroyed it first, which is no longer a loss.
+std::atomic<unsigned long> g_letGo{0};
+// Written on the main thread before the handlers can run, read by them.
 std::thread::id g_mainThread;
 pid_t g_owner = 0;
-XIOErrorHandler g_before = nullptr;  // null: Xlib's default was in place
+XIOErrorHandler g_before = nullptr;     // null: Xlib's default was in place
+XErrorHandler g_beforeError = nullptr;  // null: Xlib's default was in place
+XErrorHandler g_xlibError = nullptr;    // Xlib's default error handler
 int g_watches = 0;
 
-[[noreturn]] int OnIoError(Display* display) {
-    // A forked helper's own connection: end it as Xlib would, but without
-    // the destructors of the parent's objects it carries a copy of.
-    if (getpid() != g_owner) _exit(1);
+// Saves through the program's function (on the main thread only), says
+// what was lost and ends the process with the function's code. The I/O
+// error handler set before runs after the save.
+[[noreturn]] void EndForTheLoss(Display* display, KCDisplayLoss what) {
     if (g_lost.exchange(true)) {
         // Another thread is saving and will end the process.
         for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
@@ -39,15 +46,47 @@ int g_watches = 0;
     const bool mainThread = std::this_thread::get_id() == g_mainThread;
     int code = 1;
     if (handler && mainThread) {
-        code = handler(0);
+        code = handler(static_cast<std::intptr_t>(what));
     } else {
-        ErrorLine("display: the connection to the X server was lost%s; nothing was saved",
+        ErrorLine("display: %s%s; nothing was saved",
+                  what == KCDisplayLoss::kWindow ? "the window was destroyed by another program"
+                                                 : "the connection to the X server was lost",
                   mainThread ? "" : " on a thread other than the main one");
     }
-    if (g_before) g_before(display);
+    if (what == KCDisplayLoss::kConnection && g_before) g_before(display);
     std::fflush(stdout);
     std::fflush(stderr);
     std::_Exit(code);
+}
+
+[[noreturn]] int OnIoError(Display* display) {
+    // A forked helper's own connection: end it as Xlib would, but without
+    // the destructors of the parent's objects it carries a copy of.
+    if (getpid() != g_owner) _exit(1);
+    EndForTheLoss(display, KCDisplayLoss::kConnection);
+}
+
+// Registered just before Xlib's default error handler runs: its exit()
+// ends the process at once, with the code it was given.
+void EndAtOnce(int code, void*) {
+    std::fflush(stderr);
+    std::_Exit(code);
+}
+
+int OnError(Display* display, XErrorEvent* error) {
+    // Only another client can make the window go while the program runs
+    // (the program forgets it before destroying it itself).
+    const bool gone = error->error_code == BadWindow || error->error_code == BadDrawable;
+    if (getpid() == g_owner && gone && error->resourceid != 0) {
+        if (error->resourceid == g_window.load()) EndForTheLoss(display, KCDisplayLoss::kWindow);
+        if (error->resourceid == g_letGo.load()) return 0;
+    }
+    if (g_beforeError) return g_beforeError(display, error);
+    // Xlib's default reports the error and calls exit(), whose static
+    // destructors would free the run's objects under the threads still
+    // using them (and, in a forked helper, the copies of the parent's).
+    on_exit(&EndAtOnce, nullptr);
+    return g_xlibError(display, error);
 }
 
 }  // namespace
@@ -63,6 +102,14 @@ void WatchDisplayConnection() {
     const XIOErrorHandler current = XSetIOErrorHandler(nullptr);
     const XIOErrorHandler byDefault = XSetIOErrorHandler(&OnIoError);
     g_before = current == byDefault ? nullptr : current;
+    const XErrorHandler currentError = XSetErrorHandler(nullptr);
+    g_xlibError = XSetErrorHandler(&OnError);
+    g_beforeError = currentError == g_xlibError ? nullptr : currentError;
+}
+
+void WatchDisplayWindow(unsigned long window) {
+    const unsigned long before = g_window.exchange(window);
+    if (before != 0 && before != window) g_letGo.store(before);
 }
 
 bool SdlVideoRunsOnX11() {
@@ -73,5 +120,9 @@ bool SdlVideoRunsOnX11() {
 void StopWatchingDisplayConnection() {
     if (g_watches == 0 || --g_watches > 0) return;
     XSetIOErrorHandler(g_before);
+    XSetErrorHandler(g_beforeError);
     g_before = nullptr;
+    g_beforeError = nullptr;
+    g_window.store(0);
+    g_letGo.store(0);
 }

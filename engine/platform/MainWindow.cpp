@@ -35,10 +35,13 @@ void KCLetterbox::ToCanvas(int x, int y, int& outX, int& outY) const {
     outY = static_cast<int>((static_cast<float>(y) - offsetY) / scale);
 }
 
-KCMainWindow::KCMainWindow(int width, int height) : m_width(width), m_height(height) {
+KCMainWindow::KCMainWindow(int width, int height, const std::string& className)
+    : m_className(className.empty() ? kClassName : className), m_width(width), m_height(height) {
     g_pMainWindow = this;
-    // SDL has no window classes; on X11 the class name becomes WM_CLASS.
-    setenv("SDL_VIDEO_X11_WMCLASS", kClassName, 1);
+    // SDL has no window classes: the class becomes WM_CLASS (name and class)
+    // on X11 and the app id on Wayland.
+    for (const char* variable : {"SDL_VIDEO_X11_WMCLASS", "SDL_VIDEO_WAYLAND_WMCLASS"})
+        SetGameOnlyEnvironment(variable, m_className.c_str());
     // One close request per click on the close button: the window's own
     // close event, no extra quit event when the last window "closes".
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
@@ -74,6 +77,8 @@ KCMainWindow::KCMainWindow(int width, int height) : m_width(width), m_height(hei
 KCMainWindow::~KCMainWindow() {
     SDL_DelEventWatch(&KCMainWindow::OnEvent, this);
     if (m_window) {
+        // Its going is no loss.
+        WatchDisplayWindow(0);
         SDL_StopTextInput();
         SDL_DestroyWindow(static_cast<SDL_Window*>(m_window));
         m_window = nullptr;
@@ -113,6 +118,13 @@ bool KCMainWindow::Create(const std::string& title) {
     m_lastError.clear();
     m_window = window;
     m_windowId = SDL_GetWindowID(window);
+#if defined(SDL_VIDEO_DRIVER_X11)
+    // Another client destroying it is answered as a lost display.
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (m_watchingDisplay && SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11)
+        WatchDisplayWindow(info.info.x11.window);
+#endif
     SDL_AddEventWatch(&KCMainWindow::OnEvent, this);
     SDL_StartTextInput();
     ApplyStyle();

@@ -45,7 +45,11 @@ public:
     // resizable frame and maximise button off. Starts SDL's video, watches
     // its display connection (WatchDisplayConnection) and measures the
     // desktop (g_DesktopWidth, g_DesktopHeight); publishes g_pMainWindow.
-    KCMainWindow(int width = 1024, int height = 768);
+    // The window's class is className (empty: kClassName), read by SDL's
+    // video as it starts; a class the user set in SDL_VIDEO_X11_WMCLASS or
+    // SDL_VIDEO_WAYLAND_WMCLASS stays, and one set here does not reach the
+    // programs the game opens. The first window of the process sets it.
+    KCMainWindow(int width = 1024, int height = 768, const std::string& className = "");
     // Destroys the SDL window and clears g_pMainWindow. The renderer's
     // context must be gone before.
     ~KCMainWindow();

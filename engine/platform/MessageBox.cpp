@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "engine/core/TextUtils.h"
+#include "engine/platform/CloseSignals.h"
 #include "engine/platform/MainWindow.h"
 
 bool MessageBoxesAreHeadless() {
@@ -63,6 +64,11 @@ void* ParentWindow() { return g_pMainWindow ? g_pMainWindow->GetHandle() : nullp
 // does (it waits for the child), so the signal comes only when the process
 // ends. Other forks are left alone: xdg-open is started with posix_spawn
 // (no fork handler runs) and is meant to outlive the game.
+//
+// The child may exec a dialog tool, so it starts as a program started from
+// a shell would, as the opener does: no signal blocked (the game blocks the
+// close signals for their watcher) and the write signals, which the game
+// ignores, at their defaults (CloseSignals.h).
 thread_local bool t_showingBox = false;
 thread_local pid_t t_boxParent = 0;  // the process that shows the box
 
@@ -71,6 +77,7 @@ void TieABoxChildToItsParent() {
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     // The game may have gone between the fork and the line above.
     if (getppid() != t_boxParent) _exit(1);
+    ResetSignalsInAChild();
 }
 
 // The fork handler is there once per process; outside a box it does
@@ -111,7 +118,7 @@ void EndShowingBoxes() {
     for (const ShowingBox& box : g_showing)
         for (pid_t child : ChildrenOf(box.thread))
             if (std::find(box.childrenBefore.begin(), box.childrenBefore.end(), child) == box.childrenBefore.end())
-                kill(child, SIGKILL);  // it inherited the blocked SIGTERM
+                kill(child, SIGKILL);  // a dialog tool may take SIGTERM
 }
 
 bool Present(const std::string& caption, const std::string& text, void* parent) {
@@ -183,7 +190,8 @@ void RunHandedOverMessageBoxes() {
 }
 
 int ShowMessageBox(const std::string& caption, const std::string& text) {
-    if (!MessageBoxesAreHeadless()) {
+    const bool headless = MessageBoxesAreHeadless();
+    if (!headless) {
         bool otherThread = false;
         {
             std::lock_guard<std::mutex> hold(g_lock);
@@ -205,5 +213,5 @@ int ShowMessageBox(const std::string& caption, const std::string& text) {
         shown += EscapedForLine(text.substr(from, to - from));
     }
     ErrorText(EscapedForLine(caption) + ": " + shown);
-    return kMessageBoxOk;
+    return headless ? kMessageBoxOk : kMessageBoxNotClosed;
 }

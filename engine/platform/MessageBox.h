@@ -16,11 +16,17 @@
 // connection (which keeps its frozen window on screen) outlives the game.
 #include <string>
 
-// The answer of a box that was closed with its button.
+// How a box ended. kMessageBoxOk: the player closed it (headless: it was
+// written to standard error, which is where such a run's boxes go).
+// kMessageBoxNotClosed: the player did not close it, because the program
+// is closing (a signal, a lost display) and ended the box or showed none,
+// or because it could not be shown or its process ended on its own; its
+// text then went to standard error. A caller that must know the player
+// read a box keeps what it told for later on kMessageBoxNotClosed.
 constexpr int kMessageBoxOk = 1;
+constexpr int kMessageBoxNotClosed = -1;
 
-// Texts are UTF-8. Answers kMessageBoxOk (also when no box could be shown;
-// the text then goes to standard error).
+// Texts are UTF-8. Answers how the box ended (above).
 int ShowMessageBox(const std::string& caption, const std::string& text);
 
 // True when boxes go to standard error instead of the screen.
@@ -30,15 +36,16 @@ bool MessageBoxesAreHeadless();
 // that shows boxes and shows the boxes other threads handed over.
 void RunHandedOverMessageBoxes();
 
-// The program is closing (a signal asked for it): the boxes that are up
-// end at once and later boxes go to standard error. A box here runs in a
-// helper process of the thread that shows it (SDL's boxes on X11 and
-// Wayland do): ending that process ends the box, and its thread goes on as
-// if OK had been pressed. Any thread.
+// The program is closing (a signal asked for it, or the display was lost):
+// the boxes that are up end at once and later boxes go to standard error,
+// each answering kMessageBoxNotClosed. A box here runs in a helper process
+// of the thread that shows it (SDL's boxes on X11 and Wayland do): ending
+// that process ends the box, and its thread goes on. Any thread.
 void CloseMessageBoxesForExit();
 
 // Shows one box: caption, text, and the parent window or null. Answers
-// true when shown. Tests replace it (null restores SDL's own box).
+// true when the box was shown and closed with its button. Tests replace it
+// (null restores SDL's own box).
 using KCMessageBoxPresenter = bool (*)(const std::string& caption, const std::string& text, void* parent);
 void SetMessageBoxPresenter(KCMessageBoxPresenter presenter);
 // How long a box asked for on another thread waits for the main thread to

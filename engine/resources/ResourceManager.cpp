@@ -265,6 +265,10 @@ KCResourceManager::~KCResourceManager() {
     }
     repositories.clear();
     lastFound = nullptr;
+    // Its view goes with it: whatever is destroyed after it (at an exit()
+    // in mid-run, the game's own statics, made before the engine) finds
+    // no manager rather than a freed one.
+    if (g_pResourceManager == this) g_pResourceManager = nullptr;
 }
 
 int32_t KCResourceManager::ReleaseAll() {

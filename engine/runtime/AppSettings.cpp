@@ -38,4 +38,5 @@ KCAppSettings* EngineInitSettings() {
 void FreeAppSettingsStrings() {
     std::string().swap(g_appSettings.title);
     std::string().swap(g_appSettings.name);
+    std::string().swap(g_appSettings.windowClass);
 }

@@ -26,6 +26,9 @@ struct KCAppSettings {
     uint32_t firstColor = 0;
     std::string title = "Vantor Game";
     std::string name = "Vantor";
+    // The main window's class (WM_CLASS on X11): the program's, which a
+    // desktop file names. Empty: the engine's (KCMainWindow::kClassName).
+    std::string windowClass;
     // Measured by the main window at engine creation.
     int32_t desktopWidth = 0;
     int32_t desktopHeight = 0;

@@ -24,6 +24,12 @@ public:
     // The file "editions.xml" of the share folder "data/share/main/other".
     static constexpr const char* kEditionsFile = "data/share/main/other editions.xml";
     static constexpr const char* kProductId = "LattixByTorvane";
+    // The game's name, before any of its data is read: the window's title
+    // from its creation until the localised one replaces it, and the
+    // window's class (WM_CLASS on X11, the app id on Wayland), which a
+    // desktop file's StartupWMClass names. The shipped product name and
+    // English title are the same (a test holds them to it).
+    static constexpr const char* kGameName = "Lattix";
 
     // Built on first use.
     static gcApplication& Instance();

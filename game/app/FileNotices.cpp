@@ -388,9 +388,22 @@ void gcFileNotices::ShowReadNotices() {
             m_reads.erase(m_reads.begin(), m_reads.begin() + static_cast<std::ptrdiff_t>(taken));
             if (!m_reads.empty()) text += std::string("\n\n") + kMoreFollow;
         }
-        ShowMessageBox(kReadCaption, text);
-        // Shown: they wait no longer (a kill while the box was up leaves them).
+        const bool closed = ShowMessageBox(kReadCaption, text) == kMessageBoxOk;
         std::lock_guard<std::mutex> hold(m_lock);
+        if (!closed) {
+            // The player did not close it (the run is ending, or no box
+            // could be shown): its notices and those of the boxes not shown
+            // yet wait for the next start, as the file already holds them.
+            std::vector<Notice> waiting;
+            for (std::string& notice : m_showing) waiting.push_back({std::move(notice), {}});
+            for (Notice& notice : m_reads) waiting.push_back(std::move(notice));
+            m_showing.clear();
+            m_reads.swap(waiting);
+            while (m_reads.size() > kMostNotices) m_reads.erase(m_reads.begin());
+            return;
+        }
+        // Closed by the player: they wait no longer (a kill while the box
+        // was up leaves them).
         m_showing.clear();
         WriteWaitingLocked();
     }

@@ -90,7 +90,10 @@ public:
     // Main thread, at the first screen: everything noted since the last
     // call, oldest first, in as few boxes as hold it (one, unless it is
     // longer than kMostBoxLines lines); nothing when nothing was noted.
-    // Each box's notices wait no longer once it is closed.
+    // Each box's notices wait no longer once the player has closed it. A box
+    // the player did not close (the run ends while it is up, or it could
+    // not be shown) ends the showing: its notices and those of the boxes
+    // after it wait on, for the next start.
     void ShowReadNotices();
 
     // Main thread: a save of path failed with the system's error number

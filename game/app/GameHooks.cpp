@@ -109,13 +109,17 @@ uint32_t gcFirstColour() { return kFirstColour; }
 int32_t GameAppEntry(gcHookedGame& game) {
     // The window shows the loading screen's paper at once, while the sound
     // and the game's settings start.
-    EngineInitSettings()->firstColor = kFirstColour;
+    KCAppSettings* settings = EngineInitSettings();
+    settings->firstColor = kFirstColour;
+    // The window has the game's name from its creation (the localised title
+    // comes once the strings are read) and the game's class.
+    settings->windowClass = gcApplication::kGameName;
     gcSetMainThread();
     gcHookedRun run(game);
     g_run = &run;
     RegisterGameHooks();
     SetDisplayLostHandler(KCBindFunction<&GameOnDisplayLost>());
-    if (EngineCreate("") < 0) {
+    if (EngineCreate(gcApplication::kGameName) < 0) {
         // Nothing ran the teardown: let go of what the start made.
         run.loadingScreen.reset();
         run.bars.Free();
@@ -273,7 +277,7 @@ int32_t GameOnActivate() {
     return 0;
 }
 
-int32_t GameOnDisplayLost() {
+int32_t GameOnDisplayLost(KCDisplayLoss lost) {
     gcHookedRun* run = g_run;
     std::string what = "nothing was saved";
     if (run && run->tornDown) {
@@ -288,7 +292,10 @@ int32_t GameOnDisplayLost() {
             what += " in " + EscapedForLine(gcApplication::Instance().UserFolder());
         }
     }
-    ErrorLine("game: the display connection was lost; %s", what.c_str());
+    ErrorLine("game: %s; %s",
+              lost == KCDisplayLoss::kWindow ? "the window was destroyed by another program"
+                                             : "the display connection was lost",
+              what.c_str());
     return run && run->loadFailed ? KEL::kResultLoadFailed : KEL::kRunEnded;
 }
 

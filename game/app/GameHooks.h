@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/platform/DisplayLoss.h"
 #include "engine/runtime/Loader.h"
 
 class KCGameContext;
@@ -76,11 +77,12 @@ int32_t GameOnShutdown();
 int32_t GameOnClose();
 int32_t GameOnDeactivate();
 int32_t GameOnActivate();
-// The display connection was lost (DisplayLoss.h): saves what a close
-// would when the game is running (not while loading: nothing was played
-// yet, and the loader thread may still be reading the files), with one line
-// on standard error; answers the program's result, as a close would end.
-int32_t GameOnDisplayLost();
+// The display connection or the window was lost (DisplayLoss.h): saves
+// what a close would when the game is running (not while loading: nothing
+// was played yet, and the loader thread may still be reading the files),
+// with one line on standard error that says which; answers the program's
+// result, as a close would end.
+int32_t GameOnDisplayLost(KCDisplayLoss lost = KCDisplayLoss::kConnection);
 void EnterGame();
 
 // Registers the ten hooks (each replacing its slot's record) / releases the

@@ -510,6 +510,56 @@ TEST_F(FileNotices, EachBoxStaysWithinTheScreenAndTheRestComeNext) {
     EXPECT_FALSE(fs::exists(waiting));
 }
 
+// Boxes the player closes until g_closedByPlayer is 0; the next is not
+// closed by the player (the run ends while it is up, or it cannot be shown).
+int g_closedByPlayer = 0;
+int g_boxesUp = 0;
+bool PlayerClosesSome(const std::string&, const std::string&, void*) {
+    ++g_boxesUp;
+    return g_closedByPlayer-- > 0;
+}
+
+// Five notices, a box each. The player closes the first box only: its
+// notice leaves the file, the second box's and the later ones' stay there
+// in order and no later box comes up; the next start shows them all.
+TEST_F(FileNotices, ABoxThePlayerDidNotCloseWaitsWithTheBoxesAfterIt) {
+    std::vector<std::string> earlier;
+    for (int i = 0; i < 5; ++i) {
+        std::string text = "Notice " + std::to_string(i) + ".";
+        for (int line = 0; line < 40; ++line) text += "\nW";
+        earlier.push_back(text);
+    }
+    Put(waiting, gcFileNotices::SerialiseWaiting(earlier));
+    RecordedBoxes recorded;
+    SetMessageBoxPresenter(&PlayerClosesSome);
+    notices.KeepIn(folder.string() + "/");
+    const std::vector<std::string> all = notices.PendingReadNotices();
+    ASSERT_EQ(all.size(), 5u);
+    g_closedByPlayer = 1;
+    g_boxesUp = 0;
+    testing::internal::CaptureStderr();
+    notices.ShowReadNotices();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(g_boxesUp, 2);
+    const std::vector<std::string> rest(all.begin() + 1, all.end());
+    EXPECT_EQ(notices.PendingReadNotices(), rest);
+    std::vector<std::string> onDisk;
+    ASSERT_TRUE(gcFileNotices::ParseWaiting(Slurp(waiting), onDisk));
+    EXPECT_EQ(onDisk, rest);
+    // The box's words reached standard error at least.
+    EXPECT_EQ(Count(err, std::string(gcFileNotices::kReadCaption) + ": Notice 1."), 1u) << err;
+    EXPECT_EQ(Count(err, "Notice 2."), 0u) << err;
+
+    g_closedByPlayer = 100;
+    g_boxesUp = 0;
+    notices.Reset();
+    notices.KeepIn(folder.string() + "/");
+    notices.ShowReadNotices();
+    EXPECT_EQ(g_boxesUp, 4);
+    EXPECT_TRUE(notices.PendingReadNotices().empty());
+    EXPECT_FALSE(fs::exists(waiting));
+}
+
 // A file whose notice cannot be put on disk (the notices file is the
 // player's link, a FIFO, a folder, a file that cannot be read, or a
 // file-size limit stops its write) is left where it is, said so in this

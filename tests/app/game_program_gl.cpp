@@ -6,6 +6,8 @@
 // loss of its X server, saving first when the game is in play. Data that
 // names no screens or no in-level controls ends it with the loading error.
 // A second game on a user folder that a running game holds is refused.
+// The window has the game's name and class from its creation; a box's
+// notices wait until the player has closed it.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -28,6 +30,9 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "engine/core/Results.h"
@@ -41,6 +46,7 @@
 #include "game/app/GameHooks.h"
 #include "game/app/Player.h"
 #include "game/app/PlayerManager.h"
+#include "game/app/TextKeys.h"
 #include "game/screens/AppEntry.h"
 #include "tests/app/notices_support.h"
 #include "tests/app/program_support.h"
@@ -49,6 +55,7 @@
 #include "tests/driver/GameFixture.h"
 
 // Last: Xlib's macros (None, True, Bool, ...).
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -63,16 +70,27 @@ std::string Slurp(const fs::path& path) {
     return bytes.str();
 }
 
-// The title of the game's window (its X class is the engine's) on the
-// display: empty while the game loads, its name once it runs. False while
-// no such window is there.
+// The window's class (WM_CLASS) as its name and class; empty without one.
+std::pair<std::string, std::string> WindowClass(Display* display, Window window) {
+    XClassHint hint{};
+    if (!XGetClassHint(display, window, &hint)) return {};
+    std::pair<std::string, std::string> names(hint.res_name ? hint.res_name : "", hint.res_class ? hint.res_class : "");
+    XFree(hint.res_name);
+    XFree(hint.res_class);
+    return names;
+}
+
+// The window is the game's: its class names the game.
+bool IsGameWindow(Display* display, Window window) {
+    return WindowClass(display, window).second == gcApplication::kGameName;
+}
+
+// The title (WM_NAME) of the game's window on the display: the game's name
+// while it loads, the localised title once it runs. False while no such
+// window is there.
 bool GameWindowTitle(const std::string& displayName, std::string& title) {
     return AnyTopWindow(displayName, [&](Display* display, Window window) {
-        XClassHint hint{};
-        if (!XGetClassHint(display, window, &hint)) return false;
-        const bool found = hint.res_class && std::string(hint.res_class) == "VANTOR";
-        XFree(hint.res_name);
-        XFree(hint.res_class);
+        const bool found = IsGameWindow(display, window);
         char* name = nullptr;
         if (found && XFetchName(display, window, &name) && name) {
             title = name;
@@ -104,6 +122,12 @@ bool HasChildProcess(pid_t pid) {
         if (children >> child) return true;
     }
     return false;
+}
+
+// The game's first screen is up: its window has the localised title.
+bool InPlay(const std::string& displayName) {
+    std::string title;
+    return GameWindowTitle(displayName, title) && title == kInPlayTitle;
 }
 
 // The game in this folder (or in folder) with the environment's variables
@@ -333,17 +357,16 @@ std::map<std::string, std::string> Contents(const fs::path& folder) {
 }
 
 // The game on display until its first screen is up (its window has the
-// game's name) and, when awaited is given, its standard error (in errPath)
+// localised title) and, when awaited is given, its standard error (in errPath)
 // says that; then atFirstScreen, when given, and a close. False when that
 // never came.
 bool PlayToTheFirstScreenAndClose(pid_t pid, const std::string& display, int& status, const std::string& errPath = "",
                                   const std::string& awaited = "", const std::function<void()>& atFirstScreen = {}) {
     bool ended = false;
     const bool up = WaitFor([&] {
-        std::string title;
         ended = waitpid(pid, &status, WNOHANG) == pid;
-        return ended || (GameWindowTitle(display, title) && !title.empty() &&
-                         (awaited.empty() || Slurp(errPath).find(awaited) != std::string::npos));
+        return ended ||
+               (InPlay(display) && (awaited.empty() || Slurp(errPath).find(awaited) != std::string::npos));
     });
     if (ended) return false;
     if (up && atFirstScreen) atFirstScreen();
@@ -487,10 +510,8 @@ TEST(GameProgram, NoByteOfAFileOrAPathDrivesTheTerminal) {
     int status = 0;
     bool ended = false;
     const bool up = WaitFor([&] {
-        std::string title;
         ended = waitpid(pid, &status, WNOHANG) == pid;
-        return ended || (GameWindowTitle(display.name, title) && !title.empty() &&
-                         Slurp(errPath).find("players: ") != std::string::npos);
+        return ended || (InPlay(display.name) && Slurp(errPath).find("players: ") != std::string::npos);
     });
     ASSERT_FALSE(ended) << Slurp(errPath);
     const fs::path players = folder / "players.xml";
@@ -569,9 +590,8 @@ TEST(GameProgram, AKillAtAnyStepOfASetAsideLosesNoNotice) {
         // beyond the start's renames: then every step was tried.
         bool up = false;
         ASSERT_TRUE(WaitFor([&] {
-            std::string title;
             if (waitpid(tracer, &status, WNOHANG) == tracer) return true;
-            up = GameWindowTitle(display.name, title) && !title.empty();
+            up = InPlay(display.name);
             return up;
         }));
         if (up) {
@@ -907,21 +927,48 @@ TEST(GameProgram, NoDisplayReachedEndsTheStartWithTheWindowError) {
     ExpectNothingButTheHold(user);
 }
 
+// Another client destroys the game's window, as xdotool's windowclose or
+// a desktop tool may: a connection of the test's own. False when there was
+// no game window to destroy.
+bool DestroyTheGameWindow(const std::string& displayName) {
+    Window game = 0;
+    AnyTopWindow(displayName, [&](Display* display, Window window) {
+        if (IsGameWindow(display, window)) game = window;
+        return game != 0;
+    });
+    Display* display = game ? XOpenDisplay(displayName.c_str()) : nullptr;
+    if (!display) return false;
+    XDestroyWindow(display, game);
+    XSync(display, False);
+    XCloseDisplay(display);
+    return true;
+}
+
 // The X server goes away under the game (the session ends, the server is
-// killed). In play, the profiles and settings are saved on the way out; while
-// loading nothing is (nothing was played yet). Either way the game says so in
-// one line and ends at once with the normal result, instead of waiting on
-// the dead connection. A first run: nothing was saved before the loss.
+// killed), or another client destroys the game's window. In play, the
+// profiles and settings are saved on the way out; while loading nothing is
+// (nothing was played yet). Either way the game says so in one line and ends
+// at once with the normal result, instead of waiting on the dead connection
+// or taking Xlib's exit() (which freed the run's objects twice). A first
+// run: nothing was saved before the loss.
 TEST(GameProgram, ALostDisplayEndsItWithTheProgressSavedInPlay) {
     ASSERT_EQ(access(kProgram.c_str(), X_OK), 0) << kProgram << " is not built";
+    enum class Loss { kServer, kWindow };
     struct Case {
         const char* name;
+        Loss loss;
         bool loading;  // lost while the loading screen holds
         const char* said;
     };
+    const char* const kServerLost = "the display connection was lost";
+    const char* const kWindowLost = "the window was destroyed by another program";
     const Case cases[] = {
-        {"lost_in_play", false, "the display connection was lost; saved players.xml and game.xml in "},
-        {"lost_loading", true, "the display connection was lost; nothing was saved (it was still loading"},
+        {"lost_in_play", Loss::kServer, false, "the display connection was lost; saved players.xml and game.xml in "},
+        {"lost_loading", Loss::kServer, true, "the display connection was lost; nothing was saved (it was still loading"},
+        {"window_in_play", Loss::kWindow, false,
+         "the window was destroyed by another program; saved players.xml and game.xml in "},
+        {"window_loading", Loss::kWindow, true,
+         "the window was destroyed by another program; nothing was saved (it was still loading"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -936,15 +983,22 @@ TEST(GameProgram, ALostDisplayEndsItWithTheProgressSavedInPlay) {
         const std::string errPath = std::string("stderr_") + c.name + ".txt";
         const pid_t pid = StartGame(HeadlessOn(display.name, user), errPath);
         ASSERT_GT(pid, 0);
-        // In play once the window has the game's name.
+        // In play once the window has the localised title; loading once
+        // the game holds its folder (its start-up, after the window and its
+        // OpenGL device are made) and its window has the game's name.
         const bool ready = WaitFor([&] {
             std::string title;
-            return GameWindowTitle(display.name, title) && title.empty() == c.loading;
+            return GameWindowTitle(display.name, title) &&
+                   title == (c.loading ? gcApplication::kGameName : kInPlayTitle) && FolderHolder(folder) == pid;
         });
         EXPECT_TRUE(ready) << Slurp(errPath);
         EXPECT_FALSE(fs::exists(folder / "players.xml"));
 
-        display.Stop();
+        if (c.loss == Loss::kServer) {
+            display.Stop();
+        } else {
+            EXPECT_TRUE(DestroyTheGameWindow(display.name));
+        }
         int status = 0;
         ASSERT_TRUE(WaitForEnd(pid, status, std::chrono::seconds(20)))
             << "the game went on without its display\n" << Slurp(errPath);
@@ -954,8 +1008,11 @@ TEST(GameProgram, ALostDisplayEndsItWithTheProgressSavedInPlay) {
         const std::string said = std::string("game: ") + c.said;
         const std::size_t line = err.find(said);
         ASSERT_NE(line, std::string::npos) << err;
-        EXPECT_EQ(err.find("display connection was lost", line + said.size()), std::string::npos) << err;
-        EXPECT_EQ(err.find("X connection to"), std::string::npos) << err;  // Xlib's own end
+        for (const char* lost : {kServerLost, kWindowLost})
+            EXPECT_EQ(err.find(lost, line + said.size()), std::string::npos) << err;
+        // Xlib's own ends
+        EXPECT_EQ(err.find("X connection to"), std::string::npos) << err;
+        EXPECT_EQ(err.find("X Error"), std::string::npos) << err;
         if (c.loading) {
             EXPECT_FALSE(fs::exists(folder / "players.xml"));
         } else {
@@ -965,6 +1022,241 @@ TEST(GameProgram, ALostDisplayEndsItWithTheProgressSavedInPlay) {
             EXPECT_NE(err.find(folder.string() + "/", line), std::string::npos) << err;
         }
     }
+}
+
+// The player presses Return in the box titled caption, as SDL's box takes
+// its button's key: a key press and its release sent to the box's window
+// by a client of the test's own. False while no such box is there.
+bool PressReturnInTheBox(const std::string& displayName, const std::string& caption) {
+    return AnyTopWindow(displayName, [&](Display* display, Window window) {
+        if (WindowName(display, window) != caption) return false;
+        XKeyEvent key{};
+        key.display = display;
+        key.window = window;
+        key.root = DefaultRootWindow(display);
+        key.time = CurrentTime;
+        key.same_screen = True;
+        key.keycode = XKeysymToKeycode(display, XK_Return);
+        key.type = KeyPress;
+        XSendEvent(display, window, True, KeyPressMask, reinterpret_cast<XEvent*>(&key));
+        key.type = KeyRelease;
+        XSendEvent(display, window, True, KeyReleaseMask, reinterpret_cast<XEvent*>(&key));
+        XSync(display, False);
+        return true;
+    });
+}
+
+// The notices the user folder keeps for the next start; none without the file.
+std::vector<std::string> WaitingNotices(const fs::path& folder) {
+    std::vector<std::string> notices;
+    gcFileNotices::ParseWaiting(Slurp(folder / gcFileNotices::kWaitingFile), notices);
+    return notices;
+}
+
+// The "Saved files" box, shown for real, tells of the damaged profiles,
+// their backup and the settings, after two notices an earlier run left
+// (a box each). A box's words leave notices.xml only once the player has
+// closed it: the run ending while it is up (SIGTERM as at a logout,
+// SIGINT, the display lost) or the box's process ending on its own keeps
+// its notices and those of the boxes not shown yet, and the next start
+// tells each once. The player closing the first box lets only its own go.
+TEST(GameProgram, ABoxsWordsLeaveTheFileOnlyWhenThePlayerClosesIt) {
+    ASSERT_EQ(access(kProgram.c_str(), X_OK), 0) << kProgram << " is not built";
+    CopyTheGamesData();
+    enum class End { kSignal, kDisplayLost, kBoxEnded };
+    struct Case {
+        const char* name;
+        End end;
+        int signal;        // sent to the game (and at the last to end the run)
+        bool closesFirst;  // the player closes the first box, the second is up
+    };
+    const Case cases[] = {
+        {"sigterm", End::kSignal, SIGTERM, false},
+        {"sigint", End::kSignal, SIGINT, false},
+        {"display_lost", End::kDisplayLost, 0, false},
+        {"box_ended", End::kBoxEnded, SIGTERM, false},
+        {"closed_first", End::kSignal, SIGTERM, true},
+    };
+    const std::vector<std::string> earlier = [] {
+        std::vector<std::string> texts;
+        for (int i = 0; i < 2; ++i) {
+            std::string text = "An earlier notice, " + std::to_string(i) + ".";
+            for (int line = 0; line < 40; ++line) text += "\nW";
+            texts.push_back(text);
+        }
+        return gcFileNotices::Kept(texts);
+    }();
+    const std::string unread = "could not be read";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PrivateDisplay display;
+        ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
+        const fs::path user = fs::absolute(std::string("user_words_") + c.name);
+        fs::remove_all(user);
+        const fs::path folder = user / "Torvane" / "Lattix";
+        fs::create_directories(folder);
+        for (const char* name : {"players.xml", "players.xml.bak"})
+            std::ofstream(folder / name, std::ios::binary) << kDamagedProfiles;
+        std::ofstream(folder / "game.xml", std::ios::binary) << "<game><param key=";
+        std::ofstream(folder / gcFileNotices::kWaitingFile, std::ios::binary) << gcFileNotices::SerialiseWaiting(earlier);
+        // A sound device, so that the first box is the notice; no session
+        // bus, which libdbus would start for the display.
+        const std::string errPath = std::string("stderr_words_") + c.name + ".txt";
+        const pid_t pid = StartGame({"DISPLAY=" + display.name, "ALSOFT_DRIVERS=null", "XDG_DATA_HOME=" + user.string(),
+                                     "DBUS_SESSION_BUS_ADDRESS=unix:path=" + fs::absolute("no_session_bus").string()},
+                                    errPath);
+        ASSERT_GT(pid, 0);
+        const auto boxUp = [&] { return HasChildProcess(pid) && WindowNamed(display.name, gcFileNotices::kReadCaption); };
+        bool up = WaitFor(boxUp);
+        // All four wait in the file while the first box is up.
+        const std::vector<std::string> all = WaitingNotices(folder);
+        EXPECT_EQ(all.size(), 4u);
+        if (up && c.closesFirst) {
+            EXPECT_TRUE(PressReturnInTheBox(display.name, gcFileNotices::kReadCaption));
+            // Closed: its notice leaves the file, and the next box comes up.
+            up = WaitFor([&] { return WaitingNotices(folder).size() == 3 && boxUp(); });
+        }
+        if (up && c.end == End::kBoxEnded) {
+            kill(ChildOf(pid), SIGKILL);
+            // The game goes on; the box's words reach standard error at least.
+            up = WaitFor([&] { return Slurp(errPath).find(gcFileNotices::kReadCaption) != std::string::npos; });
+        }
+        if (c.end == End::kDisplayLost)
+            display.Stop();
+        else
+            kill(pid, c.signal);
+        int status = 0;
+        ASSERT_TRUE(WaitForEnd(pid, status)) << "the game went on after its end was asked for\n" << Slurp(errPath);
+        ASSERT_TRUE(up) << "no \"" << gcFileNotices::kReadCaption << "\" box came up (are X core fonts installed? "
+                        << "scripts/setup)\n" << Slurp(errPath);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == static_cast<uint8_t>(KEL::kRunEnded))
+            << status << "\n" << Slurp(errPath);
+
+        ASSERT_EQ(all.size(), 4u);
+        const std::vector<std::string> kept(all.begin() + (c.closesFirst ? 1 : 0), all.end());
+        EXPECT_EQ(WaitingNotices(folder), kept);
+        std::size_t unreadTold = 0;
+        for (const std::string& notice : kept)
+            for (std::size_t at = notice.find(unread); at != std::string::npos; at = notice.find(unread, at + 1))
+                ++unreadTold;
+        EXPECT_EQ(unreadTold, 3u);  // the profiles, their backup, the settings
+
+        // The next start tells each kept notice once (headless: on standard
+        // error), and then keeps none.
+        PrivateDisplay next;
+        ASSERT_FALSE(next.name.empty()) << "Xvfb did not start";
+        const std::string nextErr = std::string("stderr_words_after_") + c.name + ".txt";
+        const pid_t again = StartGame({"DISPLAY=" + next.name, "VANTOR_HEADLESS=1", "ALSOFT_DRIVERS=none",
+                                       "XDG_DATA_HOME=" + user.string()},
+                                      nextErr);
+        ASSERT_GT(again, 0);
+        EXPECT_TRUE(PlayToTheFirstScreenAndClose(again, next.name, status, nextErr, gcFileNotices::kReadCaption))
+            << Slurp(nextErr);
+        // The box breaks its lines at blanks: compared without them.
+        const auto withoutBlanks = [](std::string text) {
+            text.erase(std::remove_if(text.begin(), text.end(), [](char ch) { return ch == ' ' || ch == '\n'; }),
+                       text.end());
+            return text;
+        };
+        const std::string told = withoutBlanks(Slurp(nextErr));
+        for (const std::string& notice : all) {
+            const std::string words = withoutBlanks(notice);
+            const std::size_t at = told.find(words);
+            const bool wasKept = std::find(kept.begin(), kept.end(), notice) != kept.end();
+            EXPECT_EQ(at != std::string::npos, wasKept) << notice << "\n" << told;
+            if (at != std::string::npos) {
+                EXPECT_EQ(told.find(words, at + 1), std::string::npos) << "told twice: " << notice;
+            }
+        }
+        EXPECT_FALSE(fs::exists(folder / gcFileNotices::kWaitingFile));
+    }
+}
+
+// The text of a window's UTF-8 property (as _NET_WM_NAME is); empty
+// without one.
+std::string Utf8Property(Display* display, Window window, const char* name) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::string text;
+    if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, 1024, False,
+                           XInternAtom(display, "UTF8_STRING", False), &type, &format, &count, &after,
+                           &data) == Success &&
+        data && format == 8)
+        text.assign(reinterpret_cast<const char*>(data), count);
+    if (data) XFree(data);
+    return text;
+}
+
+// The process that made the window, as its _NET_WM_PID says; 0 without one.
+pid_t WindowProcess(Display* display, Window window) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    pid_t pid = 0;
+    if (XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_PID", False), 0, 1, False, XA_CARDINAL,
+                           &type, &format, &count, &after, &data) == Success &&
+        data && format == 32 && count == 1)
+        pid = static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data));
+    if (data) XFree(data);
+    return pid;
+}
+
+// What a window manager and a desktop read of the game's window, found by
+// its process rather than by what is checked.
+struct WindowNames {
+    std::string wmName, netWmName, className, classClass;
+};
+bool NamesOfTheWindowOf(pid_t game, const std::string& displayName, WindowNames& names) {
+    return AnyTopWindow(displayName, [&](Display* display, Window window) {
+        if (WindowProcess(display, window) != game) return false;
+        names.wmName = WindowName(display, window);
+        names.netWmName = Utf8Property(display, window, "_NET_WM_NAME");
+        std::tie(names.className, names.classClass) = WindowClass(display, window);
+        return true;
+    });
+}
+
+// With no sound device the "Warning" box comes up while the game starts,
+// over its window: the window has the game's name (WM_NAME, _NET_WM_NAME)
+// and class (WM_CLASS, as a desktop file's StartupWMClass names it) from
+// its creation, where a window manager showed "Unnamed Window". The player
+// closes the box; once loading has ended the window has the localised
+// title, and the same class.
+TEST(GameProgram, TheWindowHasTheGamesNameAndClassFromItsCreation) {
+    ASSERT_EQ(access(kProgram.c_str(), X_OK), 0) << kProgram << " is not built";
+    CopyTheGamesData();
+    PrivateDisplay display;
+    ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
+    const fs::path user = fs::absolute("user_window_name");
+    fs::remove_all(user);
+    const std::string errPath = "stderr_window_name.txt";
+    const pid_t pid = StartGame({"DISPLAY=" + display.name, "ALSOFT_DRIVERS=none", "XDG_DATA_HOME=" + user.string(),
+                                 "DBUS_SESSION_BUS_ADDRESS=unix:path=" + fs::absolute("no_session_bus").string()},
+                                errPath);
+    ASSERT_GT(pid, 0);
+    const char* const warning = "Warning";
+    WindowNames loading, played;
+    const bool boxUp = WaitFor([&] {
+        return HasChildProcess(pid) && WindowNamed(display.name, warning) && NamesOfTheWindowOf(pid, display.name, loading);
+    });
+    const bool closed = boxUp && PressReturnInTheBox(display.name, warning);
+    const bool inPlay = closed && WaitFor([&] {
+        return NamesOfTheWindowOf(pid, display.name, played) && played.wmName == kInPlayTitle;
+    });
+    kill(pid, SIGTERM);
+    int status = 0;
+    ASSERT_TRUE(WaitForEnd(pid, status)) << Slurp(errPath);
+    ASSERT_TRUE(boxUp) << "no \"" << warning << "\" box came up over the game's window\n" << Slurp(errPath);
+    for (const std::string& name : {loading.wmName, loading.netWmName, loading.className, loading.classClass})
+        EXPECT_EQ(name, gcApplication::kGameName);
+    ASSERT_TRUE(inPlay) << "the game never came to its first screen after the box\n" << Slurp(errPath);
+    EXPECT_EQ(played.netWmName, kInPlayTitle);
+    EXPECT_EQ(played.className, gcApplication::kGameName);
+    EXPECT_EQ(played.classClass, gcApplication::kGameName);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == static_cast<uint8_t>(KEL::kRunEnded)) << status;
 }
 
 // In play, through the driver: the signal arrives while the first screen is

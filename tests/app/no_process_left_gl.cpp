@@ -4,7 +4,8 @@
 // test sees it), and is killed, crashes, is asked to close or loses its X
 // server while the box is up. The box's helper process holds a copy of the
 // game's X connection; one that stayed would keep the box and the frozen
-// game window on screen.
+// game window on screen. It starts with none of the signal settings the
+// game made for itself.
 #include <gtest/gtest.h>
 
 #include <poll.h>
@@ -94,6 +95,20 @@ struct Leftovers {
     }
 };
 
+// The signals of those given that the process ignores ("SigIgn") or
+// blocks ("SigBlk"), as /proc tells; -1 when it cannot be read.
+long long SignalsIn(pid_t pid, const std::string& field, std::initializer_list<int> signals) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind(field + ":", 0) == 0) {
+            const unsigned long long mask = std::stoull(line.substr(field.size() + 1), nullptr, 16);
+            long long found = 0;
+            for (const int signal : signals) found |= static_cast<long long>(mask & (1ull << (signal - 1)));
+            return found;
+        }
+    return -1;
+}
+
 TEST(NoProcessLeft, NoneOutlivesTheGameEndedWhileABoxIsUp) {
     ASSERT_EQ(access(kProgram.c_str(), X_OK), 0) << kProgram << " is not built";
     // The game's orphans come to this process, which collects them; a crash
@@ -112,6 +127,7 @@ TEST(NoProcessLeft, NoneOutlivesTheGameEndedWhileABoxIsUp) {
         {"kill", SIGKILL, false},
         {"crash", SIGSEGV, false},
         {"close", SIGTERM, true},
+        {"interrupt", SIGINT, true},
         {"display_lost", 0, true},
     };
     for (const Case& c : cases) {
@@ -146,6 +162,16 @@ TEST(NoProcessLeft, NoneOutlivesTheGameEndedWhileABoxIsUp) {
         ASSERT_TRUE(up) << "no \"" << gcFileNotices::kReadCaption << "\" box came up\n"
                         << std::ifstream(errPath).rdbuf();
         for (const auto& found : Descendants(game)) left.processes.insert(found);
+        // The box's process starts as a program started from a shell would
+        // (it may exec a dialog tool): none of the signals the game ignores
+        // or blocks for itself.
+        EXPECT_EQ(SignalsIn(game, "SigIgn", {SIGPIPE, SIGXFSZ}),
+                  static_cast<long long>((1ull << (SIGPIPE - 1)) | (1ull << (SIGXFSZ - 1))));
+        for (const auto& [pid, start] : left.processes) {
+            if (pid == game || !Running(pid, start)) continue;
+            EXPECT_EQ(SignalsIn(pid, "SigIgn", {SIGPIPE, SIGXFSZ}), 0) << "process " << pid;
+            EXPECT_EQ(SignalsIn(pid, "SigBlk", {SIGTERM, SIGINT}), 0) << "process " << pid;
+        }
 
         if (c.signal)
             kill(game, c.signal);

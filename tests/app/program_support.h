@@ -9,9 +9,13 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 extern char** environ;
 
@@ -99,11 +103,35 @@ inline std::vector<std::string> GameEnvironment(const std::vector<std::string>& 
 // The built game.
 inline const std::string kProgram = std::string(VANTOR_BINARY_DIR) + "/nonogram";
 
-// A copy of the shipped data in the working folder, where the game reads it.
+// The English window title of the copied data (CopyTheGamesData): the
+// window has it once loading has ended, and the game's name from its start,
+// so the window tells from outside when loading has ended.
+inline constexpr char kInPlayTitle[] = "Lattix, in play";
+// The string table's key of that title (gcTextKey::WindowTitle).
+inline constexpr char kWindowTitleKey[] = "windowname_txt_premium";
+
+// A copy of the shipped data in the working folder, where the game reads
+// it, with its English window title made kInPlayTitle (the shipped title
+// is the game's name, which the window has from its creation).
 inline void CopyTheGamesData() {
     std::filesystem::remove_all("Resources");
     std::filesystem::copy(std::filesystem::path(VANTOR_SOURCE_DIR) / "Resources", "Resources",
                           std::filesystem::copy_options::recursive);
+    const std::filesystem::path strings = std::filesystem::path("Resources") / "data" / "en" / "strings.xml";
+    std::string text;
+    {
+        std::ifstream in(strings, std::ios::binary);
+        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    const std::string key = std::string(kWindowTitleKey) + "</Data></Cell><Cell><Data ss:Type=\"String\">";
+    const std::size_t at = text.find(key);
+    const std::size_t end = at == std::string::npos ? at : text.find('<', at + key.size());
+    if (end == std::string::npos) {
+        ADD_FAILURE() << "the shipped " << strings << " no longer has its window title as a plain cell";
+        return;
+    }
+    text.replace(at + key.size(), end - at - key.size(), kInPlayTitle);
+    std::ofstream(strings, std::ios::binary | std::ios::trunc) << text;
 }
 
 // The game's own folder in a user folder (an XDG_DATA_HOME).

@@ -4,7 +4,7 @@
 // help and the README say what a win pays per cell; the shop's "one more"
 // steps are steps of one above the player template; and no text promises
 // a way of opening packs or spending lives that the shipped edition does
-// not have.
+// not have. The window's first name is the shipped product and title.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -18,6 +18,7 @@
 
 #include <pugixml.hpp>
 
+#include "game/app/Application.h"
 #include "game/app/TextKeys.h"
 
 namespace {
@@ -220,6 +221,19 @@ TEST_F(TextsMatchRules, TheCoinsAWinPaysAreTheLevelSettings) {
     const std::string said = std::string("a coin for each filled cell opened, ") + kWords[one + bonus] +
                              " for a bonus cell (its coin and " + kWords[bonus] + " more)";
     EXPECT_NE(readme.find(said), std::string::npos) << "the README says \"" << said << "\"";
+}
+
+// The name the window has from its creation, before any data is read, and
+// its class, which a desktop file names: the shipped product's name, and
+// the English title that replaces it once loading ends reads the same.
+TEST_F(TextsMatchRules, TheWindowsFirstNameIsTheShippedProductAndTitle) {
+    EXPECT_EQ(Text(gcTextKey::WindowTitle), gcApplication::kGameName);
+    pugi::xml_document game;
+    ASSERT_TRUE(game.load_file((kRes + "game.xml").c_str()));
+    std::string product;
+    for (pugi::xml_node p : game.document_element().children("param"))
+        if (std::string(p.attribute("key").as_string()) == "product") product = p.attribute("value").as_string();
+    EXPECT_EQ(product, gcApplication::kGameName);
 }
 
 // No text of the string table says what the shipped edition does not do.

@@ -3,7 +3,9 @@
 // nothing is saved and the code is Xlib's 1. A process forked from the
 // program ends quietly. The connection is the test's own, on the display
 // the tests run on; shutting its socket down is what the server's death
-// looks like to Xlib.
+// looks like to Xlib. The program's window destroyed by another client is
+// answered the same way; any other X error gets Xlib's own report and code,
+// and no static destructor runs.
 #include <gtest/gtest.h>
 #include <gmock/gmock.h>
 
@@ -25,6 +27,60 @@ namespace {
 int32_t SaveAndAnswer() {
     std::fprintf(stderr, "the program saved\n");
     return 42;
+}
+
+int32_t SaveAndAnswerWhat(KCDisplayLoss what) {
+    std::fprintf(stderr, "the program saved, %s lost\n", what == KCDisplayLoss::kWindow ? "the window" : "the connection");
+    return 42;
+}
+
+int OtherErrorHandler(Display*, XErrorEvent* error) {
+    std::fprintf(stderr, "the earlier error handler ran, error %d\n", error->error_code);
+    return 0;
+}
+
+// A static of the program's, made before the loss: its destructor must not
+// run when the process ends for it.
+struct ProgramStatic {
+    ~ProgramStatic() { std::fprintf(stderr, "a static destructor ran\n"); }
+};
+
+// The program's own window, watched; another client (a connection of its
+// own, as xdotool or a desktop tool would be) destroys it, or another
+// window of the program's, or the window once the program let go of it
+// (as it does before destroying it itself). Then the program's next
+// request on that window fails.
+enum class Request { kMap, kDraw };
+enum class Gone { kWatched, kOther, kLetGo };
+void RequestOnADestroyedWindow(Request request, Gone which, XErrorHandler before) {
+    static ProgramStatic made;
+    (void)made;
+    Display* display = XOpenDisplay(nullptr);
+    Display* other = XOpenDisplay(nullptr);
+    if (!display || !other) {
+        std::fprintf(stderr, "no display\n");
+        std::_Exit(99);
+    }
+    XSetErrorHandler(before);
+    WatchDisplayConnection();
+    SetDisplayLostHandler(KCBindFunction<&SaveAndAnswerWhat>());
+    const Window root = DefaultRootWindow(display);
+    const Window window = XCreateSimpleWindow(display, root, 0, 0, 64, 64, 0, 0, 0);
+    const Window unwatched = XCreateSimpleWindow(display, root, 0, 0, 64, 64, 0, 0, 0);
+    XSync(display, False);
+    WatchDisplayWindow(window);
+    if (which == Gone::kLetGo) WatchDisplayWindow(0);
+    const Window gone = which == Gone::kOther ? unwatched : window;
+    XDestroyWindow(other, gone);
+    XSync(other, False);
+    if (request == Request::kMap) {
+        XMapWindow(display, gone);
+    } else {
+        XFillRectangle(display, gone, DefaultGC(display, DefaultScreen(display)), 0, 0, 8, 8);
+    }
+    XSync(display, False);
+    std::fprintf(stderr, "the program went on\n");
+    std::_Exit(7);
 }
 
 int OtherHandler(Display*) {
@@ -89,6 +145,34 @@ TEST(DisplayLoss, TheProgramsAnswerRunsOnceOnTheMainThreadAndEndsTheProcess) {
                 AllOf(Not(HasSubstr("the program saved")), Not(HasSubstr("lost")), Not(HasSubstr("XIO"))));
 }
 
+TEST(DisplayLoss, TheWindowDestroyedByAnotherClientIsALostDisplay) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    using testing::AllOf;
+    using testing::HasSubstr;
+    using testing::Not;
+    for (const Request request : {Request::kMap, Request::kDraw}) {
+        SCOPED_TRACE(request == Request::kMap ? "BadWindow" : "BadDrawable");
+        EXPECT_EXIT(RequestOnADestroyedWindow(request, Gone::kWatched, nullptr), testing::ExitedWithCode(42),
+                    AllOf(HasSubstr("the program saved, the window lost\n"), Not(HasSubstr("X Error")),
+                          Not(HasSubstr("a static destructor ran")), Not(HasSubstr("went on"))));
+        // Not the program's window: Xlib's report and its code, without the
+        // destructors (which would free the run's objects under its threads).
+        EXPECT_EXIT(RequestOnADestroyedWindow(request, Gone::kOther, nullptr), testing::ExitedWithCode(1),
+                    AllOf(HasSubstr("X Error of failed request"), Not(HasSubstr("the program saved")),
+                          Not(HasSubstr("a static destructor ran")), Not(HasSubstr("went on"))));
+        // An error handler set before the watch gets what is not the loss.
+        EXPECT_EXIT(RequestOnADestroyedWindow(request, Gone::kOther, &OtherErrorHandler), testing::ExitedWithCode(7),
+                    AllOf(HasSubstr("the earlier error handler ran, error " +
+                                    std::to_string(request == Request::kMap ? BadWindow : BadDrawable)),
+                          HasSubstr("the program went on"), Not(HasSubstr("the program saved"))));
+        // The window the program destroys itself, gone already: no loss,
+        // and nothing to report.
+        EXPECT_EXIT(RequestOnADestroyedWindow(request, Gone::kLetGo, &OtherErrorHandler), testing::ExitedWithCode(7),
+                    AllOf(HasSubstr("the program went on"), Not(HasSubstr("error handler ran")),
+                          Not(HasSubstr("the program saved"))));
+    }
+}
+
 // The watch puts back the handler that was there before it.
 TEST(DisplayLoss, StoppingTheWatchPutsTheEarlierHandlerBack) {
     // Xlib answers the handler only by replacing it.
@@ -97,12 +181,21 @@ TEST(DisplayLoss, StoppingTheWatchPutsTheEarlierHandlerBack) {
         XSetIOErrorHandler(now);
         return now;
     };
+    auto currentError = [] {
+        const XErrorHandler now = XSetErrorHandler(nullptr);
+        XSetErrorHandler(now);
+        return now;
+    };
     XSetIOErrorHandler(&OtherHandler);
+    XSetErrorHandler(&OtherErrorHandler);
     WatchDisplayConnection();
     EXPECT_NE(current(), &OtherHandler);
+    EXPECT_NE(currentError(), &OtherErrorHandler);
     StopWatchingDisplayConnection();
     EXPECT_EQ(current(), &OtherHandler);
+    EXPECT_EQ(currentError(), &OtherErrorHandler);
     XSetIOErrorHandler(nullptr);
+    XSetErrorHandler(nullptr);
 }
 
 }  // namespace

@@ -6,7 +6,8 @@
 // box. That child must die with the game (it holds the game's X connection,
 // so the frozen window would stay on screen), whichever thread shows the
 // box; every other fork of the game, even one made while a box is up on
-// another thread, is left as it is.
+// another thread, is left as it is; it starts with the game's signal
+// settings undone. A box the player did not close says so to its caller.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -22,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/platform/CloseSignals.h"
 #include "engine/platform/MessageBox.h"
 #include "engine/platform/Pump.h"
 
@@ -147,6 +149,91 @@ TEST_F(MessageBoxThread, TheBoxsChildDiesWithTheGameOnWhicheverThreadItIsShown) 
     }
     // Once the box is answered, the thread's forks are its own again.
     EXPECT_EQ(ForkedChildsDeathSignal(), 0);
+}
+
+bool CannotShow(const std::string&, const std::string&, void*) { return false; }
+
+// The program closes while the box is up (a signal's watcher or the
+// display's loss ends the boxes from another thread); the box's own answer
+// is that it was closed.
+bool ClosedForExitWhileUp(const std::string& caption, const std::string& text, void* parent) {
+    std::thread([] { CloseMessageBoxesForExit(); }).join();
+    return Record(caption, text, parent);
+}
+
+// The answer as the exit code: 1 (kMessageBoxOk) or 255 (kMessageBoxNotClosed).
+void AnswerAfterClosingForExit(bool whileUp) {
+    RunHandedOverMessageBoxes();
+    SetMessageBoxPresenter(whileUp ? &ClosedForExitWhileUp : &Record);
+    if (!whileUp) CloseMessageBoxesForExit();
+    const int answer = ShowMessageBox("main", "the words");
+    std::_Exit(answer & 0xff);
+}
+
+// A box the player did not close says so: one that could not be shown, and
+// one the program's close ended (or never showed), each with its words on
+// standard error. One the player closed answers OK.
+TEST_F(MessageBoxThread, ABoxThePlayerDidNotCloseSaysSo) {
+    RunHandedOverMessageBoxes();
+    EXPECT_EQ(ShowMessageBox("main", "text"), kMessageBoxOk);
+    SetMessageBoxPresenter(&CannotShow);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(ShowMessageBox("not shown", "the words"), kMessageBoxNotClosed);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "not shown: the words\n");
+
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const int notClosed = kMessageBoxNotClosed & 0xff;
+    EXPECT_EXIT(AnswerAfterClosingForExit(true), testing::ExitedWithCode(notClosed), "main: the words\n");
+    EXPECT_EXIT(AnswerAfterClosingForExit(false), testing::ExitedWithCode(notClosed), "main: the words\n");
+}
+
+// Forks a child that answers which of the game's signal settings it still
+// has: 1 and 2 for each write signal ignored, 4 and 8 for SIGTERM and
+// SIGINT blocked (0: none, as a program started from a shell); -1 when
+// the child could not be made or did not answer.
+int ForkedChildsSignals() {
+    const pid_t child = fork();
+    if (child == 0) {
+        int kept = 0;
+        for (int i = 0; i < 2; ++i) {
+            struct sigaction now {};
+            sigaction(kWriteSignals[i], nullptr, &now);
+            if (now.sa_handler == SIG_IGN) kept |= 1 << i;
+        }
+        sigset_t mask;
+        pthread_sigmask(SIG_SETMASK, nullptr, &mask);
+        if (sigismember(&mask, SIGTERM)) kept |= 4;
+        if (sigismember(&mask, SIGINT)) kept |= 8;
+        _exit(kept);
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+int g_boxChildSignals = -1;
+bool ForkAndReadSignals(const std::string&, const std::string&, void*) {
+    g_boxChildSignals = ForkedChildsSignals();
+    return true;
+}
+
+// The game ignores the write signals and blocks the close signals; the
+// box's child (which may exec a dialog tool) gets neither, as the opener
+// does not. Other forks keep what the game set.
+TEST_F(MessageBoxThread, TheBoxsChildStartsWithTheSignalsAtTheirDefaults) {
+    RunHandedOverMessageBoxes();
+    IgnoreWriteSignals();
+    sigset_t close, before;
+    sigemptyset(&close);
+    sigaddset(&close, SIGTERM);
+    sigaddset(&close, SIGINT);
+    ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &close, &before), 0);
+    SetMessageBoxPresenter(&ForkAndReadSignals);
+    ShowMessageBox("main", "text");
+    const int outside = ForkedChildsSignals();
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    EXPECT_EQ(g_boxChildSignals, 0);
+    EXPECT_EQ(outside, 15);
 }
 
 TEST_F(MessageBoxThread, AnotherThreadsForkWhileABoxIsUpIsLeftAlone) {

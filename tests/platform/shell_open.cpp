@@ -137,6 +137,7 @@ TEST_F(ShellOpenTest, TheOpenerStartsWithTheSignalsAtTheirDefaults) {
     // shell's rule for such jobs), and the opener would rightly keep that:
     // only what the game itself does to the signals is in question here.
     for (const int signal : {SIGTERM, SIGINT}) std::signal(signal, SIG_DFL);
+    IgnoreWriteSignals();
     InstallCloseSignals();
     ASSERT_EQ(ShellOpenResourceFile(folder.string(), "docs/readme.html", statusOpener.string()),
               KCShellOpenResult::Started);

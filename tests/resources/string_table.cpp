@@ -183,6 +183,18 @@ protected:
     KCLanguageManager languages;
 };
 
+// The manager goes first, as the engine's objects go before the game's at
+// an exit() in mid-run: its view goes with it, and the language lets go
+// of its folder and its workbook without reaching the freed manager.
+TEST_F(LanguageManager, ALanguageThatOutlivesTheManagerLetsGoWithoutIt) {
+    ASSERT_NE(languages.SelectLanguage("en"), nullptr);
+    delete g_pResourceManager;
+    EXPECT_EQ(g_pResourceManager, nullptr);
+    languages.UnmountLanguage();
+    EXPECT_TRUE(languages.currentLanguage.empty());
+    EXPECT_FALSE(languages.document);
+}
+
 TEST_F(LanguageManager, DefaultSwitchAndFallback) {
     pugi::xml_document* en = languages.SelectLanguage("");
     EXPECT_EQ(languages.currentLanguage, "en");

@@ -248,6 +248,7 @@ int32_t KCGameDriver::Run(const std::function<void(KCGameDriver&)>& script, cons
 
     // As the program entry does, before the script's thread starts: a
     // SIGTERM or SIGINT to the test process then reaches the game's watcher.
+    IgnoreWriteSignals();
     InstallCloseSignals();
     m_shared->lockStep = !m_shared->systemClock;
     std::thread scriptThread([this, &script] {
