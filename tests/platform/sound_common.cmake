@@ -2,8 +2,4 @@
 # ThreadSanitizer the suppressions for OpenAL Soft's own threads.
 set(VANTOR_ENCODER_TARGET ${VANTOR_TEST})
 include(${PROJECT_SOURCE_DIR}/tools/tonegen/encoder.cmake)
-if(VANTOR_TSAN)
-  # Quoted: the sanitizers part their options at blanks and colons, which
-  # the checkout's path may hold.
-  list(APPEND VANTOR_TEST_ENV "TSAN_OPTIONS=suppressions=\"${CMAKE_CURRENT_LIST_DIR}/sound_tsan.supp\"")
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/openal_tsan.cmake)
