@@ -109,6 +109,11 @@ protected:
     void TearDown() override {
         game = nullptr;
         if (app) {
+            // The windows go before the game they were made around, as the
+            // composition root's teardown has them (a pop-up unhooks itself
+            // from the game when it goes).
+            if (KCGameContext* context = app->Context(); context && context->windowManager)
+                context->windowManager->DestroyAll();
             ownedGame.reset();
             app->Shutdown();
         }
