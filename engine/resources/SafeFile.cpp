@@ -45,6 +45,18 @@ bool Fail(const Failure& out, const std::string& path, const std::string& what, 
 
 void Warn(const std::string& path, const std::string& what, int err) { KCUserFile::Report(path, what, err); }
 
+// Makes the folder's entries (a rename, a new name) reach the disk; when it
+// cannot, says so in one line if tell.
+void FlushFolder(const std::string& folder, bool tell) {
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) {
+        if (tell) Warn(folder, "the folder cannot be opened to flush it", errno);
+        return;
+    }
+    if (::fsync(dir) != 0 && tell) Warn(folder, "the folder does not reach the disk", errno);
+    ::close(dir);
+}
+
 // ---- the writer's own names ----
 
 constexpr std::size_t kRandomDigits = 16;
@@ -427,13 +439,7 @@ bool KCSafeFile::Write(const std::string& path, const void* data, std::size_t si
 
     // The rename itself reaches the disk only with the folder's entry.
     const std::string folder = FolderOf(target);
-    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        if (::fsync(dir) != 0) Warn(folder, "the folder does not reach the disk", errno);
-        ::close(dir);
-    } else {
-        Warn(folder, "the folder cannot be opened to flush it", errno);
-    }
+    FlushFolder(folder, true);
 
     // What saves killed half way left under this file's own temporary
     // names goes now; nothing of another name is touched.
@@ -655,11 +661,7 @@ std::string KCSafeFile::SetAsideReplacing(const std::string& path,
     }
     if (kept.empty()) return refuse("cannot be set aside", err);
     // The second name reaches the disk before the first name is given up.
-    const int dir = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
+    FlushFolder(FolderOf(path), false);
     held.Reset(-1);
     const KSWriteOptions own {KCUserFile::Links::kRefuse, false};
     if (!Write(path, replacement(kept), errorText, errorCode, own)) {
