@@ -74,13 +74,6 @@ bool IsBlank(const std::string& text) { return text.find_first_not_of(" \t\r\n")
 
 std::string Quoted(const std::string& path) { return "\"" + gcFileNotices::ShortenedPath(path) + "\""; }
 
-template <class Notices>
-std::vector<std::string> Texts(const Notices& notices) {
-    std::vector<std::string> texts;
-    for (const auto& n : notices) texts.push_back(n.text);
-    return texts;
-}
-
 }  // namespace
 
 std::size_t gcFileNotices::WrittenSize(const std::string& text) {
@@ -249,7 +242,7 @@ bool gcFileNotices::ReadWaitingLocked() {
         [&](const std::string& name) {
             AddLocked("Notices from an earlier start in " + Quoted(path) +
                       " could not be read. The file is kept as it was, as " + Quoted(name) + ".");
-            return SerialiseWaiting(Texts(m_reads));
+            return SerialiseWaiting(WaitingLocked());
         },
         nullptr, &code);
     if (kept.empty()) {
@@ -289,8 +282,18 @@ bool gcFileNotices::AddLocked(std::string text, const std::string& about) {
         return false;
     }
     m_reads.push_back({std::move(text), about});
-    while (m_reads.size() > kMostNotices) m_reads.erase(m_reads.begin());
+    DropOldestLocked();
     return true;
+}
+
+std::vector<std::string> gcFileNotices::WaitingLocked() const {
+    std::vector<std::string> all = m_showing;
+    for (const Notice& n : m_reads) all.push_back(n.text);
+    return all;
+}
+
+void gcFileNotices::DropOldestLocked() {
+    while (m_reads.size() > kMostNotices) m_reads.erase(m_reads.begin());
 }
 
 void gcFileNotices::WriteWaitingLocked() {
@@ -309,8 +312,7 @@ void gcFileNotices::WriteWaitingLocked() {
         KCUserFile::RemoveIfFile(KCSafeFile::BackupPath(m_waitingPath));
         return;
     }
-    std::vector<std::string> all = m_showing;
-    for (const Notice& n : m_reads) all.push_back(n.text);
+    const std::vector<std::string> all = WaitingLocked();
     // A folder that cannot be written keeps them for this run only (the
     // writer says why, once).
     std::string why;
@@ -399,7 +401,7 @@ void gcFileNotices::ShowReadNotices() {
             for (Notice& notice : m_reads) waiting.push_back(std::move(notice));
             m_showing.clear();
             m_reads.swap(waiting);
-            while (m_reads.size() > kMostNotices) m_reads.erase(m_reads.begin());
+            DropOldestLocked();
             return;
         }
         // Closed by the player: they wait no longer (a kill while the box

@@ -149,6 +149,10 @@ private:
     // The waiting file holds what is noted and what the box shows now (no
     // file when neither holds anything); under m_lock.
     void WriteWaitingLocked();
+    // Those notices, in the file's order: the box's, then the noted ones.
+    std::vector<std::string> WaitingLocked() const;
+    // At most kMostNotices are noted: the oldest go.
+    void DropOldestLocked();
     // Takes in the file's notices, or sets a damaged file aside with the
     // notice that tells of it put in its place; true when the file must be
     // written.
