@@ -28,7 +28,6 @@
 #include <fstream>
 #include <functional>
 #include <map>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -62,13 +61,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string Slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
 
 // The window's class (WM_CLASS) as its name and class; empty without one.
 std::pair<std::string, std::string> WindowClass(Display* display, Window window) {

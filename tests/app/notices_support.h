@@ -6,14 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "engine/core/TextUtils.h"
 #include "game/app/FileNotices.h"
+#include "tests/app/program_support.h"
 
 // The notices of a box's text, as they were before the box broke their
 // lines: each paragraph (between blank lines) whose lines are what
@@ -74,8 +73,7 @@ inline void ExpectLinesOfTheBoxWidth(const std::string& text) {
 // The game's standard error (in errPath) holds one "Saved files" box, and
 // the box names path once.
 inline void ExpectOneBoxNamingOnce(const std::string& errPath, const std::string& path) {
-    std::ifstream in(errPath, std::ios::binary);
-    const std::string err((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string err = Slurp(errPath);
     const std::vector<std::string> boxes = ReadBoxes(err);
     ASSERT_EQ(boxes.size(), 1u) << err;
     ExpectLinesOfTheBoxWidth(boxes[0]);

@@ -100,6 +100,12 @@ inline std::vector<std::string> GameEnvironment(const std::vector<std::string>& 
     return env;
 }
 
+// The whole file's bytes; empty when it cannot be read.
+inline std::string Slurp(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
 // The built game.
 inline const std::string kProgram = std::string(VANTOR_BINARY_DIR) + "/nonogram";
 
@@ -118,11 +124,7 @@ inline void CopyTheGamesData() {
     std::filesystem::copy(std::filesystem::path(VANTOR_SOURCE_DIR) / "Resources", "Resources",
                           std::filesystem::copy_options::recursive);
     const std::filesystem::path strings = std::filesystem::path("Resources") / "data" / "en" / "strings.xml";
-    std::string text;
-    {
-        std::ifstream in(strings, std::ios::binary);
-        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
+    std::string text = Slurp(strings);
     const std::string key = std::string(kWindowTitleKey) + "</Data></Cell><Cell><Data ss:Type=\"String\">";
     const std::size_t at = text.find(key);
     const std::size_t end = at == std::string::npos ? at : text.find('<', at + key.size());

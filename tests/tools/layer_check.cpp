@@ -4,64 +4,27 @@
 // covers, a header of no library, or a graph it cannot read. The real tree
 // is checked by the layer_check test of every run.
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
-extern char** environ;
+#include "tests/tools/ToolRun.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct CheckRun {
-    int status = -1;
-    std::string output;
-};
+using tooltest::RunResult;
 
-// Runs the check on the project in `tree` (an argument vector, no shell),
-// its output in a file beside it.
-CheckRun Check(const fs::path& tree) {
-    const fs::path out = tree.string() + ".out";
-    std::vector<std::string> args = {VANTOR_PYTHON,
-                                     std::string(VANTOR_SOURCE_DIR) + "/tools/layercheck/layer_check.py",
-                                     "--cmake",
-                                     VANTOR_CMAKE,
-                                     "--generator",
-                                     VANTOR_CMAKE_GENERATOR,
-                                     "-D",
-                                     std::string("CMAKE_CXX_COMPILER=") + VANTOR_CXX_COMPILER,
-                                     "--layer",
-                                     "layers",
-                                     tree.string(),
-                                     (tree.string() + ".build")};
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    CheckRun run;
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return run;
-    int raw = 0;
-    if (waitpid(pid, &raw, 0) != pid) return run;
-    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    std::ifstream in(out, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    run.output = text.str();
-    return run;
+// Runs the check on the project in `tree` (an argument vector, no shell).
+RunResult Check(const fs::path& tree) {
+    return tooltest::RunTool("layercheck/layer_check.py",
+                             {"--cmake", VANTOR_CMAKE, "--generator", VANTOR_CMAKE_GENERATOR, "-D",
+                              std::string("CMAKE_CXX_COMPILER=") + VANTOR_CXX_COMPILER, "--layer", "layers",
+                              tree.string(), tree.string() + ".build"});
 }
 
 // Every case's CMakeLists.txt starts with this: layer(NAME LINKS...) is a
@@ -156,7 +119,7 @@ TEST_P(LayerCheck, AnswersWhatTheTreeHolds) {
         fs::create_directories((tree / path).parent_path());
         std::ofstream(tree / path, std::ios::binary) << text;
     }
-    const CheckRun run = Check(tree);
+    const RunResult run = Check(tree);
     EXPECT_EQ(run.status, c.status) << run.output;
     for (const std::string& line : c.says) EXPECT_NE(run.output.find(line), std::string::npos) << line << "\n" << run.output;
 }
@@ -167,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(Trees, LayerCheck, testing::ValuesIn(Cases()),
 TEST(LayerCheck, ACheckoutWithoutBuildFilesFailsLoudly) {
     const fs::path tree = fs::current_path() / "empty";
     fs::create_directories(tree);
-    const CheckRun run = Check(tree);
+    const RunResult run = Check(tree);
     EXPECT_EQ(run.status, 2) << run.output;
     EXPECT_NE(run.output.find("cannot read the graph: no CMakeLists.txt"), std::string::npos) << run.output;
 }
