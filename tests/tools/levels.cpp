@@ -283,8 +283,8 @@ TEST(LevelChecker, RefusesTutorialArrowsThatMissWhatTheStepNames) {
          "step 1 of 4's arrow tip at (332, 352) is not at the clue numbers"},
         {kFrame, "<POS>784 18</POS>", "<POS>584 18</POS>", "03",
          "step 2 of 4's arrow tip at (876, 65) is not at the error panel"},
-        {"data/en/strings.xml", "Up here the game counts errors: cells opened", "Up here the game counts the cells opened",
-         "03", "step 2 of 4's arrow tip at (876, 65) is not at the board"},
+        {"data/en/strings.xml", "this panel counts errors, cells", "this panel counts cells", "03",
+         "step 2 of 4's arrow tip at (876, 65) is not at the board"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.to);

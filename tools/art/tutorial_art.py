@@ -97,7 +97,7 @@ LEVELS = [
     ("03", ["#####", "..#..", "..#..", ".###.", "##.##"], [
         ("tut_03_1", "Read the clues: the 5 beside the top row says\nall five of its cells are filled. Fill them.",
          '<elements value="0 0|1 0|2 0|3 0|4 0"/>', "", "clues"),
-        ("tut_03_2", "Up here the game counts errors: cells opened\nwith the wrong tool. Too many lose a level.",
+        ("tut_03_2", "In the game this panel counts errors, cells\nopened with the wrong tool: too many lose.",
          None, "next", "errors"),
         ("tut_03_3", "Column 3's 4 covers its middle three either way.\nFill them. The tutorial takes wrong moves back.",
          '<elements value="2 1|2 2|2 3"/>', "", None),
