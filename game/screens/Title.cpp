@@ -1,6 +1,8 @@
 // The title screens and the registration of the menu screens' window types.
 #include "game/screens/Title.h"
 
+#include <algorithm>
+
 #include "engine/runtime/AppSettings.h"
 #include "engine/core/Globals.h"
 #include "engine/core/TextUtils.h"
@@ -120,6 +122,8 @@ void gcWindow_TitleTop::OnSettings(const pugi::xml_node& settings) {
         if (space != std::string::npos) y = StringToFloat(text.substr(space + 1));
         shift = KEL::KS_VECTOR2(x, y);
     }
+    if (pugi::xml_attribute a = settings.attribute("greeting_width"))
+        greetingWidth = std::max(0.0f, StringToFloat(a.value()));
     const KCFontRegistry* fonts = Services().Fonts();
     const KCFontRegistry::FontMap* map = fonts ? &fonts->fonts : nullptr;
     mediumStyle.Load(settings.child("font_med"), map);
@@ -160,14 +164,40 @@ void gcWindow_TitleTop::TextOrigin(float& x, float& y) {
     y += shift.y;
 }
 
+gcWindow_TitleTop::Greeting gcWindow_TitleTop::FittedGreeting() const {
+    // The player's name is an argument, never part of the template, so a
+    // "%" in it is drawn as it is.
+    const auto with = [this](const std::u16string& name) { return FormatWideString(255, greeting.c_str(), name); };
+    Greeting shown{bigStyle, with(playerName)};
+    const auto fits = [this, &shown] {
+        return greetingWidth <= 0.0f || static_cast<float>(shown.style.font->LineWidth(shown.text)) <= greetingWidth;
+    };
+    if (!shown.style.font || fits()) return shown;
+    if (mediumStyle.font) {
+        shown.style.font = mediumStyle.font;
+        if (fits()) return shown;
+    }
+    const std::u16string ellipsis = shown.style.font->FindGlyph(0x2026) ? u"\u2026" : u"...";
+    std::u16string name = playerName;
+    while (!name.empty()) {
+        name.pop_back();
+        // Never half of a character that takes two units.
+        if (!name.empty() && name.back() >= 0xD800 && name.back() <= 0xDBFF) name.pop_back();
+        shown.text = with(name + ellipsis);
+        if (fits()) break;
+    }
+    return shown;
+}
+
 void gcWindow_TitleTop::Render() {
     KCWindow::Render();
     float x = 0.0f, y = 0.0f;
     TextOrigin(x, y);
     mediumStyle.color = linkColor;
-    // The player's name is an argument, never part of the template, so a
-    // "%" in it is drawn as it is.
-    if (bigStyle.font) bigStyle.DrawText(x, y, FormatWideString(255, greeting.c_str(), playerName));
+    if (bigStyle.font) {
+        const Greeting shown = FittedGreeting();
+        shown.style.DrawText(x, y, shown.text);
+    }
     const float bigLine = bigStyle.font ? static_cast<float>(bigStyle.font->lineHeight) : 0.0f;
     if (mediumStyle.font) mediumStyle.DrawText(x, y + bigLine, linkText);
 }

@@ -2,7 +2,11 @@
 // The title screens. "Title" holds play (1), options (2) and exit (3); play
 // and options without a profile first ask for a name. "Title_Top", shown
 // with it, greets the current player and offers a link that changes the
-// profile, lit while the pointer is over it.
+// profile, lit while the pointer is over it. The greeting keeps within the
+// width its settings give ("greeting_width", centred on its place): a name
+// too wide for the big font is drawn in the link's smaller font, and one too
+// wide for that too is cut short with an ellipsis, the greeting's own words
+// kept whole.
 #include <cstdint>
 #include <string>
 
@@ -46,6 +50,15 @@ public:
     uint32_t linkColor = 0xFFFFFFFFu;
     float halfWidth = 0.0f;
     float halfHeight = 0.0f;
+    float greetingWidth = 0.0f;  // 0: no limit
+
+    // The greeting as it is drawn: its style (the big one, or its colour and
+    // anchor with the smaller font) and its text with the name, cut to fit.
+    struct Greeting {
+        KCTextStyle style;
+        std::u16string text;
+    };
+    Greeting FittedGreeting() const;
 
     void Render() override;
     KEL::KCGuiEvent* OnPointerUp(int32_t button) override;

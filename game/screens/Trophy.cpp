@@ -68,6 +68,8 @@ void gcPagesItem_Trophy::LoadResources() {
     SetLabel(TileWidget(*this, kName), m_services.Text(trophy->name));
     SetLabel(TileWidget(*this, kDescription), m_services.Text(trophy->desc));
     SetLabel(TileWidget(*this, kBonus), IntToWString(trophy->bonus));
+    // A trophy that pays nothing shows no bonus, not a bare 0.
+    SetControlVisible(kBonus, trophy->bonus != 0);
     ShowTexture(TileWidget(*this, kImageOpen), trophy->imageOpen.textureName);
     ShowTexture(TileWidget(*this, kImageClosed), trophy->imageClosed.textureName);
     SetEarned(trophy->achieved);

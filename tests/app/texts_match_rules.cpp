@@ -1,10 +1,11 @@
 // What the player reads against what the rules do, over the shipped data:
 // each trophy's description names the counter the game supplies to that
 // trophy, the number its condition asks for and which levels count; the
-// help and the README say what a win pays per cell; the shop's "one more"
-// steps are steps of one above the player template; and no text promises
-// a way of opening packs or spending lives that the shipped edition does
-// not have. The window's first name is the shipped product and title.
+// help and the README say what a win pays per cell; the shop's "+1" steps
+// are steps of one above the player template, and a buy that gives the
+// lost lives back says so; and no text promises a way of opening packs or
+// spending lives that the shipped edition does not have. The window's
+// first name is the shipped product and title.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -175,7 +176,7 @@ TEST_F(TextsMatchRules, EachTrophyDescriptionNamesItsCounterAndNumber) {
     EXPECT_GE(checked, static_cast<int>(rules.size()));
 }
 
-// The shop says one more life and +1 error: each step of those items is one
+// The shop says +1 life and +1 error: each step of those items is one
 // above the one before, the first one above the player template.
 TEST_F(TextsMatchRules, ShopStepsAreOneMoreThanTheTemplate) {
     pugi::xml_document store;
@@ -184,7 +185,7 @@ TEST_F(TextsMatchRules, ShopStepsAreOneMoreThanTheTemplate) {
         const char* item;
         const char* annotationWords;
     };
-    for (const Case& c : {Case{"life", "one more life"}, Case{"error", "+1 error"}}) {
+    for (const Case& c : {Case{"life", "+1 life"}, Case{"error", "+1 error"}}) {
         SCOPED_TRACE(c.item);
         int expected = templateItems[c.item] + 1, steps = 0;
         pugi::xml_node parent = store.document_element();
@@ -195,6 +196,31 @@ TEST_F(TextsMatchRules, ShopStepsAreOneMoreThanTheTemplate) {
             ++steps;
         }
         EXPECT_GE(steps, 1);
+    }
+}
+
+// A buy that gives every lost life back (game/app/GamePurchase.cpp: the
+// refill, and each extra life) says so, besides what else it gives.
+TEST_F(TextsMatchRules, ShopTextsSayEveryLifeABuyGivesBack) {
+    pugi::xml_document store;
+    ASSERT_TRUE(store.load_file((kOther + "store.xml").c_str()));
+    const struct {
+        const char* item;
+        std::vector<std::string> words;
+    } cases[] = {
+        {"life_refill", {"all lives back"}},
+        {"life", {"+1 life", "all lives back"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.item);
+        int entries = 0;
+        for (pugi::xpath_node n : store.select_nodes("//item")) {
+            if (std::string(n.node().attribute("name").as_string()) != c.item) continue;
+            const std::string text = Lower(Text(n.node().attribute("annotation").as_string()));
+            for (const std::string& w : c.words) EXPECT_NE(text.find(w), std::string::npos) << text << " says " << w;
+            ++entries;
+        }
+        EXPECT_GE(entries, 1);
     }
 }
 

@@ -4,6 +4,7 @@
 // the fade, a refresh before the first show) and the trophy list and pop-up.
 #include <gtest/gtest.h>
 
+#include "engine/core/TextUtils.h"
 #include "engine/gui/Image.h"
 #include "engine/gui/Label.h"
 #include "engine/windows/Dialogs.h"
@@ -431,6 +432,32 @@ TEST_F(TrophyScreens, TilesShowTheirTrophyAndFollowItWhileTheListIsOpen) {
     trophies.ResetAchieved();
     list->Refresh();
     EXPECT_TRUE(Visible(first, 0));
+}
+
+// Every tile of the shipped list: its bonus corner shows what its trophy
+// pays, and nothing at all (no bare "0") for one that pays nothing, the
+// coin trophies among them.
+TEST_F(TrophyScreens, TilesShowABonusOnlyForABonus) {
+    manager->Open(gcWindowName::Trophy);
+    ASSERT_TRUE(Settled(gcWindowName::Trophy));
+    int unpaid = 0;
+    for (std::size_t i = 0; i < list->pages.ItemCount(); ++i) {
+        gcPagesItem_Trophy& tile = Tile(static_cast<int>(i));
+        const KEL::G_TROPHY* trophy = trophies.Find(tile.properties.GetString("trophy"));
+        ASSERT_NE(trophy, nullptr) << i;
+        SCOPED_TRACE(trophy->name);
+        KEL::KC_GUI_OBJECT* bonus = tile.gui->root->FindById(gcPagesItem_Trophy::kBonus);
+        ASSERT_NE(bonus, nullptr);
+        EXPECT_EQ(bonus->visible, trophy->bonus != 0);
+        if (trophy->bonus != 0) {
+            EXPECT_EQ(LabelText(bonus), IntToWString(trophy->bonus));
+        }
+        unpaid += trophy->bonus == 0;
+    }
+    for (const char* coins : {"achievements_txt_currency01_name", "achievements_txt_currency02_name",
+                              "achievements_txt_currency03_name"})
+        EXPECT_EQ(trophies.Find(coins)->bonus, 0) << coins << " in the game's file";
+    EXPECT_GE(unpaid, 3);
 }
 
 TEST_F(TrophyScreens, PopUpsShowInTheOrderEarnedAndResumeOnlyWhatTheyPaused) {

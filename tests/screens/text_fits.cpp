@@ -141,6 +141,7 @@ protected:
             {{"window_bar_money.xml", 1}, {std::to_string(3 * levels)}},
             {{"window_bar_money.xml", 2}, {money}},
             {{"window_shop.xml", 2}, {money}},
+            {{"lists_trophy_pages.xml", 4}, {std::to_string(bonus)}},  // shown only for a bonus
             {{"shop_pages.xml", 2}, names},
             {{"shop_pages.xml", 3}, annotations},
             {{"shop_pages.xml", 4}, {std::to_string(storePrice)}},

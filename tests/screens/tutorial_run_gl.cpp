@@ -2,10 +2,14 @@
 // with its first step, the steps lead on through the game's own "next
 // step" command, every level is played by its steps as their texts ask
 // (each step's window in turn over a level still in play, the last one's
-// moves winning it; every step kept as a screenshot to look at), and the
-// last step's "start game" leads to the regular levels.
+// moves winning it; every step kept as a screenshot to look at), the
+// arrows of the steps naming the clue numbers or the error panel point at
+// them as the board placed them, and the last step's "start game" leads to
+// the regular levels.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -23,6 +27,8 @@
 #include "game/app/GameHooks.h"
 #include "engine/gui/Image.h"
 #include "engine/tasks/CommandHistory.h"
+#include "game/gameplay/BoardFrame.h"
+#include "game/gameplay/ClueNumbers.h"
 #include "game/gameplay/ControlSet.h"
 #include "game/gameplay/Element.h"
 #include "game/gameplay/EventIds.h"
@@ -313,6 +319,102 @@ INSTANTIATE_TEST_SUITE_P(Tutorial, TutorialLevels, ::testing::ValuesIn(kLevels),
                          [](const ::testing::TestParamInfo<LevelPlay>& info) {
                              return std::string("Level") + std::string(info.param.level).substr(11);
                          });
+
+// Where the steps that name the clue numbers or the error panel point, in
+// the real game: each arrow's tip (its picture points up, the tip at the
+// middle of its top edge, turned with its widget) lies just off what the
+// step names, as the board placed it, and a few pixels further on the way
+// it points lies inside it.
+struct Box {
+    float x0, y0, x1, y1;
+    bool Holds(float x, float y) const { return x >= x0 && x <= x1 && y >= y0 && y <= y1; }
+};
+
+// The clue numbers of a row as the board drew them: each centred on its
+// place, its digits wide and its font's line high, at the panel's scale.
+bool RowNumbersBox(int row, Box& box) {
+    gcNumbersPanel& panel = gcTheGame()->Gameplay().Board().RowNumbers();
+    if (!panel.font || !panel.clues || row >= static_cast<int>(panel.clues->size())) return false;
+    box = {1e9f, 1e9f, -1e9f, -1e9f};
+    for (const auto& clue : (*panel.clues)[static_cast<std::size_t>(row)]) {
+        const std::string digits = std::to_string(clue->length);
+        const float w = static_cast<float>(panel.font->LineWidth(std::u16string(digits.begin(), digits.end()))) *
+                        panel.textScale / 2.0f;
+        const float h = static_cast<float>(panel.font->lineHeight) * panel.textScale / 2.0f;
+        box = {std::min(box.x0, clue->placeX - w), std::min(box.y0, clue->placeY - h),
+               std::max(box.x1, clue->placeX + w), std::max(box.y1, clue->placeY + h)};
+    }
+    return box.x0 < box.x1;
+}
+
+// The error panel's background picture, placed by its hot spot.
+bool ErrorPanelBox(Box& box) {
+    KEL::G_ANIMATION& back = gcTheGame()->Gameplay().Ambient().ErrorPanel().Background();
+    if (!back.Transform() || back.width <= 0.0f) return false;
+    const KEL::KS_VECTOR3 p = back.Transform()->World().position;
+    const float left = p.x - static_cast<float>(back.hotSpot % 3) * back.width / 2.0f;
+    const float top = p.y - static_cast<float>(back.hotSpot / 3) * back.height / 2.0f;
+    box = {left, top, left + back.width, top + back.height};
+    return true;
+}
+
+TEST_F(TutorialRun, ArrowsPointAtTheNumbersAndThePanelTheirStepsName) {
+    const struct {
+        const char* level;
+        int32_t step;
+        const char* window;
+        int row;  // the row whose numbers it names; -1 for the error panel
+    } cases[] = {
+        {"tutorial01.01", 0, "Tutorial_01_01", 2},  // "each number by a row or a column"
+        {"tutorial01.03", 0, "Tutorial_03_01", 0},  // "the 5 beside the top row"
+        {"tutorial01.03", 1, "Tutorial_03_02", -1},  // "this panel counts errors"
+    };
+    std::vector<std::string> faults;
+    int measured = 0;
+    const int32_t result = driver.Run([&](KCGameDriver& d) {
+        ToPlay(d);
+        for (const auto& c : cases) {
+            const std::string where = c.window;
+            d.OnMain([&] {
+                KCPropertyMap* level = gcTheGame()->CurrentLevel();
+                if (!level || level->GetString("name") != c.level) gcTheGame()->StartLevel(c.level);
+            });
+            if (!d.WaitShown(gcTutorialManager::Instance().Steps().at(c.level).front(), 600)) {
+                faults.push_back(where + ": the level's first step did not come");
+                continue;
+            }
+            d.OnMain([&] { gcTutorialManager::Instance().ShowStep(c.level, c.step); });
+            if (!d.WaitShown(c.window, 600)) {
+                faults.push_back(where + " did not come");
+                continue;
+            }
+            Shot(d, std::string("arrow_") + c.window);
+            d.OnMain([&] {
+                KCWindow* step = KCGameDriver::FindShown(c.window);
+                KEL::KC_GUI_OBJECT* arrow = step ? step->FindWidget(7) : nullptr;
+                Box target{};
+                if (!arrow || !(c.row >= 0 ? RowNumbersBox(c.row, target) : ErrorPanelBox(target))) {
+                    faults.push_back(where + ": no arrow or nothing to point at");
+                    return;
+                }
+                const KEL::KS_TRANSFORM3 world = arrow->transform->World();
+                const float dx = std::sin(world.rotation.z), dy = -std::cos(world.rotation.z);
+                const float half = arrow->GetHeight() / 2.0f;
+                const float tipX = world.position.x + dx * half, tipY = world.position.y + dy * half;
+                constexpr float kAhead = 8.0f;
+                ++measured;
+                if (target.Holds(tipX, tipY) || !target.Holds(tipX + dx * kAhead, tipY + dy * kAhead))
+                    faults.push_back(where + ": tip at " + std::to_string(tipX) + ", " + std::to_string(tipY) +
+                                     " pointing " + std::to_string(dx) + ", " + std::to_string(dy) + " misses " +
+                                     std::to_string(target.x0) + ".." + std::to_string(target.x1) + ", " +
+                                     std::to_string(target.y0) + ".." + std::to_string(target.y1));
+            });
+        }
+    });
+    EXPECT_EQ(result, KEL::kRunEnded);
+    EXPECT_EQ(measured, 3);
+    EXPECT_TRUE(faults.empty()) << ::testing::PrintToString(faults);
+}
 
 // The last level's "start game" leads to the first regular level behind
 // the fade, where no step reacts any more: a move stays whatever it is.

@@ -246,11 +246,16 @@ TEST(LevelGenerator, CommittedLevelsMatchTheirPictureSources) {
 const char kSwitch[] = "data/share/controls/check_mode.xml";
 const char kBulb[] = "data/share/controls/hint_button.xml";
 const char kCross[] = "data/share/controls/reset_selection.xml";
+const char kFrame[] = "data/share/frame/ambient.xml";
+const char kNumbers[] = "data/share/level/level_numbers.xml";
 
 // One change at a time to a copy of the shipped tutorial: an arrow left
-// where a control was, a text that names another control, an arrow turned
-// away from its cells or lying over its control. Each refuses that level
-// only. (The arrows' places are those tools/art/tutorial_art.py writes.)
+// where a control or the error panel was, a text that names another
+// control or no longer the error panel, an arrow turned away from its
+// cells or lying over its control, an arrow at the board or at another
+// row's numbers where the text names the clue numbers. Each refuses that
+// level only. (The arrows' places are those tools/art/tutorial_art.py
+// writes.)
 TEST(LevelChecker, RefusesTutorialArrowsThatMissWhatTheStepNames) {
     const struct {
         const char* file;  // below the Resources folder
@@ -270,6 +275,16 @@ TEST(LevelChecker, RefusesTutorialArrowsThatMissWhatTheStepNames) {
         // On the switch's middle.
         {"tutorial01/tutorial/02/02.xml", "333 -349 0 0 0 0 0 0 0.7629", "369 -386 0 0 0 0 0 0 0.7629", "02",
          "step 2 of 3's arrow lies over the switch"},
+        // "Each number by a row or a column": back below the board.
+        {"tutorial01/tutorial/01/01.xml", "-172 -286 0 0 0 0 0 0 1.5708", "0 -142 0 0 0 0 0 0 0", "01",
+         "step 1 of 4's arrow tip at (484, 524) is not at the clue numbers"},
+        // "The 5 beside the top row": at the second row's number.
+        {"tutorial01/tutorial/03/01.xml", "-172 -382 0 0 0 0 0 0 1.5708", "-172 -334 0 0 0 0 0 0 1.5708", "03",
+         "step 1 of 4's arrow tip at (332, 352) is not at the clue numbers"},
+        {kFrame, "<POS>784 18</POS>", "<POS>584 18</POS>", "03",
+         "step 2 of 4's arrow tip at (876, 65) is not at the error panel"},
+        {"data/en/strings.xml", "this panel counts errors, cells", "this panel counts cells", "03",
+         "step 2 of 4's arrow tip at (876, 65) is not at the board"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.to);
@@ -294,14 +309,17 @@ TEST(TutorialGenerator, CommittedPackIsWhatItMakes) {
     EXPECT_EQ(run.status, 0) << run.output;
 }
 
-// The three controls the steps name moved in a copy: the committed arrows
-// no longer match what the tool makes there (exactly the steps naming
-// them); re-made, they point at the controls' new places.
+// The three controls, the error panel and the rows' clue numbers that the
+// steps name moved in a copy: the committed arrows no longer match what the
+// tool makes there (exactly the steps naming them); re-made, they point at
+// their new places.
 TEST(TutorialGenerator, MovingAControlMovesItsArrow) {
     const std::filesystem::path copy = CopyTutorial("moved");
     Replace(copy / kSwitch, "<POSITION>853 300</POSITION>", "<POSITION>840 180</POSITION>");
     Replace(copy / kBulb, "auto_y=\"0.55\"", "auto_y=\"0.40\"");
     Replace(copy / kCross, "auto_x=\"0.88\"", "auto_x=\"0.80\"");
+    Replace(copy / kFrame, "<POS>784 18</POS>", "<POS>700 30</POS>");
+    Replace(copy / kNumbers, "interval=\"22\" shift_first=\"20 0\"", "interval=\"22\" shift_first=\"30 0\"");
     const std::vector<std::string> where = {"--resources", copy.string(), "--strings", (copy / "tutorial.tsv").string()};
     const auto checking = [&where] {
         std::vector<std::string> args = {"--check"};
@@ -314,8 +332,8 @@ TEST(TutorialGenerator, MovingAControlMovesItsArrow) {
     EXPECT_EQ(stale.status, 1) << stale.output;
     int differ = 0;
     for (char c : stale.output) differ += c == '\n';
-    EXPECT_EQ(differ, 4) << stale.output;
-    for (const char* step : {"02/02.xml", "02/03.xml", "04/01.xml", "04/02.xml"})
+    EXPECT_EQ(differ, 7) << stale.output;
+    for (const char* step : {"02/02.xml", "02/03.xml", "04/01.xml", "04/02.xml", "03/02.xml", "01/01.xml", "03/01.xml"})
         EXPECT_NE(stale.output.find(std::string("tutorial01/tutorial/") + step), std::string::npos) << stale.output;
     EXPECT_EQ(RunTool("check_levels.py", {copy.string()}).status, 1);
 
@@ -324,9 +342,9 @@ TEST(TutorialGenerator, MovingAControlMovesItsArrow) {
     const RunResult checked = RunTool("check_levels.py", {copy.string()});
     EXPECT_EQ(checked.status, 0) << checked.output;
     EXPECT_EQ(RunTutorialArt(checking()).status, 0);
-    // The steps that name no control kept their arrows.
+    // The steps that name none of them kept their arrows.
     const std::filesystem::path shipped = std::filesystem::path(VANTOR_SOURCE_DIR) / "Resources";
-    for (const char* step : {"01/01.xml", "02/01.xml", "03/04.xml", "04/03.xml"})
+    for (const char* step : {"02/01.xml", "03/04.xml", "04/03.xml"})
         EXPECT_EQ(ReadText(copy / "tutorial01/tutorial" / step), ReadText(shipped / "tutorial01/tutorial" / step)) << step;
 }
 

@@ -69,14 +69,16 @@ ARROW_GAP = 4
 # so each one has its turn while the level is in play; the last one is where
 # the level is won (tools/levels/check_levels.py holds the steps to that).
 # The aim is what the step's arrow points at: a control the text names
-# ("switch", "hint" for the bulb, "reset" for the X button), cells ("column
-# row|..."), or None for the cells the step asks for, else the board.
+# ("switch", "hint" for the bulb, "reset" for the X button, "errors" for the
+# panel that counts them), "clues" for the clue numbers of the line the
+# step's cells lie on (else of the middle row), cells ("column row|..."),
+# or None for the cells the step asks for, else the board.
 # Each lesson has a picture of its own: the checker refuses a level whose
 # cells another level has, so a new player never solves one picture twice.
 LEVELS = [
     ("01", ["..#..", ".###.", "#####", ".###.", "..#.."], [
         ("tut_01_1", "Welcome! Each number by a row or a column is\na run of that many filled cells in that line.",
-         None, "next", None),
+         None, "next", "clues"),
         ("tut_01_2", "The fill tool is on. The middle row says 5:\nall five are filled. Drag along the whole row.",
          '<elements value="0 2|1 2|2 2|3 2|4 2"/>', "", None),
         ("tut_01_3", "The middle column's 5 is full too:\ndrag along it to fill the rest of it.",
@@ -93,11 +95,11 @@ LEVELS = [
          '<action value="level_did_complete"/>', "", "switch"),
     ]),
     ("03", ["#####", "..#..", "..#..", ".###.", "##.##"], [
-        ("tut_03_1", "Read the clues: 5 over five cells means\nthe top row is full. Fill it.",
-         '<elements value="0 0|1 0|2 0|3 0|4 0"/>', "", None),
-        ("tut_03_2", "In the game, a cell opened with the wrong tool\nis an error; too many errors lose the level.",
-         None, "next", None),
-        ("tut_03_3", "Column 3's 4 covers its middle three either way.\nFill them. Here a wrong move is taken back.",
+        ("tut_03_1", "Read the clues: the 5 beside the top row says\nall five of its cells are filled. Fill them.",
+         '<elements value="0 0|1 0|2 0|3 0|4 0"/>', "", "clues"),
+        ("tut_03_2", "In the game this panel counts errors, cells\nopened with the wrong tool: too many lose.",
+         None, "next", "errors"),
+        ("tut_03_3", "Column 3's 4 covers its middle three either way.\nFill them. The tutorial takes wrong moves back.",
          '<elements value="2 1|2 2|2 3"/>', "", None),
         ("tut_03_4", "Row 5's 2 2 needs a gap: it fits one way only.\nFill it and the rest to finish the picture.",
          '<action value="level_did_complete"/>', "", "0 4|1 4|3 4|4 4"),
@@ -180,12 +182,22 @@ def parse_cells(text):
     return [tuple(int(v) for v in pair.split()) for pair in text.split("|") if pair.strip()]
 
 
-def arrow_place(aim, finish, board, controls):
+def arrow_place(aim, finish, board, controls, clues):
     """(x, y, angle): where the step's arrow sits, its centre from the
     panel's centre, and how far it is turned (radians, clockwise). A control
     is pointed at from the panel's side; a row of cells from the right of the
-    board, along the row; a column, or the board, from below."""
-    if aim in controls:
+    board, along the row; a column, or the board, from below; a row's clue
+    numbers from their left, a column's from above."""
+    found = re.search(r'<elements value="([^"]*)"', finish or "")
+    asked = parse_cells(found.group(1)) if found else []
+    if aim == "clues":
+        line = layout.line_of(asked) or ("row", board.rows // 2)
+        box = clues[line]
+        if line[0] == "row":
+            dx, dy, tip = 1.0, 0.0, (box[0] - ARROW_GAP, (box[1] + box[3]) / 2.0)
+        else:
+            dx, dy, tip = 0.0, 1.0, ((box[0] + box[2]) / 2.0, box[1] - ARROW_GAP)
+    elif aim in controls:
         box = controls[aim]
         cx, cy = (box[0] + box[2]) / 2.0, (box[1] + box[3]) / 2.0
         length = math.hypot(cx - PANEL_POS[0], cy - PANEL_POS[1])
@@ -195,11 +207,7 @@ def arrow_place(aim, finish, board, controls):
                     (box[3] - box[1]) / 2.0 / abs(dy) if dy else float("inf"))
         tip = (cx - dx * (reach + ARROW_GAP), cy - dy * (reach + ARROW_GAP))
     else:
-        if aim:
-            cells = parse_cells(aim)
-        else:
-            found = re.search(r'<elements value="([^"]*)"', finish or "")
-            cells = parse_cells(found.group(1)) if found else []
+        cells = parse_cells(aim) if aim else asked
         left, top, right, bottom = board.box
         if cells and len({c for c, _ in cells}) == 1:
             box = board.cell(*cells[0])
@@ -313,12 +321,16 @@ def build(resources, strings, into=None):
         make_levels.write_text(os.path.join(out, stem + ".xml"), level)
         # The board as the game places it from the level file just made.
         board = layout.Board(ET.fromstring(level.split("\n", 1)[1]).find("settings"))
+        try:
+            clues = layout.clue_boxes(resources, board, *nonogram.clues(grid))
+        except layout.LayoutError as e:
+            raise SystemExit("the clue numbers' places: %s" % e)
         folder = os.path.join(out, "tutorial", stem)
         for i, (key, text, finish, kind, aim) in enumerate(steps):
             lines = split_text(key, text)
             make_levels.write_text(os.path.join(folder, "%02d.xml" % (i + 1)),
                                    step_xml(stem, i, key, finish, kind, len(lines) == 2,
-                                            arrow_place(aim, finish, board, controls)))
+                                            arrow_place(aim, finish, board, controls, clues)))
             texts += lines
     rules = dict(title="Tutorial", price=0, condition=0, lock=False, bonuses=0)
     make_levels.write_text(os.path.join(out, "main", "pack.xml"), make_levels.pack_xml(PACK, rules)

@@ -30,12 +30,14 @@ and when a step waits for the win before the last.
 Each step's arrow (the picture "arrow.png" of its window, which points up
 with its tip at the middle of its top edge, placed and turned by its widget
 transforms) points at what the step's English text (data/en/strings.xml)
-names first: the switch, the bulb (the hint button) or the X button (the
-reset button), at their places in the gameplay files; a step that names
-none of them points at the cells it asks for, or at the board. Its tip lies
-at that thing (within ARROW_REACH pixels; for cells, at the board's edge),
-its body off it, and it points into its middle (for cells, the middle of
-one of them).
+names first: the switch, the bulb (the hint button), the X button (the
+reset button) or the panel that counts errors, at their places in the
+gameplay files, or the clue numbers (a "number" or a "clue": those of the
+line its cells lie on, else any line's), placed as the board places them;
+a step that names none of them points at the cells it asks for, or at the
+board. Its tip lies at that thing (within ARROW_REACH pixels; for cells, at
+the board's edge), its body off it, and it points into its middle (for
+cells or numbers, the middle of one of them).
 
 No two levels (of any pack, the tutorial's included) have the same cells:
 a level whose cells an earlier one in the game's order has is refused, so a
@@ -57,9 +59,13 @@ import nonogram  # noqa: E402
 import tutorial_layout as layout  # noqa: E402
 from tutorial_layout import png_size, resource_path  # noqa: E402
 
-# The words by which a step's text names a control (in any case), and the
-# control.
-CONTROL_NAMES = (("switch", "switch"), ("bulb", "hint"), ("x button", "reset"))
+# The words by which a step's text names what its arrow points at (in any
+# case): a control, the error panel or the clue numbers.
+CONTROL_NAMES = (("switch", "switch"), ("bulb", "hint"), ("x button", "reset"), ("error", "errors"))
+CLUE_NAMES = ("number", "clue")
+# How each is called in a refusal.
+TARGETS = {"switch": "the switch", "hint": "the bulb", "reset": "the X button", "errors": "the error panel",
+           "clues": "the clue numbers"}
 # How far from what it points at an arrow's tip may lie.
 ARROW_REACH = 8.0
 
@@ -296,7 +302,7 @@ def read_arrow(path, resources):
     return x + dx * half, y + dy * half, dx, dy, x, y, keys
 
 
-def check_arrows(level_path, files, resources, context):
+def check_arrows(level_path, grid, files, resources, context):
     """Raises Refused at the first step whose arrow does not point at what
     its text names. context caches the controls' places and the texts."""
     if "controls" not in context:
@@ -304,6 +310,7 @@ def check_arrows(level_path, files, resources, context):
         context["texts"] = read_texts(resources)
     controls, texts = context["controls"], context["texts"]
     board = layout.Board(ET.parse(level_path).getroot().find("settings"))
+    clues = layout.clue_boxes(resources, board, *nonogram.clues(grid))
     for index, path in enumerate(files, 1):
         step = "step %d of %d" % (index, len(files))
         try:
@@ -313,20 +320,26 @@ def check_arrows(level_path, files, resources, context):
         except Refused as e:
             raise Refused("%s: %s" % (step, e))
         text = " ".join(texts.get(k, "") for k in keys).lower()
-        named = sorted((text.find(word), control) for word, control in CONTROL_NAMES if word in text)
-        if named:
-            what = {"switch": "the switch", "hint": "the bulb", "reset": "the X button"}[named[0][1]]
-            at, aims = controls[named[0][1]], [controls[named[0][1]]]
+        named = sorted([(text.find(word), control) for word, control in CONTROL_NAMES if word in text] +
+                       [(text.find(word), "clues") for word in CLUE_NAMES if word in text])
+        cells = read_step(path)[0]
+        if named and named[0][1] == "clues":
+            what = TARGETS["clues"]
+            line = layout.line_of(cells)
+            at = [clues[line]] if line else list(clues.values())
+            aims = at
+        elif named:
+            what = TARGETS[named[0][1]]
+            at, aims = [controls[named[0][1]]], [controls[named[0][1]]]
         else:
-            cells = read_step(path)[0]
             what = "its cells" if cells else "the board"
             if not cells:
                 cells = [(c, r) for r in range(board.rows) for c in range(board.columns)]
-            at, aims = board.box, [board.cell(c, r) for c, r in cells]
+            at, aims = [board.box], [board.cell(c, r) for c, r in cells]
         where = "(%d, %d)" % (round(tx), round(ty))
-        if layout.distance_to_box(tx, ty, at) > ARROW_REACH:
+        if min(layout.distance_to_box(tx, ty, box) for box in at) > ARROW_REACH:
             raise Refused("%s's arrow tip at %s is not at %s" % (step, where, what))
-        if layout.distance_to_box(cx, cy, at) == 0.0:
+        if any(layout.distance_to_box(cx, cy, box) == 0.0 for box in at):
             raise Refused("%s's arrow lies over %s" % (step, what))
         if not any(layout.ray_hits(tx, ty, dx, dy, layout.middle(box)) for box in aims):
             raise Refused("%s's arrow at %s points %s, past %s" % (step, where, compass(dx, dy), what))
@@ -360,7 +373,7 @@ def check_one(label, path, resources=None, source=None, steps=(), seen=None, con
     if ok and steps and not steps_problem:
         try:
             check_steps(grid, steps)
-            check_arrows(path, steps, resources, {} if context is None else context)
+            check_arrows(path, grid, steps, resources, {} if context is None else context)
         except (Refused, layout.LayoutError) as e:
             steps_problem = "tutorial steps refused: %s" % e
     # The two verdicts are the picture's; a refused step or a repeated

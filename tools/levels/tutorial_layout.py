@@ -1,8 +1,9 @@
 """Where things lie on the level screen, as the game places them: the
-in-level controls that the tutorial's steps name (read from the gameplay
-files of a Resources folder) and a level's board and cells (read from the
-level's settings). Boxes are (left, top, right, bottom) in pixels of the
-1024 x 768 design canvas.
+in-level controls and the error panel that the tutorial's steps name (read
+from the gameplay files of a Resources folder), a level's board and cells
+(read from the level's settings) and its clue numbers (placed as the
+numbers file places them, measured with their font). Boxes are (left, top,
+right, bottom) in pixels of the 1024 x 768 design canvas.
 
 Used by tools/art/tutorial_art.py, which aims each step's arrow at what the
 step names, and by tools/levels/check_levels.py, which checks that it does.
@@ -16,8 +17,11 @@ import xml.etree.ElementTree as ET
 CANVAS = (1024, 768)
 # The hint button's picture is a strip of this many frames side by side.
 HINT_FRAMES = 5
-# The gameplay files' keys of the controls a step may name.
-CONTROLS = {"switch": "check_mode", "hint": "hint_button", "reset": "reset_selection"}
+# The gameplay files' keys of the controls a step may name; the error panel
+# is drawn from the frame's file.
+CONTROLS = {"switch": "check_mode", "hint": "hint_button", "reset": "reset_selection", "errors": "ambient"}
+# Where the font registry lies, which names the clue numbers' font.
+FONTS = os.path.join("data", "share", "font", "fonts.xml")
 
 
 class LayoutError(Exception):
@@ -85,7 +89,8 @@ def transform_place(element, what):
 
 
 def control_boxes(resources):
-    """{"switch", "hint", "reset"} -> the box each control takes on screen."""
+    """{"switch", "hint", "reset", "errors"} -> the box each control (and
+    the error panel) takes on screen."""
     files = control_files(resources)
     for name, key in CONTROLS.items():
         if key not in files:
@@ -103,6 +108,91 @@ def control_boxes(resources):
     # sprite. Each is centred on its place.
     boxes["hint"] = sprite_box(resources, files["hint_button"], "button_sprite", HINT_FRAMES)
     boxes["reset"] = sprite_box(resources, files["reset_selection"], "sprite", 1)
+    boxes["errors"] = error_panel_box(resources, files["ambient"])
+    return boxes
+
+
+def error_panel_box(resources, path):
+    """The error panel: its background picture, its upper left corner at
+    its POS."""
+    panel = read_xml(path).find("error_panel")
+    background = panel.find("background") if panel is not None else None
+    if background is None or not background.get("TEXTURE"):
+        raise LayoutError("%s has no error panel background picture" % path)
+    if (background.findtext("HOT_SPOT") or "").strip() != "HS_UL":
+        raise LayoutError("%s: the error panel's background is not placed by its upper left corner" % path)
+    x, y = numbers(background.findtext("POS"), 2, path + " error panel POS")[:2]
+    w, h = png_size(resource_path(resources, background.get("TEXTURE"), os.path.dirname(path)))
+    return (x, y, x + w, y + h)
+
+
+class Font:
+    """A bitmap font's advances, kerning and line height, for the width of a
+    line as the game measures it."""
+
+    def __init__(self, path):
+        root = read_xml(path)
+        common = root.find("common")
+        if common is None:
+            raise LayoutError("%s has no line height" % path)
+        self.line_height = float(common.get("lineHeight") or 0)
+        self.advance = {int(c.get("id")): int(c.get("xadvance") or 0) for c in root.iter("char")}
+        self.kerning = {(int(k.get("first")), int(k.get("second"))): int(k.get("amount") or 0)
+                        for k in root.iter("kerning")}
+
+    def width(self, text):
+        codes = [ord(c) for c in text]
+        return sum(self.advance.get(c, 0) for c in codes) + sum(
+            self.kerning.get(pair, 0) for pair in zip(codes, codes[1:]))
+
+
+def registered_font(resources, name):
+    for font in read_xml(os.path.join(resources, FONTS)).iter("font"):
+        if font.get("name") == name:
+            return Font(resource_path(resources, font.get("xml") or ""))
+    raise LayoutError("the font registry has no font %s" % name)
+
+
+def line_of(cells):
+    """("row", r) or ("column", c) when the (column, row) cells all lie on
+    that one line (a row first), else None."""
+    if cells and len({r for _, r in cells}) == 1:
+        return ("row", cells[0][1])
+    if cells and len({c for c, _ in cells}) == 1:
+        return ("column", cells[0][0])
+    return None
+
+
+def clue_boxes(resources, board, row_clues, column_clues):
+    """{("row", r) or ("column", c): the box of that line's clue numbers}.
+    As the board places them: the number nearest the board on the middle of
+    its line, moved by the numbers file's shift_first, each further one an
+    interval further off; each centred on its place, its font's line high."""
+    path = control_files(resources).get("numbers")
+    if not path:
+        raise LayoutError("the gameplay files name no numbers file")
+    root = read_xml(path)
+    boxes = {}
+    for side, key, lines in (("row", "numbersLeft", row_clues), ("column", "numbersUp", column_clues)):
+        element = root.find(key)
+        if element is None or not element.get("font"):
+            raise LayoutError("%s has no %s with a font" % (path, key))
+        font = registered_font(resources, element.get("font"))
+        interval = numbers(element.get("interval"), 1, "%s %s interval" % (path, key))[0]
+        shift_x, shift_y = numbers(element.get("shift_first"), 2, "%s %s shift_first" % (path, key))[:2]
+        for index, line in enumerate(lines):
+            cell = board.cell(0, index) if side == "row" else board.cell(index, 0)
+            along = (cell[1] + cell[3]) / 2.0 + shift_y if side == "row" else (cell[0] + cell[2]) / 2.0 + shift_x
+            across = board.box[0] - shift_x if side == "row" else board.box[1] - shift_y
+            box = None
+            for number in reversed(line or [0]):
+                x, y = (int(across), int(along)) if side == "row" else (int(along), int(across))
+                w = font.width(str(number))
+                one = centred(x, y, w, font.line_height)
+                box = one if box is None else (min(box[0], one[0]), min(box[1], one[1]),
+                                               max(box[2], one[2]), max(box[3], one[3]))
+                across -= interval
+            boxes[(side, index)] = box
     return boxes
 
 
