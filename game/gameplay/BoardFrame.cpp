@@ -122,11 +122,14 @@ void gcAmbientFrame::ReleaseResources() {
 }
 
 void gcAmbientFrame::DrawBlocks() {
-    // A block picture of unknown size steps by the block's cells.
+    // A block picture of unknown size steps by the block's cells, multiplied
+    // as floats: settings set by hand need not keep the level's size rule.
     float blockW = m_block.width;
     float blockH = m_block.height;
-    if (!(blockW > 0.0f)) blockW = static_cast<float>(m_settings->cellWidth * m_settings->cellsPerBlockX);
-    if (!(blockH > 0.0f)) blockH = static_cast<float>(m_settings->cellHeight * m_settings->cellsPerBlockY);
+    if (!(blockW > 0.0f))
+        blockW = static_cast<float>(m_settings->cellWidth) * static_cast<float>(m_settings->cellsPerBlockX);
+    if (!(blockH > 0.0f))
+        blockH = static_cast<float>(m_settings->cellHeight) * static_cast<float>(m_settings->cellsPerBlockY);
     EnsureQuad(m_block);
     float x = m_settings->frameCornerX;
     for (int32_t bx = 0; bx < m_settings->blocksAcross; ++bx) {

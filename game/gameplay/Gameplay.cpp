@@ -159,7 +159,14 @@ bool gcGameplay::LoadLevel(const std::string& name) {
     m_levelName = name;
     m_level = m_base;
     const pugi::xml_node root = doc->document_element();
-    const bool loaded = m_settings.Load(root.child("settings")) && m_board.Load(root.child("gElements")) &&
+    const gcLevelSettings::ReadResult read = m_settings.Read(root.child("settings"));
+    if (read == gcLevelSettings::ReadResult::OutOfRange) {
+        // A board no screen can show is a damaged level: it would open as an
+        // empty screen that can be neither played nor won.
+        ErrorLine("level \"%s\": %s", EscapedForLine(name).c_str(), m_settings.SizeFault().c_str());
+        FatalLoading(name);
+    }
+    const bool loaded = read == gcLevelSettings::ReadResult::Loaded && m_board.Load(root.child("gElements")) &&
                         ReadGameplayFile("ambient", [this](const pugi::xml_node& node) {
                             return m_ambient.Load(node, m_services.fonts);
                         });

@@ -40,10 +40,18 @@ struct gcLevelSettings {
     KCPropertyMap effects;                               // "open_delay", "end_level_time", ...
     KCTextStyle fontSelected;                            // numbers along a selected run
 
+    // What reading a "settings" element came to.
+    enum class ReadResult { Loaded, Missing, OutOfRange };
     // Reads the six attributes and the three sprites of the level's
-    // "settings" element, then derives the rest; false as soon as one is
-    // missing.
-    bool Load(const pugi::xml_node& settings);
+    // "settings" element, then derives the rest. Missing as soon as one is
+    // missing; OutOfRange when the sizes break the rule of LevelSizes.h
+    // (SizeFault says which).
+    ReadResult Read(const pugi::xml_node& settings);
+    // Read, answering whether the block was loaded.
+    bool Load(const pugi::xml_node& settings) { return Read(settings) == ReadResult::Loaded; }
+    // The first size of the read values outside the rule of LevelSizes.h,
+    // as a line's words; empty when they all fit.
+    std::string SizeFault() const;
     // Blocks, board size, frame corner and grid origin from the read values.
     void Derive();
     // The effects' animation of that name, or null.

@@ -1,6 +1,6 @@
 // Parses the bytes as an XML document and reads it as the board frame's
 // "ambient" file and as the effects file's "bonus_effect" element, over the
-// board of the document's own "settings" element when it has a small one (a
+// board of the document's own "settings" element when a level may have it (a
 // 5 x 5 board otherwise). The frame then lays out, takes the game events of a
 // few moves and draws; a coin flies, lands and is cleared, all through a
 // renderer on the recording device. Nothing may read or write outside a
@@ -68,12 +68,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     g_EngineHooks.frameStep.store(0.1f);
 
     gcLevelSettings settings;
-    // The document's board, when it is one a level could have (the board
-    // refuses levels whose cells do not match the grid).
-    if (!settings.Load(root.child("settings")) || settings.columns < 1 || settings.rows < 1 ||
-        settings.columns > 64 || settings.rows > 64 || settings.cellWidth < 1 || settings.cellHeight < 1 ||
-        settings.cellWidth > 200 || settings.cellHeight > 200)
-        UseDefaultBoard(settings);
+    // The document's board, when it is one a level may have: the reading
+    // refuses sizes outside the level's rule, as the level in play does.
+    if (!settings.Load(root.child("settings"))) UseDefaultBoard(settings);
 
     KCEventBus bus;
     render->BeginFrame();

@@ -74,15 +74,27 @@ TEST_F(BoardTest, BrokenLevelsFailToLoadAndLeaveTheBoardEmpty) {
         {"heart_5x5.xml", "broken_numbers.xml"},  {"heart_5x5.xml", "missing_numbers.xml"},
     };
     {
-        // A settings block without "bonuses" does not even reach the board.
+        // A settings block without "bonuses" does not even reach the board,
+        // nor one with cells of no size.
         pugi::xml_document doc;
         ASSERT_TRUE(doc.load_file(boardtest::FixturePath("broken_no_bonuses.xml").c_str()));
-        EXPECT_FALSE(settings.Load(doc.document_element().child("settings")));
+        EXPECT_EQ(settings.Read(doc.document_element().child("settings")), gcLevelSettings::ReadResult::Missing);
+        ASSERT_TRUE(doc.load_file(boardtest::FixturePath("broken_cell_size.xml").c_str()));
+        EXPECT_EQ(settings.Read(doc.document_element().child("settings")), gcLevelSettings::ReadResult::OutOfRange);
     }
     for (const Case& c : cases) {
         ASSERT_TRUE(LoadLevel("cat_15x15.xml"));
         numbersFile = c.numbers;
-        EXPECT_FALSE(LoadLevel(c.level)) << c.level << " / " << c.numbers;
+        if (std::string(c.level) == "broken_cell_size.xml") {
+            // The board refuses cells of no size by itself too, in settings
+            // set past the reading.
+            pugi::xml_document doc;
+            ASSERT_TRUE(doc.load_file(boardtest::FixturePath(c.level).c_str()));
+            settings.cellWidth = settings.cellHeight = 0;
+            EXPECT_FALSE(board->Load(doc.document_element().child("gElements")));
+        } else {
+            EXPECT_FALSE(LoadLevel(c.level)) << c.level << " / " << c.numbers;
+        }
         for (int id = 0; id < 4; ++id) EXPECT_TRUE(board->List(id).empty()) << c.level << " list " << id;
         EXPECT_TRUE(board->Clues().RowClues().empty());
         EXPECT_EQ(board->CellAt(KS_POINT(0, 0)), nullptr);
@@ -101,8 +113,6 @@ TEST_F(BoardTest, SettingsBlockDerivesTheFrameAndHoldsAbsurdSizesToInt32) {
         // heart_5x5: two blocks each way, the partial one counted whole.
         {"40 40", "5 5", "3 3", "-4 -4", 252, 252, 390.0f, 262.0f},
         {"30 20", "4 2", "0 0", "0 0", 120, 40, 452.0f, 364.0f},  // no blocks: one block of the whole grid
-        {"2000000000 1", "5 5", "3 3", "-2000000000 2000000000", std::numeric_limits<int32_t>::max(),
-         std::numeric_limits<int32_t>::min(), 0.0f, 0.0f},
     };
     for (const Case& c : cases) {
         pugi::xml_document doc;
@@ -118,11 +128,23 @@ TEST_F(BoardTest, SettingsBlockDerivesTheFrameAndHoldsAbsurdSizesToInt32) {
         ASSERT_TRUE(s.Load(node)) << c.elSize;
         EXPECT_EQ(s.boardWidth, c.width) << c.elSize;
         EXPECT_EQ(s.boardHeight, c.height) << c.elSize;
-        if (c.width != std::numeric_limits<int32_t>::max()) {
-            EXPECT_FLOAT_EQ(s.gridOriginX, c.gridOriginX) << c.elSize;
-            EXPECT_FLOAT_EQ(s.gridOriginY, c.gridOriginY) << c.elSize;
-        }
+        EXPECT_FLOAT_EQ(s.gridOriginX, c.gridOriginX) << c.elSize;
+        EXPECT_FLOAT_EQ(s.gridOriginY, c.gridOriginY) << c.elSize;
     }
+    // No level file gets sizes like these past its reading; settings set by
+    // hand still derive without overflowing.
+    gcLevelSettings s;
+    s.cellWidth = 2000000000;
+    s.cellHeight = 1;
+    s.columns = s.rows = 5;
+    s.cellsPerBlockX = s.cellsPerBlockY = 3;
+    s.shiftBlockX = -2000000000;
+    s.shiftBlockY = 2000000000;
+    s.positionX = s.positionY = 512.0f;
+    s.Derive();
+    EXPECT_EQ(s.boardWidth, std::numeric_limits<int32_t>::max());
+    EXPECT_EQ(s.boardHeight, std::numeric_limits<int32_t>::min());
+    EXPECT_NE(s.SizeFault(), "");
 }
 
 TEST_F(BoardTest, CellTypesAreReadAsSaturated32BitNumbers) {

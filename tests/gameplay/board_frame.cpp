@@ -125,6 +125,29 @@ TEST_F(BoardFrameTest, LaysOutEveryPartFromTheBoardGeometry) {
     EXPECT_FALSE(panel.Lock().HasTexture());
 }
 
+// A block picture of no size steps by cell size x cells per block, and sizes
+// set by hand (no level file gets them past its reading) must not overflow
+// there: the blocks come out where the frame corner and the steps put them.
+TEST_F(BoardFrameTest, BlockPictureOfNoSizeStepsByTheCellsWithoutOverflow) {
+    settings.block = KEL::G_SPRITE();
+    settings.cellWidth = 30;
+    settings.cellHeight = 2147483647;
+    settings.cellsPerBlockX = 2147483647;
+    settings.cellsPerBlockY = 30;
+    settings.columns = settings.rows = 5;
+    settings.shiftBlockX = settings.shiftBlockY = 0;
+    settings.Derive();
+    ASSERT_TRUE(Load());
+    ambient->LoadResources();
+    ASSERT_FALSE(ambient->Frame().Block().width > 0.0f);  // the case the steps are worked out for
+    TakeQuads();
+    ambient->Frame().DrawBlocks();
+    const std::vector<Quad> blocks = TakeQuads();
+    ASSERT_EQ(blocks.size(), 1u);  // one block each way: the grid is smaller than a block
+    EXPECT_EQ(blocks[0].x, settings.frameCornerX);
+    EXPECT_EQ(blocks[0].y, settings.frameCornerY);
+}
+
 TEST_F(BoardFrameTest, EarDrawsBlockTicksOnBlockLinesAndPlainTicksBetween) {
     pugi::xml_document ear;
     ASSERT_TRUE(ear.load_string("<ear><stick><SIZE>2 10</SIZE></stick><stickBlock><SIZE>4 20</SIZE></stickBlock></ear>"));

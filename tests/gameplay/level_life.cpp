@@ -2,7 +2,11 @@
 // commands of its life cycle, what presses reach the board in which state,
 // and the drawing order on the recording device.
 #include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <string>
 
+#include "tests/gameplay/LevelSizeCases.h"
 #include "tests/gameplay/LevelTestSupport.h"
 
 using leveltest::LevelTest;
@@ -53,6 +57,77 @@ TEST_F(LevelTest, MissingFilesSaveProgressThenEndWithTheLoadingError) {
                 "progress saved(.|\n)*gameplay.ambient");
     files.SetString("effects", "");
     EXPECT_EXIT(gameplay->LoadEffects(), ::testing::ExitedWithCode(255), "gameplay.effects");
+}
+
+// A level file in the Resources folder with those sizes and as many cells
+// as its grid has (every third one filled), its block picture of no size
+// (the frame then steps by the cells), mounted.
+void WriteLevel(const std::string& name, const levelsizes::Sizes& s, int32_t cells) {
+    std::ofstream out(gfxtest::ResourcesDir() + name, std::ios::binary);
+    out << "<level><settings " << levelsizes::Attributes(s) << " bonuses=\"0\">"
+        << "<block/><selection_yes><FILE>board/selection_yes.png</FILE></selection_yes>"
+        << "<selection_no><FILE>board/selection_no.png</FILE></selection_no></settings><gElements>";
+    for (int32_t i = 0; i < cells; ++i) out << (i % 3 == 0 ? "<e type=\"100\"/>" : "<e type=\"101\"/>");
+    out << "</gElements></level>\n";
+    out.close();
+    ASSERT_TRUE(g_pResourceManager->MountMain());  // the new file is found from now on
+}
+
+// The text as a death test's pattern that matches it alone.
+std::string Literally(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (std::string(".+*?()[]{}|^$\\").find(c) != std::string::npos) out += '\\';
+        out += c;
+    }
+    return out;
+}
+
+// A level file whose sizes no screen can show is refused as a damaged one:
+// the progress is saved, and the loading error names the file, after a line
+// that says which size broke the rule.
+TEST_F(LevelTest, LevelWithSizesOutsideTheRuleEndsWithTheLoadingErrorNamingIt) {
+    int n = 0;
+    for (const levelsizes::Refused& c : levelsizes::RefusedCases()) {
+        const std::string name = "bad_sizes_" + std::to_string(++n) + ".xml";
+        WriteLevel(name, c.sizes, 25);
+        SCOPED_TRACE(name + ": " + levelsizes::Attributes(c.sizes));
+        EXPECT_EXIT(gameplay->LoadLevel(name), ::testing::ExitedWithCode(255),
+                    "level \"" + name + "\": " + Literally(c.fault) + "(.|\n)*progress saved(.|\n)*" + name);
+    }
+}
+
+// The bounds themselves are levels that load and draw.
+TEST_F(LevelTest, LevelsAtTheBoundsOfTheSizeRuleLoadAndDraw) {
+    int n = 0;
+    for (const levelsizes::Accepted& c : levelsizes::AcceptedCases()) {
+        const std::string name = "edge_sizes_" + std::to_string(++n) + ".xml";
+        WriteLevel(name, c.sizes, c.cells);
+        SCOPED_TRACE(name + ": " + levelsizes::Attributes(c.sizes));
+        ASSERT_TRUE(Load(name));
+        EXPECT_EQ(gameplay->Settings().boardWidth, c.width);
+        EXPECT_EQ(gameplay->Settings().boardHeight, c.height);
+        EXPECT_EQ(gameplay->Settings().SizeFault(), "");
+        gameplay->Render();
+        gameplay->CloseLevel();
+    }
+}
+
+// Every level the game ships keeps the rule.
+TEST_F(LevelTest, ShippedLevelsAllKeepTheSizeRule) {
+    int levels = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(std::string(VANTOR_SOURCE_DIR) + "/Resources")) {
+        if (entry.path().extension() != ".xml") continue;
+        pugi::xml_document doc;
+        ASSERT_TRUE(doc.load_file(entry.path().c_str())) << entry.path();
+        const pugi::xml_node root = doc.document_element();
+        if (!root.child("gElements")) continue;
+        ++levels;
+        gcLevelSettings settings;
+        EXPECT_EQ(settings.Read(root.child("settings")), gcLevelSettings::ReadResult::Loaded)
+            << entry.path() << ": " << settings.SizeFault();
+    }
+    EXPECT_EQ(levels, 64);  // four packs of 15 and the tutorial's 4
 }
 
 TEST_F(LevelTest, LifeCycleThroughTextCommands) {

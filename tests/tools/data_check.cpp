@@ -1,6 +1,7 @@
 // The data check over the shipped Resources/: every text key, window and
-// resource name that the data and the code ask for is there, and each
-// closed pack tile says how the pack opens. The names the code uses come
+// resource name that the data and the code ask for is there, each closed
+// pack tile says how the pack opens, and every level keeps the code's size
+// rule. The names the code uses come
 // from the code's own lists, written here for the tool; and scratch copies
 // with faults must fail the check, naming each fault.
 #include <gtest/gtest.h>
@@ -8,13 +9,16 @@
 #include <array>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "game/app/TextKeys.h"
+#include "game/gameplay/LevelSizes.h"
 #include "game/gameplay/SoundNames.h"
 #include "game/gameplay/WindowNames.h"
+#include "tests/gameplay/LevelSizeCases.h"
 #include "tests/tools/ToolRun.h"
 
 namespace {
@@ -29,6 +33,10 @@ std::string WriteCodeNames() {
     for (const char* name : gcTextKey::All) out << "key " << name << "\n";
     for (const char* name : gcTrophyName::All) out << "trophy " << name << "\n";
     for (const char* name : gcSoundName::All) out << "sound " << name << "\n";
+    for (const gcLevelPairRule& rule : gcLevelSizes::kPairs)
+        out << "size " << rule.attribute << " " << rule.first.min << " " << rule.first.max << " " << rule.second.min
+            << " " << rule.second.max << "\n";
+    out << "canvas " << gcLevelSizes::kCanvasWidth << " " << gcLevelSizes::kCanvasHeight << "\n";
     return path;
 }
 
@@ -57,7 +65,7 @@ TEST(DataCheck, ShippedResourcesMissNothing) {
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("nothing missing"), std::string::npos) << run.output;
     // Every category was counted, none came up empty.
-    for (const char* category : {"text keys", "windows", "resources", "trophies", "shop", "pack tiles"}) {
+    for (const char* category : {"text keys", "windows", "resources", "trophies", "shop", "pack tiles", "level sizes"}) {
         const std::size_t at = run.output.find(std::string("  ") + category + " ");
         ASSERT_NE(at, std::string::npos) << category << "\n" << run.output;
         const std::string line = run.output.substr(at, run.output.find('\n', at) - at);
@@ -143,6 +151,44 @@ TEST(DataCheck, ClosedPackTilesThatMisstateTheOpeningRuleFail) {
             EXPECT_NE(run.output.find(expected), std::string::npos) << expected << "\n" << run.output;
         EXPECT_NE(run.output.find(c.count), std::string::npos) << c.count << "\n" << run.output;
     }
+}
+
+// The level sizes the level in play refuses, the data check refuses, with
+// the same words; the bounds pass both. Each case is set on its own
+// shipped level of one scratch copy.
+TEST(DataCheck, LevelsOutsideTheSizeRuleFailAsTheGameRefusesThem) {
+    const fs::path copy = fs::current_path() / "Resources";
+    fs::remove_all(copy);
+    fs::copy(fs::path(VANTOR_SOURCE_DIR) / "Resources", copy, fs::copy_options::recursive);
+    std::vector<std::string> levels;
+    for (const char* pack : {"pack01", "pack02", "pack03", "pack04"})
+        for (int n = 1; n <= 15; ++n) levels.push_back(std::string(pack) + (n < 10 ? "/0" : "/") + std::to_string(n) + ".xml");
+    const std::regex sizes(R"(elSize="[^"]*" grid="[^"]*" block="[^"]*" shiftBlock="[^"]*" position="[^"]*")");
+    const auto set = [&](const std::string& level, const levelsizes::Sizes& s) {
+        const std::string text = ReadFile(copy / level);
+        ASSERT_TRUE(std::regex_search(text, sizes)) << level;
+        std::ofstream(copy / level, std::ios::binary) << std::regex_replace(text, sizes, levelsizes::Attributes(s));
+    };
+    const std::vector<levelsizes::Refused> refused = levelsizes::RefusedCases();
+    const std::vector<levelsizes::Accepted> accepted = levelsizes::AcceptedCases();
+    ASSERT_LE(refused.size() + accepted.size(), levels.size());
+    std::size_t next = 0;
+    for (const levelsizes::Refused& c : refused) set(levels[next++], c.sizes);
+    for (const levelsizes::Accepted& c : accepted) set(levels[next++], c.sizes);
+
+    const tooltest::RunResult run = Check(copy);
+    EXPECT_EQ(run.status, 1) << run.output;
+    next = 0;
+    for (const levelsizes::Refused& c : refused) {
+        const std::string expected = "  " + levels[next++] + "\n    level sizes: " + c.fault;
+        EXPECT_NE(run.output.find(expected), std::string::npos) << expected << "\n" << run.output;
+    }
+    for (const levelsizes::Accepted& c : accepted) {
+        const std::string level = levels[next++];
+        EXPECT_EQ(run.output.find("  " + level + "\n"), std::string::npos) << levelsizes::Attributes(c.sizes) << "\n" << run.output;
+    }
+    const std::string count = "level sizes    64 checked, " + std::to_string(refused.size()) + " missing";
+    EXPECT_NE(run.output.find(count), std::string::npos) << count << "\n" << run.output;
 }
 
 }  // namespace

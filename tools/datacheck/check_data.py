@@ -19,10 +19,14 @@ Three kinds of name are followed:
   "condition_to_pass"), and a locked pack's price as a label drawn as it
   stands; with stars opening packs, a "gui_required" label on the cover.
 
-NAMES is a file of lines "window NAME", "key NAME", "trophy NAME" and
-"sound NAME", which the test writes from the code's own lists (the window
-names, the text keys, the trophies the code tests by name and the sounds it
-plays).
+- level sizes: each pair of a level file's "settings" lies in the range
+  the code gives it, and the whole board on the code's canvas.
+
+NAMES is a file of lines "window NAME", "key NAME", "trophy NAME",
+"sound NAME", "size ATTRIBUTE MIN MAX MIN MAX" and "canvas WIDTH HEIGHT",
+which the test writes from the code's own lists (the window names, the text
+keys, the trophies the code tests by name, the sounds it plays, and the
+level size rule of game/gameplay/LevelSizes.h).
 
 It prints the count of each kind, then what is missing, file by file, and
 exits with 1 when anything is missing (2 on a file it cannot read).
@@ -31,6 +35,7 @@ import argparse
 import collections
 import pathlib
 import re
+import struct
 import sys
 import xml.etree.ElementTree as ET
 
@@ -338,6 +343,22 @@ class Check:
                 if name not in self.trophy_names:
                     self.miss('trophies', 'code', 'trophy "%s" is not in the trophies file' % name)
 
+    def check_level_sizes(self, names):
+        """Every level file against the code's size rule, read as the code
+        reads it: the first fault of each file."""
+        rules = [(name.split()[0], [int(v) for v in name.split()[1:5]]) for kind, name in names if kind == 'size']
+        canvas = [[int(v) for v in name.split()[:2]] for kind, name in names if kind == 'canvas']
+        if not rules or not canvas:
+            return
+        for path in sorted(self.root.rglob('*.xml')):
+            root = self.parse(path)
+            if root.find('gElements') is None:
+                continue
+            self.counts['level sizes'] += 1
+            fault = level_size_fault(root.find('settings'), rules, canvas[0])
+            if fault:
+                self.miss('level sizes', self.rel(path), fault)
+
     def check_keys(self):
         if not self.languages:
             self.miss('text keys', 'data', 'no data/<language>/strings.xml')
@@ -356,7 +377,7 @@ class Check:
 
     def report(self):
         print('data check of %s' % self.root)
-        for category in ('text keys', 'windows', 'resources', 'trophies', 'shop', 'pack tiles'):
+        for category in ('text keys', 'windows', 'resources', 'trophies', 'shop', 'pack tiles', 'level sizes'):
             print('  %-10s %5d checked, %d missing' % (category, self.counts[category], self.missing_count[category]))
         for line in sorted(set(self.allowed)):
             print('  allowed: %s' % line)
@@ -376,6 +397,69 @@ def to_int(text):
     0 when there are none ("true" counts as 0)."""
     match = re.match(r'\s*[-+]?\d+', text or '')
     return int(match.group()) if match else 0
+
+
+def level_int(piece):
+    """A piece of a pair as the code reads it: its leading decimal number
+    (0 when there is none), held to the int32 range."""
+    match = re.match(r'[ \t\n\v\f\r]*[-+]?[0-9]+', piece)
+    value = int(match.group()) if match else 0
+    return max(-2 ** 31, min(2 ** 31 - 1, value))
+
+
+def level_float(piece):
+    """The board centre's piece as the code reads it: its leading decimal,
+    "inf" or "nan" number, as a 32-bit float."""
+    match = re.match(r'[ \t\n\v\f\r]*[-+]?(inf(inity)?|nan|([0-9]+\.?[0-9]*|\.[0-9]+)([eE][-+]?[0-9]+)?)',
+                     piece, re.IGNORECASE)
+    value = float(match.group()) if match else 0.0
+    try:
+        return struct.unpack('f', struct.pack('f', value))[0]
+    except OverflowError:
+        return float('inf') if value > 0 else float('-inf')
+
+
+def value_text(value):
+    """A read value as the code shows it: whole numbers in full."""
+    if value == value and abs(value) != float('inf') and int(value) == value and -2 ** 31 <= value < 2 ** 31:
+        return str(int(value))
+    return '%g' % value
+
+
+def level_size_fault(settings, rules, canvas):
+    """The code's first fault with a level's sizes, as its line words it;
+    None when they keep the rule."""
+    if settings is None:
+        return 'no "settings"'
+    values = {}
+    for name in ('elSize', 'grid', 'block', 'shiftBlock', 'position'):
+        text = settings.get(name)
+        if text is None:
+            return 'no "%s"' % name
+        pieces = text.split(' ')
+        read = level_float if name == 'position' else level_int
+        values[name] = (read(pieces[0]), read(pieces[1])) if len(pieces) >= 2 else (0, 0)
+    for name, (min1, max1, min2, max2) in rules:
+        if name not in values:
+            return 'no value read for "%s"' % name
+        first, second = values[name]
+        if not (min1 <= first <= max1 and min2 <= second <= max2):
+            return '%s %s %s is outside %d..%d x %d..%d' % (name, value_text(first), value_text(second),
+                                                          min1, max1, min2, max2)
+    # The board as the level derives it: blocks, a partial one counted whole
+    # (no blocks: the whole line is one), with shiftBlock around each.
+    size, corner = [], []
+    for axis in (0, 1):
+        cell, cells, per = values['elSize'][axis], values['grid'][axis], values['block'][axis]
+        blocks = 1 if per <= 0 else cells // per + (1 if cells % per else 0)
+        span = blocks * cell * (per if per > 0 else cells) - (blocks + 1) * values['shiftBlock'][axis]
+        size.append(span)
+        corner.append(values['position'][axis] - span * 0.5)
+    if not all(0 <= corner[a] and corner[a] + size[a] <= canvas[a] for a in (0, 1)):
+        return 'the board of %d x %d pixels around %s %s does not fit the %d x %d canvas' % (
+            size[0], size[1], value_text(values['position'][0]), value_text(values['position'][1]),
+            canvas[0], canvas[1])
+    return None
 
 
 def read_names(path):
@@ -398,7 +482,9 @@ def main():
     check.read_fonts_and_sounds()
     check.check_files()
     if args.code:
-        check.check_code(read_names(args.code))
+        names = read_names(args.code)
+        check.check_code(names)
+        check.check_level_sizes(names)
     check.check_keys()
     sys.exit(check.report())
 
