@@ -20,27 +20,28 @@
 
 namespace {
 
+[[noreturn]] void SetUpFailed(const char* what) {
+    std::perror(what);
+    std::abort();
+}
+
 // A regular file holding exactly the image, open for reading at its start.
+// One in-memory file serves every input (making one per input costs more
+// than the read); the reader takes over and closes a stream on a duplicate
+// of its descriptor.
 std::FILE* FileOf(const std::vector<uint8_t>& image) {
-    const int fd = memfd_create("packed_file", MFD_CLOEXEC);
-    if (fd < 0) {
-        std::perror("fuzz set-up: memfd_create");
-        std::abort();
-    }
+    static const int fd = memfd_create("packed_file", MFD_CLOEXEC);
+    if (fd < 0) SetUpFailed("fuzz set-up: memfd_create");
+    if (ftruncate(fd, 0) != 0) SetUpFailed("fuzz set-up: ftruncate");
     std::size_t done = 0;
     while (done < image.size()) {
-        const ssize_t n = write(fd, image.data() + done, image.size() - done);
-        if (n <= 0) {
-            std::perror("fuzz set-up: write");
-            std::abort();
-        }
+        const ssize_t n = pwrite(fd, image.data() + done, image.size() - done, off_t(done));
+        if (n <= 0) SetUpFailed("fuzz set-up: write");
         done += std::size_t(n);
     }
-    std::FILE* stream = fdopen(fd, "rb");
-    if (!stream || std::fseek(stream, 0, SEEK_SET) != 0) {
-        std::perror("fuzz set-up: fdopen");
-        std::abort();
-    }
+    const int copy = dup(fd);
+    std::FILE* stream = copy < 0 ? nullptr : fdopen(copy, "rb");
+    if (!stream || std::fseek(stream, 0, SEEK_SET) != 0) SetUpFailed("fuzz set-up: fdopen");
     return stream;
 }
 
