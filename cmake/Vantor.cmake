@@ -191,26 +191,46 @@ function(vantor_order_last_tests)
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${script})
 endfunction()
 
-# vantor_fuzz_targets(<folder>): every <folder>/<name>.cpp defines
-# LLVMFuzzerTestOneInput. With VANTOR_FUZZ (clang) it becomes a libFuzzer
-# binary fuzz_<name>; otherwise a replay binary that runs the seed corpus
-# <folder>/corpus/<name>/ as a ctest test, so regressions show up in CI.
+# vantor_fuzz_targets(<folder>): every <folder>/<name>.cpp defines the
+# target's one body (tests/fuzz/FuzzTarget.h). With VANTOR_FUZZ (clang) it
+# becomes the libFuzzer binary fuzz_<name>; otherwise the test program
+# fuzz_seeds_<name>, which runs the same body over every seed of
+# <folder>/corpus/<name>/ and checks that the code accepts or refuses each
+# as the seed's name says.
 function(vantor_fuzz_targets dir)
   file(GLOB srcs CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/${dir}/*.cpp")
-  list(FILTER srcs EXCLUDE REGEX "/replay_main\\.cpp$")
+  set(support "${PROJECT_SOURCE_DIR}/${dir}/support")
   foreach(src ${srcs})
     get_filename_component(stem ${src} NAME_WE)
     set(corpus "${PROJECT_SOURCE_DIR}/${dir}/corpus/${stem}")
     if(VANTOR_FUZZ)
-      add_executable(fuzz_${stem} ${src})
+      add_executable(fuzz_${stem} ${src} "${support}/libfuzzer_entry.cpp")
       target_compile_options(fuzz_${stem} PRIVATE -fsanitize=fuzzer,address,undefined)
       target_link_options(fuzz_${stem} PRIVATE -fsanitize=fuzzer,address,undefined)
       vantor_link_used(fuzz_${stem} ${src})
     else()
-      add_executable(fuzz_replay_${stem} ${src} "${PROJECT_SOURCE_DIR}/${dir}/replay_main.cpp")
-      vantor_link_used(fuzz_replay_${stem} ${src})
-      add_test(NAME fuzz_replay_${stem} COMMAND fuzz_replay_${stem} ${corpus})
-      set_tests_properties(fuzz_replay_${stem} PROPERTIES TIMEOUT 120)
+      set(exe fuzz_seeds_${stem})
+      add_executable(${exe} ${src} "${support}/seed_check.cpp")
+      vantor_link_used(${exe} ${src})
+      target_link_libraries(${exe} PRIVATE GTest::gtest_main Threads::Threads)
+      target_compile_definitions(${exe} PRIVATE VANTOR_FUZZ_CORPUS="${corpus}")
+      # The cases are the corpus's files, listed when the program runs: a
+      # seed added, changed or removed relinks it, so that the test list is
+      # made again.
+      file(GLOB seeds CONFIGURE_DEPENDS "${corpus}/*")
+      set_property(TARGET ${exe} APPEND PROPERTY LINK_DEPENDS ${seeds})
+      # Some targets make a Resources folder in the working directory, so
+      # each process runs in a scratch folder of its own, as the tests do.
+      file(MAKE_DIRECTORY "${PROJECT_BINARY_DIR}/testrun/${exe}")
+      set_target_properties(${exe} PROPERTIES CROSSCOMPILING_EMULATOR "${PROJECT_SOURCE_DIR}/cmake/run-in-scratch.sh")
+      gtest_discover_tests(${exe}
+        TEST_PREFIX "${exe}."
+        WORKING_DIRECTORY "${PROJECT_BINARY_DIR}/testrun/${exe}"
+        DISCOVERY_MODE PRE_TEST
+        DISCOVERY_TIMEOUT 60
+        PROPERTIES TIMEOUT 120)
+      # The whole-game tests that run last wait for these too.
+      set_property(GLOBAL APPEND PROPERTY VANTOR_TEST_LISTS_FIRST ${exe}_TESTS)
     endif()
   endforeach()
 endfunction()

@@ -4,7 +4,9 @@
 // 5 x 5 board otherwise). The frame then lays out, takes the game events of a
 // few moves and draws; a coin flies, lands and is cleared, all through a
 // renderer on the recording device. Nothing may read or write outside a
-// buffer, divide by zero or loop for ever.
+// buffer, divide by zero or loop for ever. The input is accepted when the
+// frame's parts load, or when it holds a bonus element with its money
+// animation (the effects file).
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -22,6 +24,7 @@
 #include "game/gameplay/Element.h"
 #include "game/gameplay/EventIds.h"
 #include "game/gameplay/LevelSettings.h"
+#include "tests/fuzz/FuzzTarget.h"
 
 namespace {
 
@@ -60,7 +63,7 @@ void UseDefaultBoard(gcLevelSettings& s) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+bool fuzztarget::FuzzOneInput(const uint8_t* data, std::size_t size) {
     KCRender* render = fuzzsupport::RecordingRenderer();
     pugi::xml_document doc;
     doc.load_buffer(data, size);  // a damaged document still hands over what was read
@@ -73,6 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!settings.Load(root.child("settings"))) UseDefaultBoard(settings);
 
     KCEventBus bus;
+    bool accepted = false;
     render->BeginFrame();
     {
         gcGameplayAmbient ambient(&settings, &bus);
@@ -103,7 +107,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // The bonus: its element, or the document's root as one.
         const pugi::xml_node bonusNode = root.child("bonus_effect") ? root.child("bonus_effect") : root;
         KEL::G_ANIMATION money;
-        money.LoadXml(root.child("animations").first_child());
+        const bool moneyLoaded = money.LoadXml(root.child("animations").first_child());
+        accepted = loaded || (root.child("bonus_effect") && moneyLoaded);
         GG_EFFECT_BONUS::Shared() = GG_EFFECT_BONUS::Settings{};
         gcBonusFlights flights(&ambient.MoneyCounter());
         flights.LoadPrototype(bonusNode, &money, &Fonts(), nullptr);
@@ -122,5 +127,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     render->EndFrame();
     g_EngineHooks.frameStep.store(0.0f);
-    return 0;
+    return accepted;
 }

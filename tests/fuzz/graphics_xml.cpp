@@ -2,7 +2,9 @@
 // the bitmap font and the widget font (BMFont), a sprite, an animation and a
 // nine-slice frame. Each then lays out or draws through a renderer on the
 // recording device, so indices and vertex counts are checked by the batch
-// queue; nothing may read or write outside a buffer.
+// queue; nothing may read or write outside a buffer. The input is accepted
+// when one of the readers takes something from it: a glyph, a sprite's
+// texture, an animation or a frame's part.
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -18,8 +20,9 @@
 #include "engine/graphics/Sprite.h"
 #include "engine/platform/Render.h"
 #include "tests/fuzz/RecordingRenderer.h"
+#include "tests/fuzz/FuzzTarget.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+bool fuzztarget::FuzzOneInput(const uint8_t* data, std::size_t size) {
     KCRender* render = fuzzsupport::RecordingRenderer();
     pugi::xml_document doc;
     doc.load_buffer(data, size);  // a damaged document still hands over what was read
@@ -44,7 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     KEL::G_SPRITE sprite(root);
-    KEL::G_ANIMATION anim(root);
+    KEL::G_ANIMATION anim;
+    const bool animated = anim.LoadXml(root);
     for (KEL::G_SPRITE* s : {&sprite, static_cast<KEL::G_SPRITE*>(&anim)}) {
         s->TileTexel();
         s->HitTestPoint(5, 5);
@@ -63,5 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     frame.LoadResources();
     frame.Draw();
     render->EndFrame();
-    return 0;
+    bool framed = false;
+    for (const KEL::G_SPRITE& part : frame.parts) framed = framed || !part.textureName.empty();
+    return !font.Glyphs().empty() || !sprite.textureName.empty() || animated || framed;
 }

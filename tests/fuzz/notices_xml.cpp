@@ -5,7 +5,8 @@
 // shown. The bytes are also taken as notices of their own (texts cut at
 // zero bytes, as paths and the system's reasons may hold any other byte):
 // what is written of them reads back as the notices a file keeps of them,
-// none lost because another is long.
+// none lost because another is long. The input is accepted when it reads
+// as a notices file.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "game/app/FileNotices.h"
+#include "tests/fuzz/FuzzTarget.h"
 
 namespace {
 
@@ -32,10 +34,11 @@ void RoundTrip(const std::vector<std::string>& read) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+bool fuzztarget::FuzzOneInput(const uint8_t* data, std::size_t size) {
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     std::vector<std::string> read;
-    if (gcFileNotices::ParseWaiting(bytes, read)) RoundTrip(read);
+    const bool parsed = gcFileNotices::ParseWaiting(bytes, read);
+    if (parsed) RoundTrip(read);
 
     std::vector<std::string> texts;
     for (std::size_t start = 0; start <= bytes.size() && texts.size() < kMostTexts;) {
@@ -47,5 +50,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!gcFileNotices::ParseWaiting(gcFileNotices::SerialiseWaiting(texts), kept)) std::abort();
     if (kept != gcFileNotices::Kept(texts)) std::abort();
     RoundTrip(kept);
-    return 0;
+    return parsed;
 }

@@ -4,7 +4,9 @@
 // it over a fresh resource manager, moves a player's progress in and out,
 // wins a level under both opening rules, reads keys through the pack and
 // unloads. Odd sizes, widget trees, property lists and "name" entries must
-// give a working pack named after its folder, never a crash.
+// give a working pack named after its folder, never a crash. The input is
+// accepted when the catalogue reads a pack from it; bytes with no element
+// are refused before the catalogue sees them.
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -21,6 +23,7 @@
 #include "game/app/PackCatalogue.h"
 #include "game/app/Player.h"
 #include "tests/fuzz/RecordingRenderer.h"
+#include "tests/fuzz/FuzzTarget.h"
 
 namespace {
 
@@ -44,12 +47,12 @@ const std::string& Folder() {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+bool fuzztarget::FuzzOneInput(const uint8_t* data, std::size_t size) {
     fuzzsupport::RecordingRenderer();
     pugi::xml_document doc;
     doc.load_buffer(data, size);  // a damaged document still hands over what was read
     // A file that is not XML at all is the fatal loading error by design.
-    if (!doc.document_element()) return 0;
+    if (!doc.document_element()) return false;
     std::ostringstream text;
     doc.save(text);
     Write(Folder() + "main/pack.xml", text.str());
@@ -83,5 +86,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     delete g_pResourceManager;
     g_pResourceManager = nullptr;
-    return 0;
+    return true;
 }

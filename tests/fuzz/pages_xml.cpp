@@ -4,7 +4,7 @@
 // few places on a manual clock, turns by the grid, removal of an item,
 // frames, drawing on the recording device and release. Absurd counts,
 // offsets, rectangles and item trees must give a working grid, never a
-// crash.
+// crash. The input is accepted when the grid it describes holds an item.
 #include <cstdint>
 #include <memory>
 
@@ -16,6 +16,7 @@
 #include "engine/resources/StringTable.h"
 #include "engine/windows/Pages.h"
 #include "tests/fuzz/RecordingRenderer.h"
+#include "tests/fuzz/FuzzTarget.h"
 
 namespace {
 
@@ -66,7 +67,7 @@ void Run(KCPages& pages, KCInput& input, KCManualClock& clock) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+bool fuzztarget::FuzzOneInput(const uint8_t* data, std::size_t size) {
     KCRender* render = fuzzsupport::RecordingRenderer();
     static KCInput input;
     static KCManualClock clock;
@@ -75,10 +76,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     pugi::xml_document doc;
     doc.load_buffer(data, size);  // a damaged document still hands over what was read
     KCStringTable table;
+    bool accepted = false;
     render->BeginFrame();
     {
         KCPages pages;
         pages.LoadNode(doc.first_child(), &table);
+        accepted = pages.ItemCount() > 0;
         Run(pages, input, clock);
     }
     {
@@ -90,5 +93,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     render->EndFrame();
     SetClock(nullptr);
-    return 0;
+    return accepted;
 }

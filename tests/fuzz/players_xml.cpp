@@ -3,7 +3,8 @@
 // written back and the written form read again: the second read must write
 // the same bytes, so nothing a player has is lost or changed by a save. The
 // bytes are also read as a profile's byte-stream form, which must stop at
-// their end.
+// their end. The input is accepted when it reads as a players file or as a
+// whole profile in that form.
 #include <cstdint>
 #include <cstdlib>
 #include <sstream>
@@ -12,6 +13,7 @@
 #include "game/app/GamePlayer.h"
 #include "game/app/PlayerManager.h"
 #include "tests/fuzz/ShippedGame.h"
+#include "tests/fuzz/FuzzTarget.h"
 
 namespace {
 
@@ -24,7 +26,7 @@ void HoldToShipped(KCPlayerManager& manager) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+bool fuzztarget::FuzzOneInput(const uint8_t* data, std::size_t size) {
     // Lives are caught up against the clock on selection: keep it still.
     static gcManualWallClock clock(1767261600LL);
     SetWallClock(&clock);
@@ -32,7 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     KCPlayerManager first;
     HoldToShipped(first);
-    if (first.ReadDocument(bytes)) {
+    const bool read = first.ReadDocument(bytes);
+    if (read) {
         const std::string written = first.Serialise();
         KCPlayerManager second;
         HoldToShipped(second);
@@ -44,5 +47,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::istringstream stream(bytes);
     gcPlayer player;
     player.ReadBinary(stream);
-    return 0;
+    return read || !stream.fail();
 }

@@ -1,6 +1,7 @@
 // Parses the bytes as an XML document, reads a property map from its first
 // element (and from the document node), writes the map back and reads the
-// written form again: the second read must give the same texts.
+// written form again: the second read must give the same texts. The input
+// is accepted when it parses and the map holds an entry.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -8,10 +9,11 @@
 #include <pugixml.hpp>
 
 #include "engine/core/Property.h"
+#include "tests/fuzz/FuzzTarget.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+bool fuzztarget::FuzzOneInput(const uint8_t* data, std::size_t size) {
     pugi::xml_document doc;
-    if (!doc.load_buffer(data, size)) return 0;
+    if (!doc.load_buffer(data, size)) return false;
 
     KCPropertyMap map;
     map.LoadXml(doc.document_element());
@@ -36,5 +38,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (auto& entry : map) entry.second.SetString(entry.second.text + "1");
     for (const auto& entry : copy)
         if (entry.second.owner != &copy) std::abort();
-    return 0;
+    return copy.size() > 0;
 }

@@ -2,7 +2,10 @@
 // leaderboards files, which share their readers' shape. Every look-up
 // answers an entry of the asked name that is endless or above the owned
 // count; the in-app test provider prices every item; the advertising
-// registry stays empty; a leaderboard name keeps its first identifier.
+// registry stays empty; a leaderboard name keeps its first identifier. The
+// input is accepted when it parses: these readers take any element, and a
+// file of no entries is a whole file of its kind (the shipped advertising
+// and in-app files hold none).
 #include <cstdint>
 #include <cstdlib>
 #include <set>
@@ -14,6 +17,7 @@
 #include "game/app/InApp.h"
 #include "game/app/Leaderboards.h"
 #include "game/app/Store.h"
+#include "tests/fuzz/FuzzTarget.h"
 
 namespace {
 
@@ -25,9 +29,9 @@ void CollectNames(const KCStoreItem& item, std::set<std::string>& names, int dep
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+bool fuzztarget::FuzzOneInput(const uint8_t* data, std::size_t size) {
     pugi::xml_document doc;
-    if (!doc.load_buffer(data, size)) return 0;
+    if (!doc.load_buffer(data, size)) return false;
 
     KCStoreCatalogue catalogue;
     LoadStoreItems(catalogue, doc.document_element());
@@ -62,5 +66,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             break;  // the first entry of a name is what Read keeps
         }
     }
-    return 0;
+    return true;
 }

@@ -1,14 +1,16 @@
-// Fuzzes the string table on arbitrary "strings.xml" workbooks.
+// Fuzzes the string table on arbitrary "strings.xml" workbooks. The input is
+// accepted when it parses and the table reads a row from it.
 #include <cstdint>
 #include <string>
 
 #include <pugixml.hpp>
 
 #include "engine/resources/StringTable.h"
+#include "tests/fuzz/FuzzTarget.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+bool fuzztarget::FuzzOneInput(const uint8_t* data, std::size_t size) {
     pugi::xml_document doc;
-    if (!doc.load_buffer(data, size, pugi::parse_default, pugi::encoding_auto)) return 0;
+    if (!doc.load_buffer(data, size, pugi::parse_default, pugi::encoding_auto)) return false;
     KCStringTable table;
     table.LoadWorkbook(doc);
     // Find answers the first row's text of a key, or the key itself.
@@ -23,5 +25,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         table.GetText(*key);
     }
     if (table.entryCount != int32_t(table.entries.size())) __builtin_trap();
-    return 0;
+    return !table.entries.empty();
 }

@@ -3,7 +3,7 @@
 // value) through the manager's Update, with a listener on the bus: nothing
 // may divide by zero or overflow (the sanitizers watch), each trophy is
 // announced at most once, and Update earns exactly what EvaluateCondition
-// says it should.
+// says it should. The input is accepted when it reads as a trophies file.
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
@@ -14,6 +14,7 @@
 #include "engine/core/EventBus.h"
 #include "game/app/Trophies.h"
 #include "game/gameplay/EventIds.h"
+#include "tests/fuzz/FuzzTarget.h"
 
 namespace {
 
@@ -43,9 +44,9 @@ std::vector<TrophyValue> EdgeValues(const TrophyValue& condition) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+bool fuzztarget::FuzzOneInput(const uint8_t* data, std::size_t size) {
     pugi::xml_document doc;
-    if (!doc.load_buffer(data, size)) return 0;
+    if (!doc.load_buffer(data, size)) return false;
 
     KCEventBus bus;
     Listener listener;
@@ -53,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bus.AddListener(&listener);
 
     KCTrophyManager manager(bus);
-    if (!manager.Read(doc)) return 0;
+    if (!manager.Read(doc)) return false;
     std::size_t expected = 0;
     for (const auto& trophy : manager.Trophies()) {
         for (const TrophyValue& condition : trophy->conditions)
@@ -78,5 +79,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     manager.SelectPlayer(u"a");
     for (const auto& trophy : manager.Trophies())
         if (trophy->achieved) std::abort();
-    return 0;
+    return true;
 }

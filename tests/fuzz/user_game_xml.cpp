@@ -2,13 +2,14 @@
 // as the start does: "fullscreen" is the only setting that may change, and
 // only to "1" or "0". What was read is saved as the game saves it and read
 // back over the shipped settings again: the second save must be the first
-// byte for byte.
+// byte for byte. The input is accepted when it reads as a settings file.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
 #include "game/app/Application.h"
 #include "tests/fuzz/ShippedGame.h"
+#include "tests/fuzz/FuzzTarget.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ bool OnlySwitchTaken(const KCPropertyMap& read, const KCPropertyMap& shipped) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+bool fuzztarget::FuzzOneInput(const uint8_t* data, std::size_t size) {
     const KCPropertyMap& shipped = fuzzdata::Shipped().app.gameSettings;
     const std::string bytes(reinterpret_cast<const char*>(data), size);
 
@@ -43,5 +44,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     KCPropertyMap second = shipped;
     if (!gcApplication::ReadUserSettings(written, second, "game.xml")) std::abort();
     if (gcApplication::SerialiseUserSettings(second) != written) std::abort();
-    return 0;
+    return read;
 }

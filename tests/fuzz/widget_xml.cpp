@@ -3,7 +3,8 @@
 // attributes, huge numbers and missing textures must give widgets (or
 // skipped elements), never a crash. The tree then loads, localises, runs the
 // pointer passes over a few positions, draws through a renderer on the
-// recording device and releases its resources twice.
+// recording device and releases its resources twice. The input is accepted
+// when the tree holds a widget.
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -17,8 +18,9 @@
 #include "engine/platform/Render.h"
 #include "tests/fuzz/RecordingRenderer.h"
 #include "engine/resources/StringTable.h"
+#include "tests/fuzz/FuzzTarget.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+bool fuzztarget::FuzzOneInput(const uint8_t* data, std::size_t size) {
     KCRender* render = fuzzsupport::RecordingRenderer();
     static KCInput input;
     pugi::xml_document doc;
@@ -51,5 +53,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     render->EndFrame();
     tree.ReleaseResources();
     tree.ReleaseResources();
-    return 0;
+    return !tree.root->children.empty();
 }

@@ -5,7 +5,8 @@
 // (keys too, with typed text), a hide, an open while hiding, a close asked
 // for while animating, drawing on the recording device, and destruction.
 // Broken attributes, huge or absurd numbers, bots and sounds of every shape
-// must give a working window or a skipped file, never a crash.
+// must give a working window or a skipped file, never a crash. The input is
+// accepted when it makes a window.
 #include <cstdint>
 #include <memory>
 
@@ -17,6 +18,7 @@
 #include "engine/windows/Dialogs.h"
 #include "engine/windows/WindowManager.h"
 #include "tests/fuzz/RecordingRenderer.h"
+#include "tests/fuzz/FuzzTarget.h"
 
 namespace {
 
@@ -57,7 +59,7 @@ void Answer(std::intptr_t, int32_t) {}
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+bool fuzztarget::FuzzOneInput(const uint8_t* data, std::size_t size) {
     KCRender* render = fuzzsupport::RecordingRenderer();
     static KCInput input;
     pugi::xml_document doc;
@@ -70,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!types.Has(type)) types.Register<KCWindow_Simple>(type);
     KCWindowManager manager(&table, &types);
     KCWindow* w = manager.CreateFromDocument(doc, "fuzz.xml");
-    if (!w) return 0;
+    if (!w) return false;
     const std::string name = w->name;
     if (manager.OpenConfirm(name, 0, &Answer)) {
         static_cast<KCWindow_Confirm*>(w)->SetMessageValue(0, std::u16string(u"12"), 3);
@@ -93,5 +95,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Frames(manager, 4, 2.0f);
     manager.Close(name);
     g_EngineHooks.frameStep.store(0.0f);
-    return 0;
+    return true;
 }
