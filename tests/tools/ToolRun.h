@@ -1,14 +1,15 @@
 #pragma once
-// Runs one of the Python tools of tools/ with the build's interpreter and
-// answers its exit status and everything it printed. The arguments go to
-// the tool as they are, one each, through no shell: a path may hold any
-// character a user's folder may.
+// Runs a program (one of the Python tools of tools/ with the build's
+// interpreter, or any other) and answers its exit status and everything it
+// printed. The arguments go to the program as they are, one each, through
+// no shell: a path may hold any character a user's folder may.
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <string>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -20,10 +21,8 @@ struct RunResult {
     std::string output;
 };
 
-// tool is a path below tools/ ("levels/check_levels.py").
-inline RunResult RunTool(const std::string& tool, const std::vector<std::string>& args) {
-    std::vector<std::string> all = {VANTOR_PYTHON, std::string(VANTOR_SOURCE_DIR) + "/tools/" + tool};
-    all.insert(all.end(), args.begin(), args.end());
+// all[0] is the program's path (no search of PATH), the rest its arguments.
+inline RunResult RunProgram(std::vector<std::string> all) {
     std::vector<char*> argv;
     for (std::string& a : all) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -61,5 +60,15 @@ inline RunResult RunTool(const std::string& tool, const std::vector<std::string>
     result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     return result;
 }
+
+#ifdef VANTOR_PYTHON
+// tool is a path below tools/ ("levels/check_levels.py"), run with the
+// build's interpreter.
+inline RunResult RunTool(const std::string& tool, const std::vector<std::string>& args) {
+    std::vector<std::string> all = {VANTOR_PYTHON, std::string(VANTOR_SOURCE_DIR) + "/tools/" + tool};
+    all.insert(all.end(), args.begin(), args.end());
+    return RunProgram(std::move(all));
+}
+#endif
 
 }  // namespace tooltest

@@ -2,8 +2,10 @@
 """The layer rule of docs/architecture.md, checked against what CMake itself
 makes of the build files.
 
-Configures SOURCE_DIR in BUILD_DIR (a scratch folder of its own) and reads two
-of CMake's outputs:
+Configures SOURCE_DIR in BUILD_DIR (a scratch folder of its own), and each
+further project of the checkout (--project, a folder below SOURCE_DIR with a
+CMakeLists.txt of its own) in a folder below BUILD_DIR, each afresh, and reads
+two of CMake's outputs of each:
   - the link graph (cmake --graphviz): every target_link_libraries edge as
     CMake resolved it, wherever it was declared (a helper function, a
     folder's own .cmake file, a link list replaced later);
@@ -16,9 +18,15 @@ Then it checks that
      L reachable from T through links. A library's headers are the headers in
      the folder of its sources; each is checked as part of its library. A
      header that belongs to no library (a test's helper) is checked as part
-     of every target that includes it.
+     of every target that includes it. Every file of the checkout that an
+     include names is read, whatever its suffix (.ipp, .inc, ...): as part
+     of its library when it lies in one's folder, else as part of the
+     includer.
   3. every header below a layer folder (--layer) belongs to a library, so
      that no folder escapes the check.
+  4. every C or C++ source below a --compiled folder is compiled by a target
+     of the configures, so that no test, tool or benchmark escapes the check
+     (an option left off, a project of its own not named).
 
 Prints each fault on a line of its own and a last line
   "layers: N libraries, E links, C cycles, U uncovered includes"
@@ -26,7 +34,8 @@ and exits 1 when there is a fault, 2 when the graph cannot be read (CMake
 failed, or an output is missing or empty). It is never skipped.
 
 Usage: layer_check.py [--cmake CMAKE] [--generator GEN] [-D VAR=VALUE]...
-                      [--layer DIR]... SOURCE_DIR BUILD_DIR
+                      [--project DIR]... [--layer DIR]... [--compiled DIR]...
+                      SOURCE_DIR BUILD_DIR
 """
 import argparse
 import collections
@@ -38,9 +47,12 @@ import shutil
 import subprocess
 import sys
 
-LIBRARY_TYPES = {"STATIC_LIBRARY", "SHARED_LIBRARY", "MODULE_LIBRARY", "OBJECT_LIBRARY", "INTERFACE_LIBRARY"}
-COMPILED_TYPES = LIBRARY_TYPES | {"EXECUTABLE"}
-HEADER_SUFFIXES = (".h", ".hh", ".hpp", ".hxx", ".inl")
+# A module (a plug-in loaded at run time) is never linked, so it is checked
+# as a program is: its folder's headers are not its own.
+LIBRARY_TYPES = {"STATIC_LIBRARY", "SHARED_LIBRARY", "OBJECT_LIBRARY", "INTERFACE_LIBRARY"}
+COMPILED_TYPES = LIBRARY_TYPES | {"EXECUTABLE", "MODULE_LIBRARY"}
+HEADER_SUFFIXES = (".h", ".hh", ".hpp", ".hxx", ".inl", ".ipp", ".tpp", ".inc")
+SOURCE_SUFFIXES = (".c", ".cc", ".cpp", ".cxx")
 CLIENT = "client-vantor-layercheck"
 
 
@@ -67,7 +79,9 @@ def configure(cmake, generator, defines, source, build):
         out.write("set(GRAPHVIZ_GENERATE_PER_TARGET FALSE)\n"
                   "set(GRAPHVIZ_GENERATE_DEPENDERS FALSE)\n"
                   "set(GRAPHVIZ_IGNORE_TARGETS \"\")\n")
-    command = [cmake, "-S", source, "-B", build, "--graphviz=" + dot]
+    # Afresh: no cached option of an earlier run (nor its generator, should
+    # the build's have changed since) stands in for this one's.
+    command = [cmake, "--fresh", "-S", source, "-B", build, "--graphviz=" + dot]
     if generator:
         command += ["-G", generator]
     for define in defines:
@@ -102,8 +116,10 @@ def read_links(dot):
     return set(labels.values()), links
 
 
-def read_targets(reply, source):
-    """The project's targets: name -> (type, [(source path, include folders)])."""
+def read_targets(reply, project, source):
+    """The targets of the configure of the project folder: name -> (type,
+    [(source path, include folders)]), the sources those of the checkout
+    (source)."""
     indexes = sorted(glob.glob(os.path.join(reply, "index-*.json")))
     if not indexes:
         raise GraphUnreadable("CMake wrote no file-API reply in " + reply)
@@ -131,7 +147,7 @@ def read_targets(reply, source):
         for s in target.get("sources", []):
             if s.get("isGenerated") or "compileGroupIndex" not in s:
                 continue
-            path = os.path.realpath(os.path.join(source, s["path"]))
+            path = os.path.realpath(os.path.join(project, s["path"]))
             if inside(path, source):
                 files.append((path, groups[s["compileGroupIndex"]]))
         targets[target["name"]] = (target["type"], files)
@@ -234,7 +250,7 @@ def closed_path(start, component, links):
     return [start, start]
 
 
-def check(source, build, names, links, targets, layers):
+def check(source, build, names, links, targets, layers, compiled=()):
     """The faults found, as lines, and the summary line."""
     faults = []
     unknown = sorted(set(targets) - names)
@@ -269,22 +285,34 @@ def check(source, build, names, links, targets, layers):
                 if f not in include_folders[name]:
                     include_folders[name].append(f)
 
-    def headers_below(root):
+    def files_below(root, suffixes=HEADER_SUFFIXES):
         for folder, subfolders, entries in os.walk(root):
             subfolders[:] = sorted(d for d in subfolders
                                    if not d.startswith(".") and not inside(os.path.join(folder, d), build))
             for entry in sorted(entries):
-                if entry.endswith(HEADER_SUFFIXES):
+                if entry.endswith(suffixes):
                     yield os.path.join(folder, entry)
 
+    # A test, tool or benchmark that no configure compiles would escape the
+    # check.
+    sources = {path for _, files in targets.values() for path, _ in files}
+    for root in compiled:
+        if not os.path.isdir(os.path.join(source, root)):
+            raise GraphUnreadable("the folder %s does not exist" % root)
+        for path in files_below(os.path.join(source, root), SOURCE_SUFFIXES):
+            if os.path.realpath(path) not in sources:
+                faults.append("not compiled: %s is compiled by no target the check configures" %
+                              os.path.relpath(path, source))
+
     # What each file is checked as: its target's sources, and every header of
-    # a library's folder as part of that library.
-    work = []
+    # a library's folder as part of that library; any other file that an
+    # include reaches joins them below.
+    work = collections.deque()
     for name, (_, files) in sorted(targets.items()):
         for path, group in files:
             work.append((name, path, group))
     for folder in sorted(folders):
-        for path in headers_below(folder):
+        for path in files_below(folder):
             owners = owner(path)
             if len(owners) == 1 and owners <= folders[folder]:
                 lib = next(iter(owners))
@@ -295,7 +323,7 @@ def check(source, build, names, links, targets, layers):
         root = os.path.join(source, layer)
         if not os.path.isdir(root):
             raise GraphUnreadable("the layer folder %s does not exist" % layer)
-        for path in headers_below(root):
+        for path in files_below(root):
             owners = owner(path)
             if len(owners) != 1:
                 faults.append("no library: %s belongs to %s" % (
@@ -305,7 +333,8 @@ def check(source, build, names, links, targets, layers):
     reached = {t: reach(project_links, t) | {t} for t in project}
     uncovered = collections.OrderedDict()
     checked = set()
-    for name, path, group in work:
+    while work:
+        name, path, group = work.popleft()
         # A header of no library is checked as part of whoever includes it.
         queue = [path]
         while queue:
@@ -321,6 +350,12 @@ def check(source, build, names, links, targets, layers):
                 if not owners:
                     queue.append(found)
                     continue
+                # A file of a library's folder is that library's, whatever
+                # its suffix: its own includes are checked as part of it.
+                if len(owners) == 1:
+                    lib = next(iter(owners))
+                    if (lib, found) not in checked:
+                        work.append((lib, found, include_folders[lib]))
                 if owners & reached[name]:
                     continue
                 key = (name, ", ".join(sorted(owners)))
@@ -344,20 +379,36 @@ def main(argv):
     parser.add_argument("--cmake", default="cmake")
     parser.add_argument("--generator", default="")
     parser.add_argument("-D", dest="defines", action="append", default=[], metavar="VAR=VALUE")
+    parser.add_argument("--project", dest="projects", action="append", default=[], metavar="DIR",
+                        help="a folder (from SOURCE_DIR) holding a CMake project of its own, checked too")
     parser.add_argument("--layer", dest="layers", action="append", default=[], metavar="DIR",
                         help="a folder (from SOURCE_DIR) every header of which must belong to a library")
+    parser.add_argument("--compiled", dest="compiled", action="append", default=[], metavar="DIR",
+                        help="a folder (from SOURCE_DIR) every C or C++ source of which a target must compile")
     parser.add_argument("source")
     parser.add_argument("build")
     args = parser.parse_args(argv)
     source = os.path.realpath(args.source)
     build = os.path.realpath(args.build)
     try:
-        if not os.path.isfile(os.path.join(source, "CMakeLists.txt")):
-            raise GraphUnreadable("no CMakeLists.txt in " + source)
-        reply, dot = configure(args.cmake, args.generator, args.defines, source, build)
-        names, links = read_links(dot)
-        targets = read_targets(reply, source)
-        faults, summary = check(source, build, names, links, targets, args.layers)
+        names, links, targets = set(), collections.defaultdict(set), {}
+        projects = [(source, build)] + [(os.path.join(source, p), os.path.join(build, "projects", p))
+                                        for p in args.projects]
+        for project, folder in projects:
+            if not os.path.isfile(os.path.join(project, "CMakeLists.txt")):
+                raise GraphUnreadable("no CMakeLists.txt in " + project)
+            reply, dot = configure(args.cmake, args.generator, args.defines, project, folder)
+            some_names, some_links = read_links(dot)
+            names |= some_names
+            for a, bs in some_links.items():
+                links[a] |= bs
+            # A project that builds the checkout's own libraries (as a
+            # subfolder) reports them again: one target, its sources once.
+            for name, (kind, files) in read_targets(reply, project, source).items():
+                known = targets.setdefault(name, (kind, []))[1]
+                seen = {path for path, _ in known}
+                known.extend(f for f in files if f[0] not in seen)
+        faults, summary = check(source, build, names, links, targets, args.layers, args.compiled)
     except (GraphUnreadable, OSError, ValueError) as e:
         print("layer check: cannot read the graph: %s" % e)
         return 2
