@@ -200,6 +200,12 @@ endfunction()
 function(vantor_fuzz_targets dir)
   file(GLOB srcs CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/${dir}/*.cpp")
   set(support "${PROJECT_SOURCE_DIR}/${dir}/support")
+  if(NOT VANTOR_FUZZ)
+    # libFuzzer's entry is compiled (not linked) without clang too, so a
+    # change that breaks it shows in every build and the layer check reads it.
+    add_library(fuzz_entry OBJECT "${support}/libfuzzer_entry.cpp")
+    target_include_directories(fuzz_entry PRIVATE "${PROJECT_SOURCE_DIR}")
+  endif()
   foreach(src ${srcs})
     get_filename_component(stem ${src} NAME_WE)
     set(corpus "${PROJECT_SOURCE_DIR}/${dir}/corpus/${stem}")
