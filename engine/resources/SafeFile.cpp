@@ -473,11 +473,10 @@ bool KCSafeFile::Write(const std::string& path, const void* data, std::size_t si
         return Fail(error, path, "the temporary file cannot be closed", err);
     }
 
-    // A link to its own backup (a backup put back by a link) is saved
-    // without one: the backup's name is the file being replaced, or a link
-    // on the way to it.
-    // The backup waits beside its name until the new file is in place: a
-    // save that fails leaves both names as they were.
+    // The backup waits beside its name until the new file is in place, so
+    // that a save that fails leaves both names as they were. A link to its
+    // own backup (a backup put back by a link) is saved without one: the
+    // backup's name is the file being replaced, or a link on the way to it.
     const std::string backup = BackupPath(path);
     StagedBackup staged;
     if (options.backup && replacing && !IsOneOf(onTheWay, backup))
