@@ -18,9 +18,11 @@
 // on the thread that installed the handler (the main thread, which pumps
 // the events and swaps the frames) is the registered function called; on
 // another thread, or with none registered, the line says nothing was saved
-// and the code is 1, Xlib's own. Message boxes go to standard error from
-// then on (CloseMessageBoxesForExit). A process forked from this one (SDL
-// shows its boxes in one) that loses its own connection ends with _exit(1).
+// and the code is 1, Xlib's own. Before that, the words of the message
+// boxes that are up (or asked for) are written to standard error, and
+// later boxes go there too (CloseMessageBoxesForExit). A process forked
+// from this one (SDL shows its boxes in one) that loses its own connection
+// ends with _exit(1).
 //
 // Only SDL's X11 driver has an Xlib connection; under another video driver
 // (Wayland) the handler is taken away once SDL's video has started, and the

@@ -135,6 +135,39 @@ bool Present(const std::string& caption, const std::string& text, void* parent) 
     return shown && !g_closingForExit.load();
 }
 
+// A box asked for and not answered yet, shown or waiting to be: its words
+// go to standard error once, by the thread that asked for it once the box
+// has ended without the player, or by the program's close
+// (CloseMessageBoxesForExit) if that comes first, which may end the
+// process before the asking thread gets back.
+struct AskedBox {
+    std::string caption, text;
+    bool told = false;
+};
+std::mutex g_askedLock;
+std::list<AskedBox> g_asked;
+
+// "caption: text" on standard error: the box's own line breaks stay; every
+// other control character is escaped (a caption or a text may quote a file
+// name or a file's text).
+void WriteOnStandardError(const std::string& caption, const std::string& text) {
+    std::string shown;
+    for (std::size_t from = 0, to; from <= text.size(); from = to + 1) {
+        to = std::min(text.find('\n', from), text.size());
+        if (from > 0) shown += '\n';
+        shown += EscapedForLine(text.substr(from, to - from));
+    }
+    ErrorText(EscapedForLine(caption) + ": " + shown);
+}
+
+// Writes the box's words unless they were written; the lock is held while
+// they are, so that the process does not end half way through them.
+void Tell(AskedBox& box) {
+    if (box.told) return;
+    box.told = true;
+    WriteOnStandardError(box.caption, box.text);
+}
+
 // Hands the box to the main thread and waits for its answer; false when the
 // main thread did not take it in time (then it is no longer queued).
 bool HandOver(const std::string& caption, const std::string& text, bool& shown) {
@@ -161,6 +194,8 @@ bool HandOver(const std::string& caption, const std::string& text, bool& shown) 
 void CloseMessageBoxesForExit() {
     g_closingForExit.store(true);
     EndShowingBoxes();
+    std::lock_guard<std::mutex> hold(g_askedLock);
+    for (AskedBox& box : g_asked) Tell(box);
 }
 
 void SetMessageBoxPresenter(KCMessageBoxPresenter presenter) { g_presenter.store(presenter ? presenter : &ShowWithSdl); }
@@ -190,28 +225,28 @@ void RunHandedOverMessageBoxes() {
 }
 
 int ShowMessageBox(const std::string& caption, const std::string& text) {
-    const bool headless = MessageBoxesAreHeadless();
-    if (!headless) {
-        bool otherThread = false;
-        {
-            std::lock_guard<std::mutex> hold(g_lock);
-            otherThread = g_boxThread != std::thread::id() && g_boxThread != std::this_thread::get_id();
-        }
-        bool shown = false;
-        if (otherThread && HandOver(caption, text, shown)) {
-            if (shown) return kMessageBoxOk;
-        } else if (Present(caption, text, otherThread ? nullptr : ParentWindow())) {
-            return kMessageBoxOk;
-        }
+    if (MessageBoxesAreHeadless()) {
+        WriteOnStandardError(caption, text);
+        return kMessageBoxOk;
     }
-    // The box's own line breaks stay; every other control character is
-    // escaped (a caption or a text may quote a file name or a file's text).
-    std::string shown;
-    for (std::size_t from = 0, to; from <= text.size(); from = to + 1) {
-        to = std::min(text.find('\n', from), text.size());
-        if (from > 0) shown += '\n';
-        shown += EscapedForLine(text.substr(from, to - from));
+    std::list<AskedBox>::iterator asked;
+    {
+        std::lock_guard<std::mutex> hold(g_askedLock);
+        asked = g_asked.insert(g_asked.end(), AskedBox {caption, text});
     }
-    ErrorText(EscapedForLine(caption) + ": " + shown);
-    return headless ? kMessageBoxOk : kMessageBoxNotClosed;
+    bool otherThread = false;
+    {
+        std::lock_guard<std::mutex> hold(g_lock);
+        otherThread = g_boxThread != std::thread::id() && g_boxThread != std::this_thread::get_id();
+    }
+    bool shown = false;
+    bool closed = false;  // by the player
+    if (otherThread && HandOver(caption, text, shown))
+        closed = shown;
+    else
+        closed = Present(caption, text, otherThread ? nullptr : ParentWindow());
+    std::lock_guard<std::mutex> hold(g_askedLock);
+    if (!closed) Tell(*asked);
+    g_asked.erase(asked);
+    return closed ? kMessageBoxOk : kMessageBoxNotClosed;
 }

@@ -38,9 +38,13 @@ void RunHandedOverMessageBoxes();
 
 // The program is closing (a signal asked for it, or the display was lost):
 // the boxes that are up end at once and later boxes go to standard error,
-// each answering kMessageBoxNotClosed. A box here runs in a helper process
-// of the thread that shows it (SDL's boxes on X11 and Wayland do): ending
-// that process ends the box, and its thread goes on. Any thread.
+// each answering kMessageBoxNotClosed. The words of every box asked for and
+// not answered yet (up, or waiting for the main thread to show it) are
+// written to standard error here, each box's once, so that they are there
+// however the program then ends: a lost display ends the process from
+// inside the box's own call. A box here runs in a helper process of the
+// thread that shows it (SDL's boxes on X11 and Wayland do): ending that
+// process ends the box, and its thread goes on. Any thread.
 void CloseMessageBoxesForExit();
 
 // Shows one box: caption, text, and the parent window or null. Answers

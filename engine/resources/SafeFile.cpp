@@ -50,10 +50,14 @@ void Warn(const std::string& path, const std::string& what, int err) { KCUserFil
 void FlushFolder(const std::string& folder, bool tell) {
     const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir < 0) {
-        if (tell) Warn(folder, "the folder cannot be opened to flush it", errno);
+        const int err = errno;
+        if (tell) Warn(folder, "the folder cannot be opened to flush it", err);
         return;
     }
-    if (::fsync(dir) != 0 && tell) Warn(folder, "the folder does not reach the disk", errno);
+    if (::fsync(dir) != 0 && tell) {
+        const int err = errno;
+        Warn(folder, "the folder does not reach the disk", err);
+    }
     ::close(dir);
 }
 
@@ -215,8 +219,10 @@ Landing LandingOf(const std::string& path, KCUserFile::Links links) {
         if (!NextInChain(at)) break;
     if (IsLink(at)) return {{}, "its links go round in a circle", ELOOP};
     Landing landing;
-    if (!InRealFolder(at, landing.target))
-        return {{}, "is a link to \"" + EscapedForLine(at) + "\", where no file can be made", errno};
+    if (!InRealFolder(at, landing.target)) {
+        const int err = errno;
+        return {{}, "is a link to \"" + EscapedForLine(at) + "\", where no file can be made", err};
+    }
     return landing;
 }
 
@@ -251,7 +257,10 @@ void KeepOwnerAndMode(int fd, const std::string& name, const struct stat& old) {
         if (::fchown(fd, old.st_uid, old.st_gid) != 0 && ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0)
             errno = 0;
     }
-    if (::fchmod(fd, old.st_mode & 07777) != 0) Warn(name, "the old file's permissions cannot be kept", errno);
+    if (::fchmod(fd, old.st_mode & 07777) != 0) {
+        const int err = errno;
+        Warn(name, "the old file's permissions cannot be kept", err);
+    }
 }
 
 // Creates name afresh (never through a link) for writing, with the owner
@@ -274,6 +283,14 @@ int CreateFresh(const std::string& name, const struct stat* old) {
     return fd;
 }
 
+// Holds a lock on the regular file path (never through a link), which its
+// hard links under the writer's own names share, so that no other save's
+// sweep takes them for leftovers; none when another save holds it already.
+void HoldLockOn(const std::string& path, HeldFile& held) {
+    held.Reset(KCUserFile::OpenToLock(path, KCUserFile::Links::kRefuse).fd);
+    if (held.fd >= 0 && ::flock(held.fd, LOCK_EX | LOCK_NB) != 0) held.Reset(-1);
+}
+
 // Gives the regular file at path (whose status is old) the new name name,
 // made afresh: a hard link, which costs no copy and keeps the owner and
 // mode; where the file system has none, a copy given them that has
@@ -283,8 +300,8 @@ int SecondName(const std::string& path, const struct stat& old, const std::strin
     if (::link(path.c_str(), name.c_str()) == 0) return 0;
     if (errno == EEXIST) return EEXIST;
     std::string content;
-    errno = 0;
-    if (!KCSafeFile::ReadAll(path, content)) return errno != 0 ? errno : EIO;
+    const KCUserFile::Opened read = KCUserFile::ReadWhole(path, content, KCUserFile::Links::kFollow);
+    if (read.outcome != KCUserFile::Outcome::kOpened) return read.err != 0 ? read.err : EIO;
     const int fd = CreateFresh(name, &old);
     if (fd < 0) return errno;
     if (!WriteFully(fd, content.data(), content.size()) || ::fsync(fd) != 0) {
@@ -297,54 +314,84 @@ int SecondName(const std::string& path, const struct stat& old, const std::strin
     return 0;
 }
 
-// The previous content of path (the file itself, never a link to it, whose
-// status is old) as backup, whose name obeys the rule of the file's own: a
-// link there is followed (or refused) as links at the file's name are, and
-// only a regular file or nothing where it lands is replaced, through
-// PutInPlace; anything else stays, with one line, and no backup is kept,
-// nor where the backup would land on a name the save of the file goes
-// through (onTheWay). It is made under a staging name of its own beside
-// where it lands (SecondName), so an interrupted save leaves either the old
-// or the new backup. The staging file is held by a lock until it is in
-// place, as the new file is (a hard link through the old file's lock,
-// unless another save holds that one too; its sweep then leaves the staging
-// file). Answers where the backup landed, empty when none was kept.
-std::string KeepBackup(const std::string& path, const struct stat& old, const std::string& backup,
-                       KCUserFile::Links links, const std::vector<std::string>& onTheWay) {
-    const Landing landing = LandingOf(backup, links);
-    if (landing.target.empty()) {
-        Warn(backup, landing.why + "; no backup kept", landing.err);
+// The previous content of path (the file itself, never a link to it), made
+// ready as its backup before the new file takes path's place and put in
+// place only once it has, so that a save that fails leaves the backup as it
+// was. Its name obeys the rule of the file's own: a link there is followed
+// (or refused) as links at the file's name are, and only a regular file or
+// nothing where it lands is replaced, through PutInPlace; anything else
+// stays, with one line, and no backup is kept, nor where the backup would
+// land on a name the save of the file goes through (onTheWay). It waits
+// under a staging name of its own beside where it lands (SecondName: a hard
+// link of the old file, or a copy), so a save killed at any step leaves a
+// good file under the file's name and the old or the new backup under the
+// backup's. The staging file is held by a lock until it is in place, as the
+// new file is (a hard link through the old file's lock, unless another save
+// holds that one too; its sweep then leaves the staging file). A staged
+// backup that is not put in place is removed when it goes.
+class StagedBackup {
+public:
+    StagedBackup() = default;
+    StagedBackup(const StagedBackup&) = delete;
+    StagedBackup& operator=(const StagedBackup&) = delete;
+    ~StagedBackup() {
+        if (!m_staging.empty()) ::unlink(m_staging.c_str());
+    }
+
+    // Makes the staging file of path (whose status is old) for backup.
+    void Stage(const std::string& path, const struct stat& old, const std::string& backup, KCUserFile::Links links,
+               const std::vector<std::string>& onTheWay) {
+        const Landing landing = LandingOf(backup, links);
+        if (landing.target.empty()) {
+            Warn(backup, landing.why + "; no backup kept", landing.err);
+            return;
+        }
+        if (IsOneOf(onTheWay, landing.target)) {
+            Warn(backup, "leads to the file itself; no backup kept", 0);
+            return;
+        }
+        const KCUserFile::Opened found = KCUserFile::Look(landing.target, KCUserFile::Links::kRefuse);
+        if (IsNotToBeReplaced(found)) {
+            Warn(landing.target, KCUserFile::Describe(found) + ", left as it is; no backup kept", 0);
+            return;
+        }
+        HoldLockOn(path, m_held);
+        m_staging = MakeUnderNewName(
+            landing.target, [&](const std::string& name) { return SecondName(path, old, name, m_held); });
+        if (m_staging.empty()) {
+            const int err = errno;
+            Warn(landing.target, "no backup made", err);
+            return;
+        }
+        m_target = landing.target;
+    }
+
+    // Once the new file is in place: the staged backup takes the backup's
+    // name. Answers where it landed, empty when no backup was kept.
+    std::string PutInPlace() {
+        if (m_staging.empty()) return {};
+        const std::string staging = m_staging;
+        m_staging.clear();  // PutInPlace removes it unless it is in place
+        KCUserFile::Opened there;
+        int err = 0;
+        const KCSafeFile::Placed placed = KCSafeFile::PutInPlace(staging, m_target, there, err);
+        m_held.Reset(-1);
+        switch (placed) {
+            case KCSafeFile::Placed::kDone: return m_target;
+            case KCSafeFile::Placed::kRefused:
+                Warn(m_target, KCUserFile::Describe(there) + ", left as it is; no backup kept", 0);
+                return {};
+            case KCSafeFile::Placed::kFailed: break;
+        }
+        Warn(m_target, "no backup made", err);
         return {};
     }
-    if (IsOneOf(onTheWay, landing.target)) {
-        Warn(backup, "leads to the file itself; no backup kept", 0);
-        return {};
-    }
-    const KCUserFile::Opened found = KCUserFile::Look(landing.target, KCUserFile::Links::kRefuse);
-    if (IsNotToBeReplaced(found)) {
-        Warn(landing.target, KCUserFile::Describe(found) + ", left as it is; no backup kept", 0);
-        return {};
-    }
-    HeldFile held(KCUserFile::OpenToLock(path, KCUserFile::Links::kRefuse).fd);
-    if (held.fd >= 0 && ::flock(held.fd, LOCK_EX | LOCK_NB) != 0) held.Reset(-1);
-    const std::string staging = MakeUnderNewName(
-        landing.target, [&](const std::string& name) { return SecondName(path, old, name, held); });
-    if (staging.empty()) {
-        Warn(landing.target, "no backup made", errno);
-        return {};
-    }
-    KCUserFile::Opened there;
-    int err = 0;
-    switch (KCSafeFile::PutInPlace(staging, landing.target, there, err)) {
-        case KCSafeFile::Placed::kDone: return landing.target;
-        case KCSafeFile::Placed::kRefused:
-            Warn(landing.target, KCUserFile::Describe(there) + ", left as it is; no backup kept", 0);
-            return {};
-        case KCSafeFile::Placed::kFailed: break;
-    }
-    Warn(landing.target, "no backup made", err);
-    return {};
-}
+
+private:
+    std::string m_target;   // where the backup lands
+    std::string m_staging;  // the staging file, while it waits
+    HeldFile m_held {-1};
+};
 
 std::string Timestamp(std::time_t when) {
     std::tm parts {};
@@ -401,7 +448,10 @@ bool KCSafeFile::Write(const std::string& path, const void* data, std::size_t si
         fd = CreateFresh(name, replacing ? &old : nullptr);
         return fd >= 0 ? 0 : errno;
     });
-    if (fd < 0) return Fail(error, path, "the temporary file cannot be created", errno);
+    if (fd < 0) {
+        const int err = errno;
+        return Fail(error, path, "the temporary file cannot be created", err);
+    }
     if (!WriteFully(fd, static_cast<const char*>(data), size)) {
         const int err = errno;
         ::close(fd);
@@ -423,21 +473,23 @@ bool KCSafeFile::Write(const std::string& path, const void* data, std::size_t si
         return Fail(error, path, "the temporary file cannot be closed", err);
     }
 
-    // A link to its own backup (a backup put back by a link) is saved
-    // without one: the backup's name is the file being replaced, or a link
-    // on the way to it.
+    // The backup waits beside its name until the new file is in place, so
+    // that a save that fails leaves both names as they were. A link to its
+    // own backup (a backup put back by a link) is saved without one: the
+    // backup's name is the file being replaced, or a link on the way to it.
     const std::string backup = BackupPath(path);
-    const std::string backupAt = options.backup && replacing && !IsOneOf(onTheWay, backup)
-                                     ? KeepBackup(target, old, backup, options.links, onTheWay)
-                                     : std::string();
+    StagedBackup staged;
+    if (options.backup && replacing && !IsOneOf(onTheWay, backup))
+        staged.Stage(target, old, backup, options.links, onTheWay);
 
     KCUserFile::Opened there;
     int err = 0;
     const Placed placed = PutInPlace(temporary, target, there, err);
     if (placed == Placed::kRefused) return Fail(error, target, KCUserFile::Describe(there) + ", left as it is", 0);
     if (placed == Placed::kFailed) return Fail(error, path, "the new file cannot replace the old one", err);
+    const std::string backupAt = staged.PutInPlace();
 
-    // The rename itself reaches the disk only with the folder's entry.
+    // The renames reach the disk only with the folder's entries.
     const std::string folder = FolderOf(target);
     FlushFolder(folder, true);
 
@@ -471,29 +523,35 @@ KCSafeFile::Placed KCSafeFile::PutInPlace(const std::string& temporary, const st
             } else {
                 // Cannot be: the same two names were just swapped. What
                 // came out stays under the temporary's name, untouched.
+                const int swapErr = errno;
                 KCUserFile::Report(target, KCUserFile::Describe(found) + "; it was moved to \"" +
-                                               EscapedForLine(temporary) + "\" and cannot be put back", errno);
+                                               EscapedForLine(temporary) + "\" and cannot be put back", swapErr);
             }
             return Placed::kRefused;
         }
-        if (errno == ENOENT) {
+        int failed = errno;
+        if (failed == ENOENT) {
             // Nothing there: a new name, never over what comes in between.
             if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return Placed::kDone;
-            if (errno == EEXIST) continue;
+            failed = errno;
+            if (failed == EEXIST) continue;
         }
-        if (!unsupported(errno)) {
-            err = errno;
+        if (!unsupported(failed)) {
+            err = failed;
             ::unlink(from);
             return Placed::kFailed;
         }
         break;
     }
     found = KCUserFile::Look(target, KCUserFile::Links::kRefuse);
-    const bool refused = IsNotToBeReplaced(found);
-    if (!refused && ::rename(from, to) == 0) return Placed::kDone;
+    if (IsNotToBeReplaced(found)) {
+        ::unlink(from);
+        return Placed::kRefused;
+    }
+    if (::rename(from, to) == 0) return Placed::kDone;
     err = errno;
     ::unlink(from);
-    return refused ? Placed::kRefused : Placed::kFailed;
+    return Placed::kFailed;
 }
 
 bool KCSafeFile::IsTemporaryName(const std::string& name, const std::string& file) {
@@ -639,26 +697,58 @@ std::string KCSafeFile::SetAsideReplacing(const std::string& path,
         return std::string();
     };
     struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) return refuse("cannot be set aside", errno);
+    if (::lstat(path.c_str(), &st) != 0) {
+        const int err = errno;
+        return refuse("cannot be set aside", err);
+    }
     if (!S_ISREG(st.st_mode)) return refuse("is not a file, left as it is", 0);
-    std::string kept;
+    // A name an earlier try gave the file: the file itself (a hard link),
+    // or a copy of it, which holds its very bytes.
+    std::string bytes;
+    bool haveBytes = false;
+    const auto isTheFile = [&](const std::string& name, const struct stat& there) {
+        if (there.st_dev == st.st_dev && there.st_ino == st.st_ino) return true;
+        if (!S_ISREG(there.st_mode) || there.st_size != st.st_size) return false;
+        if (!haveBytes)
+            haveBytes = KCUserFile::ReadWhole(path, bytes, KCUserFile::Links::kRefuse).outcome ==
+                        KCUserFile::Outcome::kOpened;
+        std::string theirs;
+        return haveBytes &&
+               KCUserFile::ReadWhole(name, theirs, KCUserFile::Links::kRefuse).outcome == KCUserFile::Outcome::kOpened &&
+               theirs == bytes;
+    };
+    std::string kept, staging;
     bool made = false;
     int err = EEXIST;
     HeldFile held(-1);
-    for (int n = 1; n <= kMostSetAsideNames && err == EEXIST; ++n) {
+    for (int n = 1; n <= kMostSetAsideNames; ++n) {
         const std::string candidate = SetAsideName(path, st, n);
         struct stat there {};
         if (::lstat(candidate.c_str(), &there) == 0) {
-            if (there.st_dev != st.st_dev || there.st_ino != st.st_ino) continue;
+            if (!isTheFile(candidate, there)) continue;
             kept = candidate;  // the second name a killed try left
             break;
         }
-        err = SecondName(path, st, candidate, held);
-        if (err == 0) {
+        // Made whole under one of the writer's own names first, so that no
+        // kill leaves part of a copy under the set-aside name.
+        if (staging.empty()) {
+            HoldLockOn(path, held);
+            staging = MakeUnderNewName(path, [&](const std::string& name) { return SecondName(path, st, name, held); });
+            if (staging.empty()) {
+                err = errno;
+                break;
+            }
+        }
+        if (MoveWithoutReplacing(staging, candidate)) {
+            staging.clear();
             kept = candidate;
             made = true;
+            break;
         }
+        err = errno;
+        if (err != EEXIST) break;
     }
+    if (!staging.empty()) ::unlink(staging.c_str());
     if (kept.empty()) return refuse("cannot be set aside", err);
     // The second name reaches the disk before the first name is given up.
     FlushFolder(FolderOf(path), false);

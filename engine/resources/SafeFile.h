@@ -73,9 +73,12 @@ public:
 
 
     // Replaces path with the bytes. The previous content, when there was a
-    // file, becomes path + ".bak". Answers false, with the reason on stderr
-    // and in error (and the system's error number in code, 0 when there is
-    // none), when anything fails; the old file is then untouched.
+    // file, becomes path + ".bak", once the new file is in place. Answers
+    // false, with the reason on stderr and in error (and the system's error
+    // number in code, 0 when there is none), when anything fails; the old
+    // file and its backup are then untouched. A kill at any step leaves a
+    // whole file under path (the old one or the new) and the old or the
+    // new backup under path + ".bak".
     // The new file and the backup keep the owner (as far as the system
     // allows), group and mode of the file they replace; a new file gets
     // 0644 less the umask.
@@ -167,12 +170,16 @@ public:
     // name taking its place, for a file whose notice of the set-aside is
     // kept in the file itself: at no moment is the file gone from both
     // names or the replacement missing. The file first gets the new name as
-    // a second one (a hard link, or a copy where the file system has none),
-    // then the replacement is written over path through Write (links
-    // refused, no backup). A kill in between leaves the file under both
-    // names, and the next try takes the name it already has. Answers the
-    // new name; empty, with the reason in error and code, when it could not
-    // be done: path is then as it was and no second name is left.
+    // a second one (a hard link, or a copy where the file system has none,
+    // made whole under one of the writer's temporary names and then moved
+    // there without replacing anything), then the replacement is written
+    // over path through Write (links refused, no backup). A kill in between
+    // leaves the file under both names, and the next try takes the name it
+    // already has: a name holding the file itself, or a regular file of its
+    // very bytes (the copy), is taken as the second name; any other file
+    // there is passed over and stays. Answers the new name; empty, with the
+    // reason in error and code, when it could not be done: path is then as
+    // it was and no second name is left.
     static std::string SetAsideReplacing(const std::string& path,
                                          const std::function<std::string(const std::string& name)>& replacement,
                                          std::string* error = nullptr, int* code = nullptr);

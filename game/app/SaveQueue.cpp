@@ -72,23 +72,29 @@ bool gcSaveQueue::Run(File& file, uint64_t asked, bool wait, std::unique_lock<st
     }
 }
 
+// The walks below go by position, the size read under the lock each time:
+// a save runs with the lock let go, and a file added meanwhile (which
+// moves none of the others) would leave an iterator of the list dangling.
 std::vector<std::string> gcSaveQueue::RunWaiting() {
     std::vector<std::string> written;
     std::unique_lock<std::mutex> hold(m_lock);
-    for (File& file : m_files)
+    for (std::size_t i = 0; i < m_files.size(); ++i) {
+        File& file = m_files[i];
         if (file.asked > file.started && !file.running && Run(file, file.asked, false, hold))
             written.push_back(file.name);
+    }
     return written;
 }
 
 std::vector<std::string> gcSaveQueue::SaveAllNow() {
     std::vector<std::string> written;
     std::unique_lock<std::mutex> hold(m_lock);
+    // The files there when it is called; one added while it runs is saved
+    // when it is asked for.
     std::vector<uint64_t> asked;
     for (File& file : m_files) asked.push_back(++file.asked);
-    std::size_t i = 0;
-    for (File& file : m_files)
-        if (Run(file, asked[i++], true, hold)) written.push_back(file.name);
+    for (std::size_t i = 0; i < asked.size(); ++i)
+        if (Run(m_files[i], asked[i], true, hold)) written.push_back(m_files[i].name);
     return written;
 }
 

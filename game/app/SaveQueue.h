@@ -7,10 +7,12 @@
 // window manager sends, queued behind a long save) thus costs one write,
 // and a close waits for at most one save of each file.
 //
-// Threads: any thread may ask and run. A file's save runs on one thread
-// at a time; a thread that wants it while another runs it waits for that
-// one and then for the one that takes its request, never writing twice
-// what one save covers. A save asked for from inside its own save (on the
+// Threads: any thread may add, ask and run, also while saves run (a file
+// added then waits for a request, as every file does; a SaveAllNow
+// running covers the files there when it was called). A file's save runs
+// on one thread at a time; a thread that wants it while another runs it
+// waits for that one and then for the one that takes its request, never
+// writing twice what one save covers. A save asked for from inside its own save (on the
 // same thread) is left waiting for the next run.
 #include <condition_variable>
 #include <cstdint>
@@ -27,6 +29,7 @@ public:
     using Save = std::function<bool()>;
 
     // Names a file and how it is saved; files are run in the order added.
+    // Any time, also from inside a save.
     void Add(const std::string& file, Save save);
 
     // Asks for a save of the file (of every file), to run at the next

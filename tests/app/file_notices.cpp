@@ -149,7 +149,8 @@ TEST_F(FileNotices, ADamagedOrOversizedFileIsSetAsideOnce) {
 // A damaged one is set aside as every file is, its notice on disk first:
 // its bytes get the set-aside name while a file holding the notice takes
 // its name, so it is never gone from both. A kill between the two leaves
-// it under both names; the next start keeps the name it has. One that
+// it under both names (the second a copy where the file system has no hard
+// links); the next start keeps the name it has. One that
 // cannot be set aside stays as it was, and the box of a file held back by
 // it says so.
 TEST_F(FileNotices, ADamagedFileIsSetAsideWithItsNoticeInItsPlace) {
@@ -160,16 +161,21 @@ TEST_F(FileNotices, ADamagedFileIsSetAsideWithItsNoticeInItsPlace) {
         const struct timespec times[2] = {{1735689600, 0}, {1735689600, 0}};  // 2025-01-01 00:00:00 UTC
         ASSERT_EQ(::utimensat(AT_FDCWD, waiting.c_str(), times, 0), 0);
     };
+    // A start killed after the second name was made left it as a hard
+    // link, or as a copy where the file system has no hard links.
+    enum class Left { kNothing, kLink, kCopy };
     struct Case {
         const char* what;
-        bool killedBefore;  // a start killed after the second name was made
+        Left left;
     };
-    for (const Case& c : {Case {"plain", false}, Case {"killed between the two names", true}}) {
+    for (const Case& c : {Case {"plain", Left::kNothing}, Case {"killed between the two names", Left::kLink},
+                          Case {"killed between the two names, no hard links", Left::kCopy}}) {
         SCOPED_TRACE(c.what);
         fs::remove_all(folder);
         fs::create_directories(folder);
         putDamaged();
-        if (c.killedBefore) fs::create_hard_link(waiting, keptName);
+        if (c.left == Left::kLink) fs::create_hard_link(waiting, keptName);
+        if (c.left == Left::kCopy) fs::copy_file(waiting, keptName);
         testing::internal::CaptureStderr();
         notices.Reset();
         notices.KeepIn(folder.string() + "/");

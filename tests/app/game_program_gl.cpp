@@ -1045,6 +1045,20 @@ std::vector<std::string> WaitingNotices(const fs::path& folder) {
     return notices;
 }
 
+// The box breaks its lines at blanks: its words are compared without them.
+std::string WithoutBlanks(std::string text) {
+    text.erase(std::remove_if(text.begin(), text.end(), [](char ch) { return ch == ' ' || ch == '\n'; }), text.end());
+    return text;
+}
+
+// How often the notice's words stand in said (WithoutBlanks already).
+std::size_t TimesTold(const std::string& said, const std::string& notice) {
+    const std::string words = WithoutBlanks(notice);
+    std::size_t times = 0;
+    for (std::size_t at = said.find(words); at != std::string::npos; at = said.find(words, at + 1)) ++times;
+    return times;
+}
+
 // The "Saved files" box, shown for real, tells of the damaged profiles,
 // their backup and the settings, after two notices an earlier run left
 // (a box each). A box's words leave notices.xml only once the player has
@@ -1125,6 +1139,12 @@ TEST(GameProgram, ABoxsWordsLeaveTheFileOnlyWhenThePlayerClosesIt) {
             << status << "\n" << Slurp(errPath);
 
         ASSERT_EQ(all.size(), 4u);
+        // The box up when the run ended has its words on standard error
+        // once, however the run ended; the one the player closed has none.
+        const std::string said = WithoutBlanks(Slurp(errPath));
+        for (std::size_t i = 0; i < 2; ++i)
+            EXPECT_EQ(TimesTold(said, all[i]), i == (c.closesFirst ? 1u : 0u) ? 1u : 0u) << all[i] << "\n"
+                                                                                     << Slurp(errPath);
         const std::vector<std::string> kept(all.begin() + (c.closesFirst ? 1 : 0), all.end());
         EXPECT_EQ(WaitingNotices(folder), kept);
         std::size_t unreadTold = 0;
@@ -1144,21 +1164,10 @@ TEST(GameProgram, ABoxsWordsLeaveTheFileOnlyWhenThePlayerClosesIt) {
         ASSERT_GT(again, 0);
         EXPECT_TRUE(PlayToTheFirstScreenAndClose(again, next.name, status, nextErr, gcFileNotices::kReadCaption))
             << Slurp(nextErr);
-        // The box breaks its lines at blanks: compared without them.
-        const auto withoutBlanks = [](std::string text) {
-            text.erase(std::remove_if(text.begin(), text.end(), [](char ch) { return ch == ' ' || ch == '\n'; }),
-                       text.end());
-            return text;
-        };
-        const std::string told = withoutBlanks(Slurp(nextErr));
+        const std::string told = WithoutBlanks(Slurp(nextErr));
         for (const std::string& notice : all) {
-            const std::string words = withoutBlanks(notice);
-            const std::size_t at = told.find(words);
             const bool wasKept = std::find(kept.begin(), kept.end(), notice) != kept.end();
-            EXPECT_EQ(at != std::string::npos, wasKept) << notice << "\n" << told;
-            if (at != std::string::npos) {
-                EXPECT_EQ(told.find(words, at + 1), std::string::npos) << "told twice: " << notice;
-            }
+            EXPECT_EQ(TimesTold(told, notice), wasKept ? 1u : 0u) << notice << "\n" << told;
         }
         EXPECT_FALSE(fs::exists(folder / gcFileNotices::kWaitingFile));
     }

@@ -161,4 +161,45 @@ TEST(SaveQueue, ASaveWantedWhileAnotherThreadRunsOneWaitsForIt) {
     EXPECT_FALSE(queue.Waiting("a"));
 }
 
+// Files added while a walk of the files runs (here from inside a save,
+// enough of them that the list moves its blocks): every walk ends, each
+// file there before is saved once, and the added ones wait for their own
+// requests.
+TEST(SaveQueue, FilesAddedWhileSavesRunWaitForTheirRequests) {
+    struct Walk {
+        const char* what;
+        std::function<Names(gcSaveQueue&)> run;
+    };
+    const Walk walks[] = {
+        {"a run of the waiting", [](gcSaveQueue& q) {
+             q.RequestAll();
+             return q.RunWaiting();
+         }},
+        {"a save of every file now", [](gcSaveQueue& q) { return q.SaveAllNow(); }},
+    };
+    for (const Walk& walk : walks) {
+        SCOPED_TRACE(walk.what);
+        gcSaveQueue queue;
+        int added = 0, addedWritten = 0;
+        queue.Add("a", [&] {
+            for (int i = 0; i < 1000; ++i)
+                queue.Add("added " + std::to_string(added++), [&] { return ++addedWritten > 0; });
+            return true;
+        });
+        // Enough after it that the walk goes on past the list's first block.
+        Names before {"a"};
+        std::vector<int> written(16);
+        for (std::size_t i = 0; i < written.size(); ++i) {
+            before.push_back("file " + std::to_string(i));
+            queue.Add(before.back(), [&written, i] { return ++written[i] > 0; });
+        }
+        EXPECT_EQ(walk.run(queue), before);
+        EXPECT_EQ(written, std::vector<int>(16, 1));
+        EXPECT_EQ(addedWritten, 0);
+        EXPECT_FALSE(queue.Waiting("added 0"));
+        EXPECT_TRUE(queue.SaveNow("added 999"));
+        EXPECT_EQ(addedWritten, 1);
+    }
+}
+
 }  // namespace

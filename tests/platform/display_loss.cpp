@@ -5,19 +5,26 @@
 // the tests run on; shutting its socket down is what the server's death
 // looks like to Xlib. The program's window destroyed by another client is
 // answered the same way; any other X error gets Xlib's own report and code,
-// and no static destructor runs.
+// and no static destructor runs. A message box that is up when the program
+// ends, by a lost display or by a close signal, has its words on standard
+// error once.
 #include <gtest/gtest.h>
 #include <gmock/gmock.h>
 
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <thread>
 
+#include "engine/platform/CloseSignals.h"
 #include "engine/platform/DisplayLoss.h"
+#include "engine/platform/MessageBox.h"
 
 // Last: Xlib's macros (None, True, Bool, ...).
 #include <X11/Xlib.h>
@@ -170,6 +177,103 @@ TEST(DisplayLoss, TheWindowDestroyedByAnotherClientIsALostDisplay) {
         EXPECT_EXIT(RequestOnADestroyedWindow(request, Gone::kLetGo, &OtherErrorHandler), testing::ExitedWithCode(7),
                     AllOf(HasSubstr("the program went on"), Not(HasSubstr("error handler ran")),
                           Not(HasSubstr("the program saved"))));
+    }
+}
+
+// ---- a box that is up when the program ends ----
+
+constexpr const char* kBoxCaption = "Saved files";
+constexpr const char* kBoxText = "The words of the box,\nin two lines.";
+// As standard error shows them.
+constexpr const char* kBoxTold = "Saved files: The words of the box,\nin two lines.\n";
+
+// How the program ends while its box is up.
+enum class End { kConnectionLost, kWindowDestroyed, kSignal };
+End g_end = End::kConnectionLost;
+
+// The box of a program that ends while it is up. The ending comes from
+// inside the box's call, as a lost display does in SDL's own box (its loop
+// runs on the program's connection); then the box is drawn as SDL's is, by
+// a child process of the thread showing it, which it waits for and which
+// only the close ends.
+bool EndTheProgramInTheBox(const std::string&, const std::string&, void*) {
+    switch (g_end) {
+        case End::kConnectionLost: XSync(LostConnection(), False); break;
+        case End::kWindowDestroyed: RequestOnADestroyedWindow(Request::kMap, Gone::kWatched, nullptr); break;
+        case End::kSignal: kill(getpid(), SIGTERM); break;
+    }
+    const pid_t child = fork();
+    if (child == 0)
+        for (;;) pause();
+    int status = 0;
+    waitpid(child, &status, 0);
+    return false;
+}
+
+// Asks for the box on the main thread, which shows boxes, or on a work
+// thread that hands it over; ends with the box's answer when the program
+// goes on after it.
+void EndWhileABoxIsUp(End end, bool handedOver) {
+    unsetenv("VANTOR_HEADLESS");  // boxes reach the presenter
+    g_end = end;
+    if (end == End::kSignal) InstallCloseSignals();
+    // The destroyed window's own steps make its watch, once the box is up.
+    if (end != End::kWindowDestroyed) {
+        WatchDisplayConnection();
+        SetDisplayLostHandler(KCBindFunction<&SaveAndAnswer>());
+    }
+    SetMessageBoxPresenter(&EndTheProgramInTheBox);
+    RunHandedOverMessageBoxes();  // this thread shows the boxes
+    std::atomic<int> answer {0};
+    if (handedOver) {
+        std::thread work([&] { answer = ShowMessageBox(kBoxCaption, kBoxText); });
+        while (answer.load() == 0) {
+            RunHandedOverMessageBoxes();
+            std::this_thread::yield();
+        }
+        work.join();
+    } else {
+        answer = ShowMessageBox(kBoxCaption, kBoxText);
+    }
+    std::fprintf(stderr, "the program went on\n");
+    std::_Exit(answer.load() & 0xff);
+}
+
+std::size_t Count(const std::string& text, const std::string& part) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
+    return n;
+}
+
+// However the program ends while a box is up (its display lost, its window
+// destroyed by another client, SIGTERM), the box's words reach standard
+// error once, whichever thread asked for it: a lost display ends the
+// process from inside the box's call, after the program's save; a signal
+// ends the box, whose caller hears it was not closed.
+TEST(DisplayLoss, ABoxUpWhenTheProgramEndsHasItsWordsOnStandardError) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    using testing::AllOf;
+    using testing::HasSubstr;
+    struct Case {
+        const char* what;
+        End end;
+        bool handedOver;
+        int code;
+        const char* said;
+    };
+    const int notClosed = kMessageBoxNotClosed & 0xff;
+    const Case cases[] = {
+        {"the connection lost", End::kConnectionLost, false, 42, "the program saved\n"},
+        {"the connection lost, a work thread's box", End::kConnectionLost, true, 42, "the program saved\n"},
+        {"the window destroyed", End::kWindowDestroyed, false, 42, "the program saved, the window lost\n"},
+        {"SIGTERM", End::kSignal, false, notClosed, "the program went on\n"},
+        {"SIGTERM, a work thread's box", End::kSignal, true, notClosed, "the program went on\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EXIT(EndWhileABoxIsUp(c.end, c.handedOver), testing::ExitedWithCode(c.code),
+                    AllOf(HasSubstr(c.said),
+                          testing::Truly([](const std::string& err) { return Count(err, kBoxTold) == 1; })));
     }
 }
 

@@ -5,16 +5,20 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 
 #include "engine/resources/SafeFile.h"
+#include "tests/resources/failing_calls.h"
 #include "tests/resources/nfs_locks.h"
 
 namespace fs = std::filesystem;
@@ -66,6 +70,65 @@ std::set<std::string> NamesBelow(const std::string& folder) {
     for (const auto& entry : fs::recursive_directory_iterator(folder))
         if (entry.is_symlink() || !entry.is_directory()) names.insert(entry.path().lexically_relative(folder).string());
     return names;
+}
+
+// How many names a file has (its hard links), or 0 when it has none.
+nlink_t LinksOf(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 ? st.st_nlink : 0;
+}
+
+ino_t NumberOf(const std::string& path) {
+    struct stat st {};
+    EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+    return st.st_ino;
+}
+
+// A file system without hard links (vfat, some shares): link fails, so
+// every second name is a copy.
+int NoHardLinks(const failcalls::Asked& asked) { return asked.call == failcalls::Call::kLink ? EPERM : 0; }
+
+// Runs work in a child process killed (ended at once, as kill -9 does)
+// just before its step-th call that names a file, the rule of links
+// answering first; answers true when the work ended before that step.
+bool KilledAtStep(int step, bool hardLinks, const std::function<void()>& work) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        int calls = 0;
+        const failcalls::Rule rule([&](const failcalls::Asked& asked) {
+            if (++calls == step) ::_exit(9);
+            return hardLinks ? 0 : NoHardLinks(asked);
+        });
+        work();
+        ::_exit(0);
+    }
+    int status = 0;
+    EXPECT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status)) << status;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// In a fresh folder made by setUp each time, work is killed at each step
+// in turn, on a file system with hard links and on one without; check
+// looks at what each kill left (killed false: work ended before the step,
+// and every step was tried). At least leastKilled steps are killed.
+void KillAtEachStep(const std::string& folder, const std::function<void()>& setUp, const std::function<void()>& work,
+                    const std::function<void(bool hardLinks, bool killed)>& check, int leastKilled) {
+    for (const bool hardLinks : {true, false}) {
+        SCOPED_TRACE(hardLinks ? "hard links" : "no hard links");
+        int killed = 0;
+        for (int step = 1; step < 20; ++step) {
+            SCOPED_TRACE("killed at step " + std::to_string(step));
+            fs::remove_all(folder);
+            fs::create_directories(folder);
+            setUp();
+            const bool done = KilledAtStep(step, hardLinks, work);
+            killed += done ? 0 : 1;
+            check(hardLinks, !done);
+            if (done) break;
+        }
+        EXPECT_GE(killed, leastKilled);
+    }
 }
 
 class SafeFile : public ::testing::Test {
@@ -889,6 +952,168 @@ TEST_F(SafeFile, TheNewFileTakesOnlyTheDeadFilesPlace) {
         EXPECT_EQ(fs::exists(target + "/inside"), c.there == kFolder);
     }
     EXPECT_EQ(Slurp(folder + "/linked"), "the link's");
+}
+
+// The last step of a save fails (the system's EIO as the new file takes the
+// file's place, by the swap or by the plain rename where no swap exists):
+// the save says so, and the file and its backup are left byte for byte as
+// they were, the very same files, with nothing of the save beside them;
+// where the step that fails is the backup's own, the save is made and the
+// old backup stays. Alike on a file system without hard links, where the
+// staged backup is a copy.
+TEST_F(SafeFile, AFailedSaveLeavesTheFileAndItsBackupAsTheyWere) {
+    struct Case {
+        const char* what;
+        bool onTheBackup;  // the backup's step fails, not the file's
+        bool noSwap;       // renameat2 cannot swap here (EINVAL)
+    };
+    const Case cases[] = {
+        {"the swap onto the file", false, false},
+        {"the rename onto the file", false, true},
+        {"the swap onto the backup", true, false},
+        {"the rename onto the backup", true, true},
+    };
+    const std::string backup = path + ".bak";
+    for (const bool hardLinks : {true, false})
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + (hardLinks ? "" : ", no hard links"));
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        Put(path, "the profile");
+        Put(backup, "an older profile");
+        const ino_t file = NumberOf(path), kept = NumberOf(backup);
+        const std::string failing = c.onTheBackup ? backup : path;
+        std::string error;
+        int code = 0;
+        bool saved = false;
+        testing::internal::CaptureStderr();
+        {
+            const failcalls::Rule rule([&](const failcalls::Asked& asked) {
+                if (!hardLinks && asked.call == failcalls::Call::kLink) return EPERM;
+                if (asked.to != failing) return 0;
+                if (asked.call == failcalls::Call::kRenameat2 && (asked.flags & RENAME_EXCHANGE))
+                    return c.noSwap ? EINVAL : EIO;
+                return asked.call == failcalls::Call::kRename ? EIO : 0;
+            });
+            saved = KCSafeFile::Write(path, std::string("the new profile"), &error, &code);
+        }
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(WriterNames(folder), std::vector<std::string> {});
+        EXPECT_EQ(NamesBelow(folder), (std::set<std::string> {"players.xml", "players.xml.bak"}));
+        if (c.onTheBackup) {
+            EXPECT_TRUE(saved) << error;
+            EXPECT_EQ(Slurp(path), "the new profile");
+            EXPECT_NE(err.find("\"" + backup + "\": no backup made: " + std::strerror(EIO)), std::string::npos) << err;
+        } else {
+            EXPECT_FALSE(saved);
+            EXPECT_EQ(code, EIO);
+            EXPECT_NE(error.find(std::string("the new file cannot replace the old one: ") + std::strerror(EIO)),
+                      std::string::npos)
+                << error;
+            EXPECT_EQ(Slurp(path), "the profile");
+            EXPECT_EQ(NumberOf(path), file);
+        }
+        EXPECT_EQ(Slurp(backup), "an older profile");
+        EXPECT_EQ(NumberOf(backup), kept);
+        EXPECT_EQ(LinksOf(backup), 1u);
+    }
+}
+
+// A save killed at any step that names a file (the staged backup's link,
+// the new file's and the backup's renames) leaves a whole file under the
+// file's name, the old or the new, and the old or the new backup, never
+// the new backup before the new file; the next save sweeps what the killed
+// one left and keeps the file it replaces as the backup.
+TEST_F(SafeFile, ASaveKilledAtAnyStepLeavesAGoodFileAndBackup) {
+    const std::string backup = path + ".bak";
+    const auto setUp = [&] {
+        Put(path, "old");
+        Put(backup, "older");
+    };
+    const auto check = [&](bool hardLinks, bool killed) {
+        if (!killed) return;
+        const std::string file = Slurp(path), kept = Slurp(backup);
+        EXPECT_TRUE(file == "old" || file == "new") << file;
+        if (file == "old") {
+            EXPECT_EQ(kept, "older");
+        } else {
+            EXPECT_TRUE(kept == "old" || kept == "older") << kept;
+        }
+        const failcalls::Rule rule(hardLinks ? failcalls::Answer() : failcalls::Answer(&NoHardLinks));
+        ASSERT_TRUE(KCSafeFile::Write(path, std::string("newer")));
+        EXPECT_EQ(Slurp(backup), file);
+        EXPECT_EQ(WriterNames(folder), std::vector<std::string> {});
+    };
+    // The staged backup, the new file, the backup.
+    KillAtEachStep(folder, setUp, [&] { KCSafeFile::Write(path, std::string("new")); }, check, 3);
+}
+
+// A damaged file set aside with its replacement in its place, killed at
+// every step that names a file, with and without hard links (the second
+// name then a copy): the next try takes the second name a killed try left,
+// so one set-aside copy holds the file's bytes and the replacement names
+// it; nothing else of the tries stays.
+TEST_F(SafeFile, ASetAsideKilledAtAnyStepLeavesOneCopyThatTheNextTryNames) {
+    const std::string damaged = "<notices><notice>cut";
+    const auto replacement = [](const std::string& name) { return "kept as " + name; };
+    const auto check = [&](bool hardLinks, bool killed) {
+        testing::internal::CaptureStderr();
+        std::string kept;
+        {
+            const failcalls::Rule rule(hardLinks ? failcalls::Answer() : failcalls::Answer(&NoHardLinks));
+            kept = killed ? KCSafeFile::SetAsideReplacing(path, replacement) : SetAsideFiles(folder).at(0);
+        }
+        testing::internal::GetCapturedStderr();
+        ASSERT_FALSE(kept.empty());
+        EXPECT_EQ(SetAsideFiles(folder), std::vector<std::string> {kept});
+        EXPECT_EQ(Slurp(kept), damaged);
+        EXPECT_EQ(LinksOf(kept), 1u);
+        EXPECT_EQ(Slurp(path), "kept as " + kept);
+        EXPECT_EQ(WriterNames(folder), std::vector<std::string> {});
+    };
+    // The second name, the replacement.
+    KillAtEachStep(
+        folder, [&] { Put(path, damaged); }, [&] { KCSafeFile::SetAsideReplacing(path, replacement); }, check, 2);
+}
+
+// The name an earlier try would have given the file holds something else
+// of the same time: it is passed over and stays; only the file itself or
+// its very bytes count as the second name.
+TEST_F(SafeFile, ASetAsideTakesOnlyANameThatHoldsTheFile) {
+    const std::string damaged = "<notices><notice>cut";
+    struct Case {
+        const char* what;
+        const char* there;  // under the first set-aside name; null: a hard link of the file
+        bool taken;
+    };
+    const Case cases[] = {
+        {"the file itself", nullptr, true},
+        {"a copy of its bytes", damaged.c_str(), true},
+        {"part of a copy", "<notices><noti", false},
+        {"another file of that size", "<players><player>cut", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        Put(path, damaged);
+        const struct timespec times[2] = {{1735689600, 0}, {1735689600, 0}};  // 2025-01-01 00:00:00 UTC
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+        const std::string first = path + ".unreadable-20250101-000000";
+        if (c.there)
+            Put(first, c.there);
+        else
+            fs::create_hard_link(path, first);
+        testing::internal::CaptureStderr();
+        const std::string kept =
+            KCSafeFile::SetAsideReplacing(path, [](const std::string& name) { return "kept as " + name; });
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(kept, c.taken ? first : first + "-2");
+        EXPECT_EQ(Slurp(kept), damaged);
+        EXPECT_EQ(Slurp(first), c.there ? c.there : damaged);
+        EXPECT_EQ(Slurp(path), "kept as " + kept);
+        EXPECT_EQ(SetAsideFiles(folder).size(), c.taken ? 1u : 2u);
+    }
 }
 
 }  // namespace

@@ -214,22 +214,20 @@ inline bool Solve(KCGameDriver& d, const std::vector<std::string>& rows) {
 }
 
 // After a win: the trophy pop-ups the win earned are closed, one by one,
-// until the finish screen shows. Answers the pop-ups closed. Which of the
-// two comes, and whether another pop-up follows, is looked at for a bounded
-// number of frames.
+// until the finish screen shows. Answers the pop-ups closed. Whether a
+// pop-up comes (first, or after another) is looked at for a bounded number
+// of frames; the finish screen must come once none is up, and is waited
+// for.
 inline int CloseTrophiesUntilFinish(KCGameDriver& d, bool& finishShown) {
     int closed = 0;
-    finishShown = false;
-    for (int i = 0; i < 6 && !finishShown; ++i) {
-        d.WaitFor([] { return KCGameDriver::FindShown(gcWindowName::GameFinish) || KCGameDriver::FindShown(gcWindowName::TrophyGet); });
-        if (d.Until([] { return KCGameDriver::IsShown(gcWindowName::TrophyGet); }, 60)) {
-            d.ClickWidget(gcWindowName::TrophyGet, 1);
-            // The click closes it; the next one, if any, follows at once.
-            d.WaitFor([] { return !KCGameDriver::IsShown(gcWindowName::TrophyGet); });
-            ++closed;
-        }
-        finishShown = d.Until([] { return KCGameDriver::IsShown(gcWindowName::GameFinish); }, 60);
+    d.WaitFor([] { return KCGameDriver::FindShown(gcWindowName::GameFinish) || KCGameDriver::FindShown(gcWindowName::TrophyGet); });
+    while (closed < 6 && d.Until([] { return KCGameDriver::IsShown(gcWindowName::TrophyGet); }, 60)) {
+        d.ClickWidget(gcWindowName::TrophyGet, 1);
+        // The click closes it; the next one, if any, follows at once.
+        d.WaitFor([] { return !KCGameDriver::IsShown(gcWindowName::TrophyGet); });
+        ++closed;
     }
+    finishShown = d.WaitShown(gcWindowName::GameFinish);
     return closed;
 }
 
