@@ -47,7 +47,10 @@ public:
 
     // Runs the program with the arguments (after the program name) and the
     // script; when the script returns while the program still runs, the
-    // driver asks the window to close. Answers the program's result.
+    // driver asks the window to close. Answers the program's result. The
+    // caller's working folder is the same afterwards (the game enters its
+    // Resources folder), so each test of one process lays out its data where
+    // the game reads it.
     int32_t Run(const std::function<void(KCGameDriver&)>& script, const std::vector<std::string>& args = {});
     // Before Run: the engine keeps its real clock, so frames come at the
     // limiter's pace in wall time.

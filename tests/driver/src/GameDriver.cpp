@@ -7,6 +7,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
+#include <filesystem>
 #include <mutex>
 #include <sstream>
 #include <thread>
@@ -86,6 +87,11 @@ struct KCGameDriver::Shared {
 namespace {
 
 KCGameDriver::Shared* g_shared = nullptr;
+
+// The working folder the game left at the end of the last run; empty before
+// the first. The game enters its Resources folder once per process (its
+// paths are kept for the process), so a later run does not enter it again.
+std::filesystem::path g_gameFolder;
 
 // Time moves only by the engine's own sleeps; a sleep of 0 ms (a limiter
 // short of less than a millisecond) moves it by one, so no wait spins.
@@ -250,6 +256,14 @@ int32_t KCGameDriver::Run(const std::function<void(KCGameDriver&)>& script, cons
     // SIGTERM or SIGINT to the test process then reaches the game's watcher.
     IgnoreWriteSignals();
     InstallCloseSignals();
+    // While the game and the script run, the working folder is the game's,
+    // as the last run left it; afterwards it is the caller's again. Without
+    // that every test after the first in a process would lay out its data
+    // and user folder inside the first one's Resources copy, which the game
+    // goes on reading instead.
+    std::error_code ec;
+    const std::filesystem::path callerFolder = std::filesystem::current_path(ec);
+    if (!g_gameFolder.empty()) std::filesystem::current_path(g_gameFolder, ec);
     m_shared->lockStep = !m_shared->systemClock;
     std::thread scriptThread([this, &script] {
         // The script starts with the first frame.
@@ -274,6 +288,7 @@ int32_t KCGameDriver::Run(const std::function<void(KCGameDriver&)>& script, cons
     for (std::string& a : argvText) argv.push_back(a.data());
     argv.push_back(nullptr);
     const int32_t result = EngineMain(static_cast<int>(argvText.size()), argv.data());
+    g_gameFolder = std::filesystem::current_path(ec);
     SDL_SetEventFilter(nullptr, nullptr);
 
     {
@@ -287,6 +302,7 @@ int32_t KCGameDriver::Run(const std::function<void(KCGameDriver&)>& script, cons
         m_shared->changed.notify_all();
     }
     scriptThread.join();
+    if (!callerFolder.empty()) std::filesystem::current_path(callerFolder, ec);
     if (g_EngineHooks.Get(KCHookId::LoopStart) == m_shared->loopStart)
         g_EngineHooks.Set(KCHookId::LoopStart, m_shared->previousLoopStart);
     if (g_EngineHooks.Get(KCHookId::Render) == m_shared->driverRender) g_EngineHooks.Set(KCHookId::Render, nullptr);
