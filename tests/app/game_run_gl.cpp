@@ -144,17 +144,8 @@ TEST_F(GameRun, StartsLoadsShowsTheFirstScreenPlaysALevelAndSavesOnClose) {
             won = d.WaitFor([] { return gcTheGame()->Gameplay().Board().GetProgress() >= 1.0f; });
             stateAfterWin = d.StateJson();
             // A trophy won with the level is shown first; the player closes
-            // it. Whether one comes (first, or after another) is looked at
-            // for a bounded number of frames; the finish window must come
-            // once none is up, and is waited for.
-            d.WaitFor([] { return KCGameDriver::FindShown("GP_Finish") || KCGameDriver::FindShown("Trophy_Get"); });
-            for (int i = 0; i < 4 && d.Until([] { return KCGameDriver::IsShown("Trophy_Get"); }, 120); ++i) {
-                if (i == 0) Shot(d, "level_trophy");
-                d.ClickWidget("Trophy_Get", 1);
-                // The click closes it; the next one, if any, follows at once.
-                d.WaitFor([] { return !KCGameDriver::IsShown("Trophy_Get"); });
-            }
-            finishShown = d.WaitShown("GP_Finish");
+            // it, and the finish window follows.
+            CloseTrophiesUntilFinish(d, finishShown, 4, 120, [&] { Shot(d, "level_trophy"); });
             Shot(d, "level_won");
         }
 #endif

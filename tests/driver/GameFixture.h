@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 
@@ -64,6 +65,25 @@ public:
             else if (c == '0') scancode = 39;
             d.Key(scancode, std::string(1, c));
         }
+    }
+    // After a win: the trophy pop-ups the win earned are closed, one by one,
+    // until the finish window shows. Whether a pop-up comes (first, or after
+    // another) is looked at for frames frames, at most most times; the
+    // finish window must come once none is up, and is waited for. atFirst
+    // runs while the first pop-up is up. Answers the pop-ups closed.
+    static int CloseTrophiesUntilFinish(KCGameDriver& d, bool& finishShown, int most, int frames,
+                                        const std::function<void()>& atFirst = nullptr) {
+        int closed = 0;
+        d.WaitFor([] { return KCGameDriver::FindShown("GP_Finish") || KCGameDriver::FindShown("Trophy_Get"); });
+        while (closed < most && d.Until([] { return KCGameDriver::IsShown("Trophy_Get"); }, frames)) {
+            if (closed == 0 && atFirst) atFirst();
+            d.ClickWidget("Trophy_Get", 1);
+            // The click closes it; the next one, if any, follows at once.
+            d.WaitFor([] { return !KCGameDriver::IsShown("Trophy_Get"); });
+            ++closed;
+        }
+        finishShown = d.WaitShown("GP_Finish");
+        return closed;
     }
     // Past the loading screen (a press skips the studio splash) to the
     // first screen, once the fade has gone.

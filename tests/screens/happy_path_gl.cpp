@@ -213,24 +213,6 @@ inline bool Solve(KCGameDriver& d, const std::vector<std::string>& rows) {
     return d.WaitFor([] { return gcTheGame()->Gameplay().Board().GetProgress() >= 1.0f; });
 }
 
-// After a win: the trophy pop-ups the win earned are closed, one by one,
-// until the finish screen shows. Answers the pop-ups closed. Whether a
-// pop-up comes (first, or after another) is looked at for a bounded number
-// of frames; the finish screen must come once none is up, and is waited
-// for.
-inline int CloseTrophiesUntilFinish(KCGameDriver& d, bool& finishShown) {
-    int closed = 0;
-    d.WaitFor([] { return KCGameDriver::FindShown(gcWindowName::GameFinish) || KCGameDriver::FindShown(gcWindowName::TrophyGet); });
-    while (closed < 6 && d.Until([] { return KCGameDriver::IsShown(gcWindowName::TrophyGet); }, 60)) {
-        d.ClickWidget(gcWindowName::TrophyGet, 1);
-        // The click closes it; the next one, if any, follows at once.
-        d.WaitFor([] { return !KCGameDriver::IsShown(gcWindowName::TrophyGet); });
-        ++closed;
-    }
-    finishShown = d.WaitShown(gcWindowName::GameFinish);
-    return closed;
-}
-
 // The in-level pause button, an in-level control of its own.
 inline KEL::KC_GUI_OBJECT* PauseButton() {
     auto* controls = gcTheGame() ? dynamic_cast<gcControlSet*>(&gcTheGame()->Gameplay().Controls()) : nullptr;
@@ -365,7 +347,7 @@ TEST_F(HappyPath, TitleToExitAsAPlayerGoes) {
             errors = gcTheGame()->Gameplay().Errors();
             levelMoney = gcTheGame()->Gameplay().LevelMoney();
         });
-        trophyPopups = CloseTrophiesUntilFinish(d, finishShown);
+        trophyPopups = CloseTrophiesUntilFinish(d, finishShown, 6, 60);
         ASSERT_TRUE(finishShown);
         // The earned stars pop in one after another.
         d.WaitFor([] { return Visible(Widget<KEL::KC_GUI_OBJECT>(gcWindowName::GameFinish, 45)); });
@@ -388,7 +370,7 @@ TEST_F(HappyPath, TitleToExitAsAPlayerGoes) {
             ASSERT_TRUE(nextStarted) << number;
             ASSERT_TRUE(Solve(d, Solution("pack01", number)));
             bool shown = false;
-            CloseTrophiesUntilFinish(d, shown);
+            CloseTrophiesUntilFinish(d, shown, 6, 60);
             ASSERT_TRUE(shown);
         }
 
@@ -715,7 +697,7 @@ TEST_F(HappyBranch, TenFaultlessLevelsEarnTheStreakTrophies) {
             ASSERT_EQ(level, std::string("pack01.") + number);
             ASSERT_TRUE(Solve(d, Solution("pack01", number))) << number;
             bool shown = false;
-            CloseTrophiesUntilFinish(d, shown);
+            CloseTrophiesUntilFinish(d, shown, 6, 60);
             ASSERT_TRUE(shown) << number;
             d.OnMain([&] { levelsWon += gcTheGame()->Gameplay().Errors() == 0 ? 1 : 0; });
         }
@@ -876,7 +858,7 @@ TEST_F(SecondChanceRun, LostLevelIsSavedByABoughtSecondChance) {
         ASSERT_TRUE(LoseAndBuy(d, rows, bought, "branch_second_chance")) << d.StateJson();
         won = Solve(d, rows);
         bool finish = false;
-        CloseTrophiesUntilFinish(d, finish);
+        CloseTrophiesUntilFinish(d, finish, 6, 60);
         won = won && finish;
         Shot(d, "branch_second_chance_won");
     });
@@ -915,7 +897,7 @@ TEST_F(SecondChanceRun, WrongMoveUndoneAfterTheSecondChanceLeavesThreeStars) {
         won = Solve(d, rows);
         d.OnMain([&] { errorsAtWin = gcTheGame()->Gameplay().Errors(); });
         bool finish = false;
-        CloseTrophiesUntilFinish(d, finish);
+        CloseTrophiesUntilFinish(d, finish, 6, 60);
         won = won && finish;
         ASSERT_TRUE(won) << d.StateJson();
         threePopped = d.WaitFor([] { return Visible(Widget<KEL::KC_GUI_OBJECT>(gcWindowName::GameFinish, 46)); });
