@@ -152,7 +152,11 @@ def selection_picture(cell, colour):
 
 def read_font(path):
     """Advances and kerning pairs of a BMFont XML file."""
-    root = ET.parse(path).getroot()
+    return font_metrics(ET.parse(path).getroot())
+
+
+def font_metrics(root):
+    """Advances and kerning pairs of a BMFont document read already."""
     advance = {int(c.get("id")): int(c.get("xadvance")) for c in root.iter("char")}
     kerning = {(int(k.get("first")), int(k.get("second"))): int(k.get("amount")) for k in root.iter("kerning")}
     return advance, kerning

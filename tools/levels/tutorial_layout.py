@@ -13,6 +13,8 @@ import os
 import struct
 import xml.etree.ElementTree as ET
 
+import make_levels
+
 # The canvas the controls' place fractions are fractions of.
 CANVAS = (1024, 768)
 # The hint button's picture is a strip of this many frames side by side.
@@ -126,30 +128,21 @@ def error_panel_box(resources, path):
     return (x, y, x + w, y + h)
 
 
-class Font:
-    """A bitmap font's advances, kerning and line height, for the width of a
-    line as the game measures it."""
-
-    def __init__(self, path):
+def registered_font(resources, name):
+    """The font the registry names, as ((advances, kerning), line height):
+    its widths are measured with make_levels.text_width, as labels are."""
+    for font in read_xml(os.path.join(resources, FONTS)).iter("font"):
+        if font.get("name") != name:
+            continue
+        path = resource_path(resources, font.get("xml") or "")
         root = read_xml(path)
         common = root.find("common")
         if common is None:
             raise LayoutError("%s has no line height" % path)
-        self.line_height = float(common.get("lineHeight") or 0)
-        self.advance = {int(c.get("id")): int(c.get("xadvance") or 0) for c in root.iter("char")}
-        self.kerning = {(int(k.get("first")), int(k.get("second"))): int(k.get("amount") or 0)
-                        for k in root.iter("kerning")}
-
-    def width(self, text):
-        codes = [ord(c) for c in text]
-        return sum(self.advance.get(c, 0) for c in codes) + sum(
-            self.kerning.get(pair, 0) for pair in zip(codes, codes[1:]))
-
-
-def registered_font(resources, name):
-    for font in read_xml(os.path.join(resources, FONTS)).iter("font"):
-        if font.get("name") == name:
-            return Font(resource_path(resources, font.get("xml") or ""))
+        try:
+            return make_levels.font_metrics(root), float(common.get("lineHeight") or 0)
+        except (TypeError, ValueError) as e:
+            raise LayoutError("%s holds a glyph it cannot be measured by: %s" % (path, e))
     raise LayoutError("the font registry has no font %s" % name)
 
 
@@ -177,7 +170,7 @@ def clue_boxes(resources, board, row_clues, column_clues):
         element = root.find(key)
         if element is None or not element.get("font"):
             raise LayoutError("%s has no %s with a font" % (path, key))
-        font = registered_font(resources, element.get("font"))
+        font, line_height = registered_font(resources, element.get("font"))
         interval = numbers(element.get("interval"), 1, "%s %s interval" % (path, key))[0]
         shift_x, shift_y = numbers(element.get("shift_first"), 2, "%s %s shift_first" % (path, key))[:2]
         for index, line in enumerate(lines):
@@ -187,8 +180,8 @@ def clue_boxes(resources, board, row_clues, column_clues):
             box = None
             for number in reversed(line or [0]):
                 x, y = (int(across), int(along)) if side == "row" else (int(along), int(across))
-                w = font.width(str(number))
-                one = centred(x, y, w, font.line_height)
+                w = make_levels.text_width(str(number), font)
+                one = centred(x, y, w, line_height)
                 box = one if box is None else (min(box[0], one[0]), min(box[1], one[1]),
                                                max(box[2], one[2]), max(box[3], one[3]))
                 across -= interval
